@@ -1,0 +1,177 @@
+// korvex-cli: batch conversion of profiles to cut files, and cut-file totals, on the window's core.
+#include "files/cut_file.h"
+#include "files/dxf_import.h"
+#include "geometry/projection.h"
+#include "model/error.h"
+#include "model/number_text.h"
+#include "model/view_settings.h"
+
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef KORVEX_VERSION
+#define KORVEX_VERSION "unknown"
+#endif
+
+namespace {
+
+using korvex::Error;
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  korvex-cli convert G.dxf [D.dxf] -o OUT.cut [--speed TEXT] [--timing TEXT]\n"
+    "                     [--project XD_POS XG_POS AXIS_POS]\n"
+    "  korvex-cli total FILE.cut\n"
+    "  korvex-cli --help | --version\n"
+    "\n"
+    "convert  builds a toolpath from the G profile (and the D profile), optionally projects it\n"
+    "         onto the tower planes, and saves it as a cut file.\n"
+    "           --speed TEXT    cutting speed in drawing units per second (default 2)\n"
+    "           --timing TEXT   timing reference: XG or XD (default XG); any other text\n"
+    "                           reports BAD TIMING for every point and leaves times as they are\n"
+    "           --project       XD position, XG position and XG axis position\n"
+    "total    prints the total time of a cut file.\n";
+
+// Wrong arguments: the usage goes to standard error, exit status 2.
+struct UsageError {
+    std::string what;
+};
+
+void printLine(std::FILE* to, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fputc('\n', to);
+}
+
+struct ConvertArgs {
+    std::string gPath;
+    std::optional<std::string> dPath;
+    std::string outPath;
+    std::string speedText = "2";
+    std::string timingText = "XG";
+    std::optional<std::array<std::string, 3>> project;
+};
+
+ConvertArgs parseConvert(std::span<const std::string_view> args) {
+    ConvertArgs a;
+    std::vector<std::string> positional;
+    bool haveOut = false;
+    auto value = [&](std::size_t& i, std::string_view flag) -> std::string {
+        if (i + 1 >= args.size())
+            throw UsageError{std::string(flag) + " needs a value"};
+        return std::string(args[++i]);
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "-o") {
+            a.outPath = value(i, arg);
+            haveOut = true;
+        } else if (arg == "--speed") {
+            a.speedText = value(i, arg);
+        } else if (arg == "--timing") {
+            a.timingText = value(i, arg);
+        } else if (arg == "--project") {
+            if (i + 3 >= args.size())
+                throw UsageError{"--project needs three values"};
+            a.project = {std::string(args[i + 1]), std::string(args[i + 2]),
+                         std::string(args[i + 3])};
+            i += 3;
+        } else if (arg.size() > 1 && arg.front() == '-') {
+            throw UsageError{"unknown option " + std::string(arg)};
+        } else {
+            positional.emplace_back(arg);
+        }
+    }
+    if (positional.empty() || positional.size() > 2)
+        throw UsageError{"convert takes one or two profile files"};
+    if (!haveOut)
+        throw UsageError{"convert needs -o OUT.cut"};
+    a.gPath = positional[0];
+    if (positional.size() == 2)
+        a.dPath = positional[1];
+    return a;
+}
+
+int runConvert(std::span<const std::string_view> argv) {
+    const ConvertArgs args = parseConvert(argv);
+    korvex::ViewSettings settings;
+    settings.Speed = korvex::readNumber(args.speedText);
+
+    korvex::ImportContext ctx;
+    ctx.speed = settings.Speed;
+    ctx.timingText = [&] { return args.timingText; };
+    ctx.badTiming = [] { printLine(stderr, korvex::kBadTiming); };
+
+    korvex::TVertexArray toolpath;
+    const std::size_t count = korvex::importXG(args.gPath, ctx, toolpath);
+    printLine(stdout, korvex::vertexCountMessage(count));
+    std::fflush(stdout);
+    if (args.dPath)
+        korvex::importXD(*args.dPath, ctx, toolpath);
+    if (args.project) {
+        const auto& p = *args.project;
+        korvex::projectToTowerPlanes(toolpath, p[0], p[1], p[2]);
+    }
+    korvex::writeCutFile(args.outPath, toolpath);
+    return 0;
+}
+
+int runTotal(std::span<const std::string_view> argv) {
+    if (argv.size() != 1 || (argv[0].size() > 1 && argv[0].front() == '-'))
+        throw UsageError{"total takes one cut file"};
+    korvex::TVertexArray toolpath;
+    const double total = korvex::readCutFile(std::string(argv[0]), toolpath);
+    printLine(stdout, korvex::totalTimeMessage(total));
+    return 0;
+}
+
+struct Command {
+    std::string_view name;
+    std::function<int(std::span<const std::string_view>)> run;
+};
+
+int dispatch(std::span<const std::string_view> args) {
+    static const Command commands[] = {{"convert", runConvert}, {"total", runTotal}};
+    if (args.empty())
+        throw UsageError{"no command given"};
+    if (args[0] == "--help" || args[0] == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args[0] == "--version") {
+        printLine(stdout, "korvex-cli " KORVEX_VERSION);
+        return 0;
+    }
+    for (const Command& c : commands) {
+        if (args[0] == c.name)
+            return c.run(args.subspan(1));
+    }
+    throw UsageError{"unknown command " + std::string(args[0])};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    korvex::thousandsSeparator(); // the regional separator is fixed at start
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    try {
+        return dispatch(args);
+    } catch (const UsageError& e) {
+        printLine(stderr, "korvex-cli: " + e.what);
+        std::fputs(kUsage, stderr);
+        return 2;
+    } catch (const Error& e) {
+        printLine(stderr, "korvex-cli: " + e.message());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        printLine(stderr, "korvex-cli: out of memory");
+        return 1;
+    }
+}

@@ -1,0 +1,116 @@
+// DXF profile import: only "VERTEX" lines and the X and Y values after their " 10" count.
+#include "files/dxf_import.h"
+
+#include "model/arith.h"
+#include "model/number_text.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace korvex {
+
+namespace {
+
+// The shortest vertex that reads, "VERTEX", " 10", X, a skipped line and Y with one-byte line
+// ends, takes 14 bytes, so this many steps never need the array to move. Untouched capacity
+// costs address space only.
+std::size_t reserveFor(const LineReader& lines) {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(lines.sizeHint() / 14 + 1, std::uint64_t{1} << 26));
+}
+
+// After "VERTEX": the first " 10" announces X; the line after X (group code 20) is skipped;
+// then Y. Past the end of the file a line reads empty, which is not a number.
+void readPoint(LineReader& lines, double& x, double& y) {
+    while (!lines.atEnd() && lines.readLine() != " 10") {
+    }
+    x = readNumber(lines.readLine());
+    lines.readLine();
+    y = readNumber(lines.readLine());
+}
+
+} // namespace
+
+TimingReference timingReferenceOf(std::string_view text) {
+    if (text == "XG")
+        return TimingReference::G;
+    if (text == "XD")
+        return TimingReference::D;
+    return TimingReference::None;
+}
+
+double stepTime(double fromX, double fromY, double toX, double toY, double speed) {
+    const double dx = fsub(toX, fromX);
+    const double dy = fsub(toY, fromY);
+    return fdiv(fsqrt(fadd(fmul(dx, dx), fmul(dy, dy))), speed);
+}
+
+std::size_t importXGLines(LineReader& lines, const ImportContext& ctx, TVertexArray& toolpath) {
+    TVertexArray steps;
+    steps.reserve(reserveFor(lines));
+    while (!lines.atEnd()) {
+        if (lines.readLine() != "VERTEX")
+            continue;
+        TVertex& step = steps.emplace_back();
+        readPoint(lines, step.XG, step.YG);
+        switch (timingReferenceOf(ctx.timingText())) {
+        case TimingReference::G:
+            if (steps.size() > 1) {
+                const TVertex& prev = steps[steps.size() - 2];
+                step.T = stepTime(prev.XG, prev.YG, step.XG, step.YG, ctx.speed);
+            }
+            break;
+        case TimingReference::D:
+            break;
+        case TimingReference::None:
+            ctx.badTiming();
+            break;
+        }
+    }
+    toolpath = std::move(steps);
+    return toolpath.size();
+}
+
+std::size_t importXG(const std::string& path, const ImportContext& ctx, TVertexArray& toolpath) {
+    LineReader lines(path);
+    return importXGLines(lines, ctx, toolpath);
+}
+
+void importXDLines(LineReader& lines, const ImportContext& ctx, TVertexArray& toolpath) {
+    TVertexArray steps = toolpath;
+    std::size_t i = 0;
+    while (!lines.atEnd()) {
+        if (lines.readLine() != "VERTEX")
+            continue;
+        if (i == steps.size())
+            break; // every step has its D point
+        TVertex& step = steps[i];
+        readPoint(lines, step.XD, step.YD);
+        switch (timingReferenceOf(ctx.timingText())) {
+        case TimingReference::D:
+            if (i > 0)
+                step.T = stepTime(steps[i - 1].XD, steps[i - 1].YD, step.XD, step.YD, ctx.speed);
+            else
+                step.T = 0;
+            break;
+        case TimingReference::G:
+            break;
+        case TimingReference::None:
+            ctx.badTiming();
+            break;
+        }
+        ++i;
+    }
+    toolpath = std::move(steps);
+}
+
+void importXD(const std::string& path, const ImportContext& ctx, TVertexArray& toolpath) {
+    LineReader lines(path);
+    importXDLines(lines, ctx, toolpath);
+}
+
+std::string vertexCountMessage(std::size_t count) {
+    return "Number of vertices: " + integerText(static_cast<std::int64_t>(count));
+}
+
+} // namespace korvex

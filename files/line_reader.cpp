@@ -1,0 +1,159 @@
+// Streaming line reader shared by the cut file reader and the DXF import.
+#include "files/line_reader.h"
+
+#include "files/io_error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace korvex {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr char kCtrlZ = 26;
+
+bool isStop(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
+
+// First LF, CR or Ctrl-Z in [p, end), or end.
+const char* findStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i eof = _mm_set1_epi8(kCtrlZ);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                         _mm_cmpeq_epi8(v, eof));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && !isStop(*p))
+        ++p;
+    return p;
+}
+
+} // namespace
+
+LineReader::LineReader(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        throwIoError(errno, path);
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            throwIoError(EISDIR, path);
+        }
+        if (S_ISREG(st.st_mode))
+            size_ = static_cast<std::uint64_t>(st.st_size);
+    }
+    buffer_.resize(kBufferSize);
+    cur_ = end_ = buffer_.data();
+}
+
+LineReader LineReader::fromMemory(std::string_view text) {
+    LineReader r;
+    r.cur_ = text.data();
+    r.end_ = text.data() + text.size();
+    r.size_ = text.size();
+    return r;
+}
+
+LineReader::LineReader(LineReader&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), buffer_(std::move(other.buffer_)),
+      cur_(other.cur_), end_(other.end_), carry_(std::move(other.carry_)), ended_(other.ended_),
+      size_(other.size_) {
+    other.fd_ = -1;
+}
+
+LineReader::~LineReader() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool LineReader::fill() {
+    if (fd_ < 0)
+        return false;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        if (n > 0) {
+            cur_ = buffer_.data();
+            end_ = cur_ + n;
+            return true;
+        }
+        if (n == 0)
+            return false;
+        if (errno != EINTR)
+            throwIoError(errno, path_);
+    }
+}
+
+bool LineReader::atEnd() {
+    if (ended_)
+        return true;
+    if (cur_ == end_ && !fill()) {
+        ended_ = true;
+        return true;
+    }
+    if (*cur_ == kCtrlZ)
+        ended_ = true;
+    return ended_;
+}
+
+std::string_view LineReader::readLine() {
+    if (atEnd())
+        return {};
+    carry_.clear();
+    for (;;) {
+        const char* stop = findStop(cur_, end_);
+        if (stop != end_)
+            return finishLine(stop);
+        // No line end in this buffer: keep the piece and read on.
+        carry_.append(cur_, end_);
+        cur_ = end_;
+        if (!fill()) {
+            ended_ = true;
+            return carry_;
+        }
+    }
+}
+
+std::string_view LineReader::finishLine(const char* stop) {
+    std::string_view line(cur_, static_cast<std::size_t>(stop - cur_));
+    if (!carry_.empty()) {
+        carry_.append(line);
+        line = carry_;
+    }
+    const char c = *stop;
+    cur_ = stop + 1;
+    if (c == kCtrlZ) {
+        ended_ = true;
+    } else if (c == '\r') {
+        // A CR directly followed by LF is one line end, even across a refill.
+        if (cur_ == end_) {
+            if (carry_.empty()) {
+                carry_.assign(line);
+                line = carry_;
+            }
+            if (!fill())
+                return line;
+        }
+        if (*cur_ == '\n')
+            ++cur_;
+    }
+    return line;
+}
+
+} // namespace korvex

@@ -1,0 +1,44 @@
+// Tower-plane projection and the fixed X shift.
+#include "geometry/projection.h"
+
+#include "model/arith.h"
+#include "model/number_text.h"
+
+namespace korvex {
+
+void projectToTowerPlanes(TVertexArray& toolpath, std::string_view xdPosition,
+                          std::string_view xgPosition, std::string_view xgAxisPosition) {
+    if (toolpath.empty())
+        return;
+    // The factors are the same for every step. Working them out first, in the order the
+    // formulas need them, checks the texts and the divisor before anything moves.
+    const double a3 = readNumber(xdPosition);
+    const double b3 = fsub(readNumber(xgPosition), a3);
+    const double towardD = fdiv(-a3, b3);
+    const double towardG = fdiv(fsub(readNumber(xgAxisPosition), a3), b3);
+
+    TVertexArray steps = toolpath;
+    for (TVertex& v : steps) {
+        const double a1 = v.XD;
+        const double a2 = v.YD;
+        const double b1 = fsub(v.XG, v.XD);
+        const double b2 = fsub(v.YG, v.YD);
+        // New G from the old D point, never the new one.
+        v.XD = fadd(fmul(towardD, b1), a1);
+        v.YD = fadd(fmul(towardD, b2), a2);
+        v.XG = fadd(fmul(towardG, b1), a1);
+        v.YG = fadd(fmul(towardG, b2), a2);
+    }
+    toolpath = std::move(steps);
+}
+
+void translate(TVertexArray& toolpath) {
+    TVertexArray steps = toolpath;
+    for (TVertex& v : steps) {
+        v.XD = fadd(v.XD, 170);
+        v.XG = fadd(v.XG, 170);
+    }
+    toolpath = std::move(steps);
+}
+
+} // namespace korvex

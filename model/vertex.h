@@ -1,0 +1,20 @@
+// The toolpath: one step record per move of the wire, in cutting order.
+#pragma once
+
+#include <vector>
+
+namespace korvex {
+
+// One step: the duration of the move that ends here, then both wire ends' positions.
+struct TVertex {
+    double T = 0;  // seconds
+    double XG = 0; // left tower, drawing units
+    double YG = 0;
+    double XD = 0; // right tower, drawing units
+    double YD = 0;
+};
+
+// Zero-based; new steps are all zeros. Indexes are 32-bit in the window's handlers.
+using TVertexArray = std::vector<TVertex>;
+
+} // namespace korvex

@@ -1,0 +1,250 @@
+// Cut files: record lines, byte-exact writing, the reader's cutting rules, errors, safe save.
+#include "files/cut_file.h"
+#include "model/error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <sys/resource.h>
+
+namespace korvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+const TVertexArray kExample = {{0, 0, 0, 0, 0}, {25, 30, 40, 15, 20}, {20, 30, 0, 15, 0}};
+const char* const kExampleText = "T:0 XG:0 YG:0 XD:0 YD:0\r\n"
+                                 "T:25 XG:30 YG:40 XD:15 YD:20\r\n"
+                                 "T:20 XG:30 YG:0 XD:15 YD:0\r\n";
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool sameSteps(const TVertexArray& a, const TVertexArray& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const TVertex &x = a[i], &y = b[i];
+        if (x.T != y.T || x.XG != y.XG || x.YG != y.YG || x.XD != y.XD || x.YD != y.YD)
+            return false;
+    }
+    return true;
+}
+
+class CutFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("korvex_cut_" + std::string(::testing::UnitTest::GetInstance()
+                                                ->current_test_info()
+                                                ->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string file(const std::string& name, const std::string& content) {
+        const auto p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CutFile, writes_the_example_byte_for_byte) {
+    writeCutFile(path("a.cut"), kExample);
+    EXPECT_EQ(slurp(path("a.cut")), kExampleText);
+}
+
+TEST_F(CutFile, reads_the_example_with_its_total_time) {
+    TVertexArray toolpath;
+    const double total = readCutFile(file("a.cut", kExampleText), toolpath);
+    EXPECT_TRUE(sameSteps(toolpath, kExample));
+    EXPECT_EQ(totalTimeMessage(total), "Total time:  45  sec");
+}
+
+TEST(CutRecord, line_and_cutting_positions) {
+    std::string line;
+    appendRecordLine(line, {0.5, -12.75, 0.000001, 100, 1.0 / 3});
+    EXPECT_EQ(line, "T:0.5 XG:-12.75 YG:1E-6 XD:100 YD:0.333333333333333");
+    EXPECT_EQ(line.size(), 51u);
+    auto r = LineReader::fromMemory(line);
+    const TVertexArray steps = readCutLines(r);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].T, 0.5);
+    EXPECT_EQ(steps[0].XG, -12.75);
+    EXPECT_EQ(steps[0].YG, 0.000001);
+    EXPECT_EQ(steps[0].XD, 100);
+    EXPECT_EQ(steps[0].YD, 0.333333333333333);
+}
+
+TEST_F(CutFile, round_trip_keeps_fifteen_digits_and_saves_identically) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const TVertexArray steps = {{0.1 + 0.2, 1.0 / 3, -2.0 / 3, 1e300, -1e-300},
+                                {inf, -inf, std::nan(""), 0.0, -0.0},
+                                {123456.7890123456, 5e-324, 1e15 - 0.1, 2, 3}};
+    writeCutFile(path("a.cut"), steps);
+    TVertexArray back;
+    readCutFile(path("a.cut"), back);
+    ASSERT_EQ(back.size(), steps.size());
+    EXPECT_EQ(back[0].T, 0.3);
+    EXPECT_EQ(back[0].XG, 0.333333333333333);
+    EXPECT_EQ(back[1].T, inf);
+    EXPECT_TRUE(std::isnan(back[1].YG));
+    EXPECT_EQ(back[2].T, 123456.789012346);
+    writeCutFile(path("b.cut"), back);
+    EXPECT_EQ(slurp(path("a.cut")), slurp(path("b.cut")));
+}
+
+TEST_F(CutFile, empty_toolpath_writes_an_empty_file) {
+    writeCutFile(path("e.cut"), {});
+    EXPECT_TRUE(fs::exists(path("e.cut")));
+    EXPECT_EQ(fs::file_size(path("e.cut")), 0u);
+}
+
+TEST(CutRecord, reader_cases) {
+    struct Case {
+        const char* name;
+        std::string text;
+        TVertexArray steps;
+    };
+    const Case cases[] = {
+        {"no_record_lines", "heading\r\nt:1 XG:2 YG:3 XD:4 YD:5\r\n\r\n", {}},
+        {"empty_file", "", {}},
+        {"lf_only", "T:1 XG:2 YG:3 XD:4 YD:5\nT:6 XG:7 YG:8 XD:9 YD:10\n",
+         {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}}},
+        {"cr_only", "T:1 XG:2 YG:3 XD:4 YD:5\rT:6 XG:7 YG:8 XD:9 YD:10\r",
+         {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}}},
+        {"byte_order_mark_line_skipped", "\xEF\xBB\xBFT:1 XG:2 YG:3 XD:4 YD:5\r\nT:1 XG:1 YG:1 XD:1 YD:1",
+         {{1, 1, 1, 1, 1}}},
+        {"extra_blanks", "T: 1  XG: 2  YG: 3  XD: 4  YD: 5", {{1, 2, 3, 4, 5}}},
+        {"any_character_after_key", "T=1;XG=2;YG=3;XD=4;YD=5", {{1, 2, 3, 4, 5}}},
+        {"ctrl_z_ends_file", "T:1 XG:2 YG:3 XD:4 YD:5\x1aT:9 XG:9 YG:9 XD:9 YD:9\r\n",
+         {{1, 2, 3, 4, 5}}},
+        {"e_notation", "T:1E-6 XG:-1.5E-10 YG:1E15 XD:+Inf YD:-Inf", {{1e-6, -1.5e-10, 1e15,
+                                                                      std::numeric_limits<double>::infinity(),
+                                                                      -std::numeric_limits<double>::infinity()}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = LineReader::fromMemory(c.text);
+        EXPECT_TRUE(sameSteps(readCutLines(r), c.steps));
+    }
+}
+
+TEST(CutRecord, bad_values_stop_with_the_cut_text) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"T:1 XG:2", "\"\" is an invalid float"},
+        {"T:1 YG:2 XG:3 XD:4 YD:5", "\"1 YG:2\" is an invalid float"},
+        {"T", "\"\" is an invalid float"},
+        {"T:1,5 XG:2 YG:3 XD:4 YD:5", "\"1,5\" is an invalid float"},
+        {"T:1 XG:2 YG:3 XD:4 YD:5 extra", "\"5 extra\" is an invalid float"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto r = LineReader::fromMemory(c.line);
+        try {
+            readCutLines(r);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+}
+
+TEST_F(CutFile, failed_read_keeps_the_former_toolpath) {
+    TVertexArray toolpath = kExample;
+    EXPECT_THROW(readCutFile(file("bad.cut", "T:1 XG:2 YG:3 XD:4 YD:5\r\nT:1 XG:2\r\n"), toolpath),
+                 Error);
+    EXPECT_TRUE(sameSteps(toolpath, kExample));
+    try {
+        readCutFile(path("missing.cut"), toolpath);
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "File not found");
+    }
+    EXPECT_TRUE(sameSteps(toolpath, kExample));
+}
+
+TEST_F(CutFile, infinite_time_makes_an_infinite_total) {
+    TVertexArray toolpath;
+    const double total = readCutFile(file("i.cut", "T:+Inf XG:0 YG:0 XD:0 YD:0\r\nT:5 XG:0 YG:0 XD:0 YD:0"),
+                                     toolpath);
+    EXPECT_EQ(totalTimeMessage(total), "Total time:  +Inf  sec");
+    EXPECT_THROW(readCutFile(file("o.cut", "T:1e308 XG:0 YG:0 XD:0 YD:0\r\nT:1e308 XG:0 YG:0 XD:0 YD:0"),
+                             toolpath),
+                 Error)
+        << "a finite sum beyond range is an overflow";
+}
+
+TEST_F(CutFile, save_errors) {
+    auto messageOf = [&](const std::string& target) -> std::string {
+        try {
+            writeCutFile(target, kExample);
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return "(saved)";
+    };
+    EXPECT_EQ(messageOf(path("no_such_dir/a.cut")), "Invalid filename");
+    fs::create_directories(dir_ / "folder");
+    EXPECT_EQ(messageOf(path("folder")), "Access denied");
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+}
+
+// A save that fails part-way (here: the file size limit) leaves the old file as it was and no
+// temporary file behind.
+TEST_F(CutFile, failed_save_keeps_the_existing_file) {
+    const std::string target = file("keep.cut", kExampleText);
+    TVertexArray big(10000, TVertex{1, 2, 3, 4, 5});
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        writeCutFile(target, big);
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(message, "Unknown Run-Time error : 027"); // EFBIG
+    EXPECT_EQ(slurp(target), kExampleText);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(CutFile, save_replaces_the_file_and_keeps_its_permissions) {
+    const std::string target = file("p.cut", "old content that is longer than the new one\r\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    writeCutFile(target, {{1, 2, 3, 4, 5}});
+    EXPECT_EQ(slurp(target), "T:1 XG:2 YG:3 XD:4 YD:5\r\n");
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(entries(), 1u);
+}
+
+} // namespace
+} // namespace korvex
