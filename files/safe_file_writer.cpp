@@ -92,11 +92,6 @@ char* SafeFileWriter::reserve(std::size_t n) {
     return buffer_.data() + used_;
 }
 
-void SafeFileWriter::write(std::string_view text) {
-    std::memcpy(reserve(text.size()), text.data(), text.size());
-    advance(text.size());
-}
-
 void SafeFileWriter::flush() {
     const char* p = buffer_.data();
     std::size_t left = used_;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace korvex {
@@ -20,7 +19,6 @@ class SafeFileWriter {
     // Room for at least `n` bytes at the returned pointer; advance() says how many were used.
     char* reserve(std::size_t n);
     void advance(std::size_t n) { used_ += n; }
-    void write(std::string_view text);
 
     void commit();
 

@@ -3,6 +3,7 @@
 
 #include "model/error.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <clocale>
@@ -316,13 +317,11 @@ double readNumber(std::string_view text, char thousandsSep) {
     if (res.ptr != unsignedText.data() + unsignedText.size() && res.ec == std::errc()) {
         char buf[300];
         char* p = buf;
-        std::memcpy(p, intDigits.data(), intDigits.size());
-        p += intDigits.size();
+        p = std::copy(intDigits.begin(), intDigits.end(), p);
         if (intDigits.empty())
             *p++ = '0';
         *p++ = '.';
-        std::memcpy(p, fracDigits.data(), fracDigits.size());
-        p += fracDigits.size();
+        p = std::copy(fracDigits.begin(), fracDigits.end(), p);
         *p++ = 'e';
         p = writeIntegerText(p, exponent);
         res = std::from_chars(buf, p, value);

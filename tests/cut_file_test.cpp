@@ -1,6 +1,7 @@
 // Cut files: record lines, byte-exact writing, the reader's cutting rules, errors, safe save.
 #include "files/cut_file.h"
 #include "model/error.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,15 @@ TEST_F(CutFile, failed_read_keeps_the_former_toolpath) {
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), "File not found");
     }
+    EXPECT_TRUE(sameSteps(toolpath, kExample));
+}
+
+// A hostile file of one enormous line is read in pieces and rejected with a short message.
+TEST_F(CutFile, one_huge_line_is_rejected_with_a_short_message) {
+    const std::string text = "T:1 XG:2 YG:3 XD:4 YD:" + std::string(20'000'000, '9');
+    TVertexArray toolpath = kExample;
+    const std::string message = test::errorOf([&] { readCutFile(file("huge.cut", text), toolpath); });
+    EXPECT_EQ(message, "\"" + std::string(1000, '9') + "...\" is an invalid float");
     EXPECT_TRUE(sameSteps(toolpath, kExample));
 }
 

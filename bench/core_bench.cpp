@@ -1,0 +1,347 @@
+// Speed and memory of DXF import, cut-file writing and reading, each beside a bare baseline
+// that does only the raw work; prints the ratios at the end.
+#include "files/cut_file.h"
+#include "files/dxf_import.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace korvex;
+
+namespace {
+
+const fs::path& benchDir() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("korvex-bench-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// A smooth closed profile with six-decimal coordinates, as CAD programs export them.
+std::string dxfPath(std::size_t vertices) {
+    const fs::path p = benchDir() / ("profile_" + std::to_string(vertices) + ".dxf");
+    if (fs::exists(p))
+        return p.string();
+    std::string text = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOLYLINE\r\n  8\r\n0\r\n"
+                       " 66\r\n1\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n";
+    text.reserve(vertices * 70);
+    char num[32];
+    for (std::size_t i = 0; i < vertices; ++i) {
+        const double t = 2 * M_PI * static_cast<double>(i) / static_cast<double>(vertices);
+        text += "  0\r\nVERTEX\r\n  8\r\n0\r\n 10\r\n";
+        text.append(num, std::to_chars(num, num + 32, 150 + 140 * std::cos(t),
+                                       std::chars_format::fixed, 6)
+                             .ptr);
+        text += "\r\n 20\r\n";
+        text.append(num, std::to_chars(num, num + 32, 60 + 12 * std::sin(3 * t),
+                                       std::chars_format::fixed, 6)
+                             .ptr);
+        text += "\r\n 30\r\n0.0\r\n";
+    }
+    text += "  0\r\nSEQEND\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+}
+
+// Coordinates with all fifteen digits in use: the dearest case for the number text.
+TVertexArray toolpathOf(std::size_t steps) {
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> pos(-500, 500), time(0, 3);
+    TVertexArray t(steps);
+    for (auto& v : t)
+        v = {time(rng), pos(rng), pos(rng), pos(rng), pos(rng)};
+    return t;
+}
+
+std::string cutPath(std::size_t steps) {
+    const fs::path p = benchDir() / ("toolpath_" + std::to_string(steps) + ".cut");
+    if (!fs::exists(p))
+        writeCutFile(p.string(), toolpathOf(steps));
+    return p.string();
+}
+
+// Peak resident memory since the last reset, in bytes.
+long peakRss() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6)) * 1024;
+    return -1;
+}
+long currentRss() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6)) * 1024;
+    return -1;
+}
+void resetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// ---------------------------------------------------------------- DXF import
+
+void BM_DxfImport(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string path = dxfPath(n);
+    ImportContext ctx{[] { return std::string("XG"); }, [] {}, 2};
+    long extra = 0;
+    for (auto _ : state) {
+        TVertexArray toolpath;
+        state.PauseTiming();
+        resetPeakRss();
+        const long before = currentRss();
+        state.ResumeTiming();
+        importXG(path, ctx, toolpath);
+        benchmark::DoNotOptimize(toolpath.data());
+        extra = peakRss() - before - static_cast<long>(toolpath.size() * sizeof(TVertex));
+    }
+    state.counters["peak_over_toolpath_MiB"] = static_cast<double>(extra) / (1 << 20);
+}
+
+// read() into a reused buffer, memchr for line ends, the VERTEX / " 10" rule, from_chars.
+void BM_DxfBaseline(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string path = dxfPath(n);
+    std::vector<char> buf(1 << 18);
+    struct Pt {
+        double x, y;
+    };
+    for (auto _ : state) {
+        std::vector<Pt> pts;
+        pts.reserve(n);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::string carry;
+        int stage = 0; // 0 look for VERTEX, 1 look for " 10", 2 X, 3 skip, 4 Y
+        Pt cur{};
+        auto onLine = [&](const char* b, const char* e) {
+            const std::size_t len = static_cast<std::size_t>(e - b);
+            switch (stage) {
+            case 0:
+                if (len == 6 && std::memcmp(b, "VERTEX", 6) == 0)
+                    stage = 1;
+                break;
+            case 1:
+                if (len == 3 && std::memcmp(b, " 10", 3) == 0)
+                    stage = 2;
+                break;
+            case 2:
+                std::from_chars(b, e, cur.x);
+                stage = 3;
+                break;
+            case 3:
+                stage = 4;
+                break;
+            case 4:
+                std::from_chars(b, e, cur.y);
+                pts.push_back(cur);
+                stage = 0;
+                break;
+            }
+        };
+        ssize_t got;
+        while ((got = ::read(fd, buf.data(), buf.size())) > 0) {
+            const char* p = buf.data();
+            const char* end = p + got;
+            while (p < end) {
+                const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+                if (!nl) {
+                    carry.append(p, end);
+                    break;
+                }
+                const char* lineEnd = nl > p && nl[-1] == '\r' ? nl - 1 : nl;
+                if (!carry.empty()) {
+                    carry.append(p, lineEnd);
+                    onLine(carry.data(), carry.data() + carry.size());
+                    carry.clear();
+                } else {
+                    onLine(p, lineEnd);
+                }
+                p = nl + 1;
+            }
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(pts.data());
+        if (pts.size() != n)
+            state.SkipWithError("baseline miscounted");
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+void BM_WriteCut(benchmark::State& state) {
+    const TVertexArray toolpath = toolpathOf(static_cast<std::size_t>(state.range(0)));
+    const std::string path = (benchDir() / "write.cut").string();
+    for (auto _ : state)
+        writeCutFile(path, toolpath);
+}
+
+// The same record text by to_chars(general, 15) into a buffer, written, synced and renamed
+// like a save.
+void BM_WriteBaseline(benchmark::State& state) {
+    const TVertexArray toolpath = toolpathOf(static_cast<std::size_t>(state.range(0)));
+    const std::string path = (benchDir() / "write_base.cut").string();
+    const std::string temp = path + ".tmp";
+    std::vector<char> buf(1 << 20);
+    for (auto _ : state) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::size_t used = 0;
+        for (const TVertex& v : toolpath) {
+            if (buf.size() - used < 256) {
+                benchmark::DoNotOptimize(::write(fd, buf.data(), used));
+                used = 0;
+            }
+            char* p = buf.data() + used;
+            const double f[5] = {v.T, v.XG, v.YG, v.XD, v.YD};
+            static const char* const keys[5] = {"T:", " XG:", " YG:", " XD:", " YD:"};
+            for (int k = 0; k < 5; ++k) {
+                const std::size_t kl = std::strlen(keys[k]);
+                std::memcpy(p, keys[k], kl);
+                p = std::to_chars(p + kl, p + 64, f[k], std::chars_format::general, 15).ptr;
+            }
+            *p++ = '\r';
+            *p++ = '\n';
+            used = static_cast<std::size_t>(p - buf.data());
+        }
+        benchmark::DoNotOptimize(::write(fd, buf.data(), used));
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(temp.c_str(), path.c_str());
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+void BM_ReadCut(benchmark::State& state) {
+    const std::string path = cutPath(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        TVertexArray toolpath;
+        benchmark::DoNotOptimize(readCutFile(path, toolpath));
+    }
+}
+
+// One line scan and five from_chars per line, summing the times.
+void BM_ReadBaseline(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string path = cutPath(n);
+    std::vector<char> buf(1 << 18);
+    for (auto _ : state) {
+        TVertexArray toolpath;
+        toolpath.reserve(n);
+        double total = 0;
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::string carry;
+        auto onLine = [&](const char* b, const char* e) {
+            TVertex v;
+            double* fields[5] = {&v.T, &v.XG, &v.YG, &v.XD, &v.YD};
+            const char* p = b;
+            for (double* f : fields) {
+                p = static_cast<const char*>(std::memchr(p, ':', e - p)) + 1;
+                p = std::from_chars(p, e, *f).ptr;
+            }
+            total += v.T;
+            toolpath.push_back(v);
+        };
+        ssize_t got;
+        while ((got = ::read(fd, buf.data(), buf.size())) > 0) {
+            const char* p = buf.data();
+            const char* end = p + got;
+            while (p < end) {
+                const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+                if (!nl) {
+                    carry.append(p, end);
+                    break;
+                }
+                if (!carry.empty()) {
+                    carry.append(p, nl - 1);
+                    onLine(carry.data(), carry.data() + carry.size());
+                    carry.clear();
+                } else {
+                    onLine(p, nl - 1);
+                }
+                p = nl + 1;
+            }
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+        if (toolpath.size() != n)
+            state.SkipWithError("baseline miscounted");
+    }
+}
+
+constexpr std::int64_t kSmall = 100'000;
+constexpr std::int64_t kLarge = 1'000'000;
+
+#define KORVEX_BENCH(fn)                                                                           \
+    BENCHMARK(fn)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->MinTime(1.5)
+
+KORVEX_BENCH(BM_DxfBaseline);
+KORVEX_BENCH(BM_DxfImport);
+KORVEX_BENCH(BM_WriteBaseline);
+KORVEX_BENCH(BM_WriteCut);
+KORVEX_BENCH(BM_ReadBaseline);
+KORVEX_BENCH(BM_ReadCut);
+
+// Remembers each benchmark's time per iteration so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> seconds;
+    std::map<std::string, double> counters;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e3; // ms
+            for (const auto& [k, c] : r.counters)
+                counters[r.benchmark_name() + ":" + k] = c.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto t = [&](const std::string& name, std::int64_t n) {
+        const auto it = reporter.seconds.find(name + "/" + std::to_string(n) + "/min_time:1.500");
+        return it == reporter.seconds.end() ? NAN : it->second;
+    };
+    std::printf("\nRatios (1,000,000 steps; target in brackets):\n");
+    struct Pair {
+        const char *label, *ours, *base;
+        double target;
+    };
+    const Pair pairs[] = {{"DXF import vs baseline", "BM_DxfImport", "BM_DxfBaseline", 1.5},
+                          {"cut write vs baseline", "BM_WriteCut", "BM_WriteBaseline", 1.3},
+                          {"cut read vs baseline", "BM_ReadCut", "BM_ReadBaseline", 1.5}};
+    for (const Pair& p : pairs) {
+        const double ratio = t(p.ours, kLarge) / t(p.base, kLarge);
+        const double growth = t(p.ours, kLarge) / t(p.ours, kSmall);
+        std::printf("  %-24s %5.2fx  [<= %.1fx]   10x steps take %5.2fx time  [<= 11x]\n",
+                    p.label, ratio, p.target, growth);
+    }
+    const auto peak = reporter.counters.find("BM_DxfImport/1000000/min_time:1.500:peak_over_toolpath_MiB");
+    if (peak != reporter.counters.end())
+        std::printf("  DXF import peak memory above the toolpath itself: %.1f MiB\n", peak->second);
+    fs::remove_all(benchDir());
+    return 0;
+}
