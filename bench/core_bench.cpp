@@ -44,9 +44,9 @@ std::string dxfPath(std::size_t vertices) {
     for (std::size_t i = 0; i < vertices; ++i) {
         const double t = 2 * M_PI * static_cast<double>(i) / static_cast<double>(vertices);
         text += "  0\r\nVERTEX\r\n  8\r\n0\r\n 10\r\n";
-        text.append(num, std::to_chars(num, num + 32, 150 + 140 * std::cos(t),
-                                       std::chars_format::fixed, 6)
-                             .ptr);
+        text.append(
+            num,
+            std::to_chars(num, num + 32, 150 + 140 * std::cos(t), std::chars_format::fixed, 6).ptr);
         text += "\r\n 20\r\n";
         text.append(num, std::to_chars(num, num + 32, 60 + 12 * std::sin(3 * t),
                                        std::chars_format::fixed, 6)
@@ -92,7 +92,9 @@ long currentRss() {
             return std::stol(line.substr(6)) * 1024;
     return -1;
 }
-void resetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeakRss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // ---------------------------------------------------------------- DXF import
 
@@ -114,21 +116,19 @@ void BM_DxfImport(benchmark::State& state) {
     state.counters["peak_over_toolpath_MiB"] = static_cast<double>(extra) / (1 << 20);
 }
 
-// read() into a reused buffer, memchr for line ends, the VERTEX / " 10" rule, from_chars.
+// read() into a reused buffer, memchr for line ends, the VERTEX / " 10" rule, from_chars, and
+// steps appended to a reserved toolpath (the same array type, so both pay the same for memory).
 void BM_DxfBaseline(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const std::string path = dxfPath(n);
     std::vector<char> buf(1 << 18);
-    struct Pt {
-        double x, y;
-    };
     for (auto _ : state) {
-        std::vector<Pt> pts;
+        TVertexArray pts;
         pts.reserve(n);
         const int fd = ::open(path.c_str(), O_RDONLY);
         std::string carry;
         int stage = 0; // 0 look for VERTEX, 1 look for " 10", 2 X, 3 skip, 4 Y
-        Pt cur{};
+        TVertex cur{};
         auto onLine = [&](const char* b, const char* e) {
             const std::size_t len = static_cast<std::size_t>(e - b);
             switch (stage) {
@@ -141,14 +141,14 @@ void BM_DxfBaseline(benchmark::State& state) {
                     stage = 2;
                 break;
             case 2:
-                std::from_chars(b, e, cur.x);
+                std::from_chars(b, e, cur.XG);
                 stage = 3;
                 break;
             case 3:
                 stage = 4;
                 break;
             case 4:
-                std::from_chars(b, e, cur.y);
+                std::from_chars(b, e, cur.YG);
                 pts.push_back(cur);
                 stage = 0;
                 break;
@@ -164,13 +164,12 @@ void BM_DxfBaseline(benchmark::State& state) {
                     carry.append(p, end);
                     break;
                 }
-                const char* lineEnd = nl > p && nl[-1] == '\r' ? nl - 1 : nl;
                 if (!carry.empty()) {
-                    carry.append(p, lineEnd);
-                    onLine(carry.data(), carry.data() + carry.size());
+                    carry.append(p, nl);
+                    onLine(carry.data(), carry.data() + carry.size() - 1); // drop the CR
                     carry.clear();
                 } else {
-                    onLine(p, lineEnd);
+                    onLine(p, nl > p && nl[-1] == '\r' ? nl - 1 : nl);
                 }
                 p = nl + 1;
             }
@@ -268,8 +267,8 @@ void BM_ReadBaseline(benchmark::State& state) {
                     break;
                 }
                 if (!carry.empty()) {
-                    carry.append(p, nl - 1);
-                    onLine(carry.data(), carry.data() + carry.size());
+                    carry.append(p, nl);
+                    onLine(carry.data(), carry.data() + carry.size() - 1); // drop the CR
                     carry.clear();
                 } else {
                     onLine(p, nl - 1);
@@ -336,10 +335,11 @@ int main(int argc, char** argv) {
     for (const Pair& p : pairs) {
         const double ratio = t(p.ours, kLarge) / t(p.base, kLarge);
         const double growth = t(p.ours, kLarge) / t(p.ours, kSmall);
-        std::printf("  %-24s %5.2fx  [<= %.1fx]   10x steps take %5.2fx time  [<= 11x]\n",
-                    p.label, ratio, p.target, growth);
+        std::printf("  %-24s %5.2fx  [<= %.1fx]   10x steps take %5.2fx time  [<= 11x]\n", p.label,
+                    ratio, p.target, growth);
     }
-    const auto peak = reporter.counters.find("BM_DxfImport/1000000/min_time:1.500:peak_over_toolpath_MiB");
+    const auto peak =
+        reporter.counters.find("BM_DxfImport/1000000/min_time:1.500:peak_over_toolpath_MiB");
     if (peak != reporter.counters.end())
         std::printf("  DXF import peak memory above the toolpath itself: %.1f MiB\n", peak->second);
     fs::remove_all(benchDir());

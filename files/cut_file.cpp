@@ -57,7 +57,7 @@ void readRecordLine(std::string_view line, TVertex& step) {
     for (std::size_t k = 0; k < kRecordFields.size(); ++k) {
         const long start = pos[k] + static_cast<long>(kRecordFields[k].key.size()) + 1;
         const long count = k + 1 < kRecordFields.size() ? pos[k + 1] - start - 1
-                                                         : std::numeric_limits<long>::max();
+                                                        : std::numeric_limits<long>::max();
         step.*kRecordFields[k].field = readNumber(copyText(line, start, count));
     }
 }
@@ -84,8 +84,8 @@ void writeCutFile(const std::string& path, const TVertexArray& toolpath) {
 TVertexArray readCutLines(LineReader& lines) {
     TVertexArray steps;
     // The shortest record that reads, "T:0 XG:0 YG:0 XD:0 YD:0" and a line end, is 24 bytes.
-    steps.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lines.sizeHint() / 24 + 1,
-                                                                   std::uint64_t{1} << 26)));
+    steps.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(lines.sizeHint() / 24 + 1, std::uint64_t{1} << 26)));
     while (!lines.atEnd()) {
         const std::string_view line = lines.readLine();
         if (line.empty() || line.front() != 'T')
@@ -110,6 +110,8 @@ double readCutFile(const std::string& path, TVertexArray& toolpath) {
     return total;
 }
 
-std::string totalTimeMessage(double total) { return "Total time:  " + numberText(total) + "  sec"; }
+std::string totalTimeMessage(double total) {
+    return "Total time:  " + numberText(total) + "  sec";
+}
 
 } // namespace korvex

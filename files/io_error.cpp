@@ -50,6 +50,8 @@ std::string ioErrorMessage(int err, const std::string& path) {
     }
 }
 
-void throwIoError(int err, const std::string& path) { throw Error(ioErrorMessage(err, path)); }
+void throwIoError(int err, const std::string& path) {
+    throw Error(ioErrorMessage(err, path));
+}
 
 } // namespace korvex

@@ -9,39 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace korvex {
 
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
-constexpr char kCtrlZ = 26;
-
-bool isStop(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
-
-// First LF, CR or Ctrl-Z in [p, end), or end.
-const char* findStop(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i eof = _mm_set1_epi8(kCtrlZ);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                         _mm_cmpeq_epi8(v, eof));
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    while (p < end && !isStop(*p))
-        ++p;
-    return p;
-}
+using detail::kCtrlZ;
 
 } // namespace
 
@@ -100,24 +73,26 @@ bool LineReader::fill() {
     }
 }
 
-bool LineReader::atEnd() {
+bool LineReader::atEndSlow() {
     if (ended_)
         return true;
     if (cur_ == end_ && !fill()) {
         ended_ = true;
         return true;
     }
-    if (*cur_ == kCtrlZ)
+    if (*cur_ == kCtrlZ) {
         ended_ = true;
+        cur_ = end_; // nothing after it is read
+    }
     return ended_;
 }
 
-std::string_view LineReader::readLine() {
+std::string_view LineReader::readLineSlow() {
     if (atEnd())
         return {};
     carry_.clear();
     for (;;) {
-        const char* stop = findStop(cur_, end_);
+        const char* stop = detail::findLineStop(cur_, end_);
         if (stop != end_)
             return finishLine(stop);
         // No line end in this buffer: keep the piece and read on.
@@ -140,6 +115,7 @@ std::string_view LineReader::finishLine(const char* stop) {
     cur_ = stop + 1;
     if (c == kCtrlZ) {
         ended_ = true;
+        cur_ = end_;
     } else if (c == '\r') {
         // A CR directly followed by LF is one line end, even across a refill.
         if (cur_ == end_) {

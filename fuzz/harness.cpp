@@ -60,7 +60,8 @@ std::string exerciseDxfImport(std::string_view data) {
         data.remove_prefix(1);
     static const char* const timings[] = {"XG", "XD", "other"};
     static const double speeds[] = {2, 0, -1.5};
-    ImportContext ctx{[&] { return std::string(timings[pick % 3]); }, [] {}, speeds[(pick / 3) % 3]};
+    ImportContext ctx{[&] { return std::string(timings[pick % 3]); }, [] {},
+                      speeds[(pick / 3) % 3]};
 
     for (bool g : {true, false}) {
         TVertexArray t = kBefore;

@@ -5,9 +5,15 @@
 
 namespace korvex {
 
-void raiseInvalidOperation() { throw Error(kInvalidOperation); }
-void raiseDivisionByZero() { throw Error(kDivisionByZero); }
-void raiseOverflow() { throw Error(kOverflow); }
+void raiseInvalidOperation() {
+    throw Error(kInvalidOperation);
+}
+void raiseDivisionByZero() {
+    throw Error(kDivisionByZero);
+}
+void raiseOverflow() {
+    throw Error(kOverflow);
+}
 
 std::int64_t roundToInt64(double x) {
     // nearbyint rounds ties to even in the default rounding mode, which nothing here changes.

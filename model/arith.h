@@ -32,9 +32,15 @@ inline double checked(double r, double a, double b) {
 }
 } // namespace detail
 
-inline double fadd(double a, double b) { return detail::checked(a + b, a, b); }
-inline double fsub(double a, double b) { return detail::checked(a - b, a, b); }
-inline double fmul(double a, double b) { return detail::checked(a * b, a, b); }
+inline double fadd(double a, double b) {
+    return detail::checked(a + b, a, b);
+}
+inline double fsub(double a, double b) {
+    return detail::checked(a - b, a, b);
+}
+inline double fmul(double a, double b) {
+    return detail::checked(a * b, a, b);
+}
 
 inline double fdiv(double a, double b) {
     if (b == 0) {

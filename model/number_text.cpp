@@ -231,7 +231,9 @@ constexpr std::size_t kQuotedMax = 1000;
     throw Error(message);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool equalsIgnoreCase(std::string_view s, std::string_view lowerWord) {
     if (s.size() != lowerWord.size())
@@ -256,9 +258,36 @@ std::string_view trimControls(std::string_view s) {
 
 } // namespace
 
-double readNumber(std::string_view text) { return readNumber(text, thousandsSeparator()); }
+double readNumber(std::string_view text) {
+    return readNumber(text, thousandsSeparator());
+}
+
+namespace {
+
+// A separator that cannot occur in a plain decimal text such as -12.5E-3.
+bool separatorOutsideDecimals(char sep) {
+    return sep == '.' || !(isDigit(sep) || sep == 'e' || sep == 'E' || sep == '+' || sep == '-');
+}
+
+// Plain decimal texts (no blanks, no '+', a digit or '.' first) are what files hold almost
+// always; from_chars reads exactly that shape, so they need no separate check.
+bool readPlainDecimal(std::string_view text, char thousandsSep, double& value) {
+    if (text.empty() || text.size() >= 256 || !separatorOutsideDecimals(thousandsSep))
+        return false;
+    const char first = text.front() == '-' && text.size() > 1 ? text[1] : text.front();
+    if (!isDigit(first) && first != '.')
+        return false;
+    const char* end = text.data() + text.size();
+    const auto res = std::from_chars(text.data(), end, value);
+    return res.ec == std::errc() && res.ptr == end;
+}
+
+} // namespace
 
 double readNumber(std::string_view text, char thousandsSep) {
+    double plain;
+    if (readPlainDecimal(text, thousandsSep, plain)) [[likely]]
+        return plain;
     if (thousandsSep != '.' && text.find(thousandsSep) != std::string_view::npos)
         rejectText(text, "float");
     const std::string_view s = trimControls(text);
@@ -313,7 +342,8 @@ double readNumber(std::string_view text, char thousandsSep) {
     // exponent without digits and a lone '.', which take the rebuilt form below.
     const std::string_view unsignedText = s.substr(signed_ ? 1 : 0);
     double value = 0;
-    auto res = std::from_chars(unsignedText.data(), unsignedText.data() + unsignedText.size(), value);
+    auto res =
+        std::from_chars(unsignedText.data(), unsignedText.data() + unsignedText.size(), value);
     if (res.ptr != unsignedText.data() + unsignedText.size() && res.ec == std::errc()) {
         char buf[300];
         char* p = buf;
@@ -370,8 +400,7 @@ std::int32_t readInteger(std::string_view text) {
     }
     if (i == n)
         rejectText(text, "integer");
-    const std::uint64_t limit =
-        base != 10 ? ~0ULL : (negative ? (1ULL << 63) : (1ULL << 63) - 1);
+    const std::uint64_t limit = base != 10 ? ~0ULL : (negative ? (1ULL << 63) : (1ULL << 63) - 1);
     std::uint64_t magnitude = 0;
     for (; i < n; ++i) {
         const char c = text[i];

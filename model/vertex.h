@@ -1,6 +1,8 @@
 // The toolpath: one step record per move of the wire, in cutting order.
 #pragma once
 
+#include "model/large_allocator.h"
+
 #include <vector>
 
 namespace korvex {
@@ -15,6 +17,6 @@ struct TVertex {
 };
 
 // Zero-based; new steps are all zeros. Indexes are 32-bit in the window's handlers.
-using TVertexArray = std::vector<TVertex>;
+using TVertexArray = std::vector<TVertex, LargeAllocator<TVertex>>;
 
 } // namespace korvex

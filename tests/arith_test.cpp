@@ -64,9 +64,15 @@ TEST(Arith, faults_table) {
 }
 
 TEST(Arith, nearest_integer_ties_to_even) {
-    const std::pair<double, std::int64_t> cases[] = {
-        {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2},
-        {2.4999999999999996, 2}, {-0.4, 0}, {1e15 + 0.5, 1000000000000000}};
+    const std::pair<double, std::int64_t> cases[] = {{2.5, 2},
+                                                     {3.5, 4},
+                                                     {-2.5, -2},
+                                                     {-3.5, -4},
+                                                     {0.5, 0},
+                                                     {1.5, 2},
+                                                     {2.4999999999999996, 2},
+                                                     {-0.4, 0},
+                                                     {1e15 + 0.5, 1000000000000000}};
     for (const auto& [x, n] : cases) {
         SCOPED_TRACE(x);
         EXPECT_EQ(roundToInt64(x), n);

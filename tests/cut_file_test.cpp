@@ -45,9 +45,8 @@ class CutFile : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("korvex_cut_" + std::string(::testing::UnitTest::GetInstance()
-                                                ->current_test_info()
-                                                ->name()));
+               ("korvex_cut_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -127,19 +126,24 @@ TEST(CutRecord, reader_cases) {
     const Case cases[] = {
         {"no_record_lines", "heading\r\nt:1 XG:2 YG:3 XD:4 YD:5\r\n\r\n", {}},
         {"empty_file", "", {}},
-        {"lf_only", "T:1 XG:2 YG:3 XD:4 YD:5\nT:6 XG:7 YG:8 XD:9 YD:10\n",
+        {"lf_only",
+         "T:1 XG:2 YG:3 XD:4 YD:5\nT:6 XG:7 YG:8 XD:9 YD:10\n",
          {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}}},
-        {"cr_only", "T:1 XG:2 YG:3 XD:4 YD:5\rT:6 XG:7 YG:8 XD:9 YD:10\r",
+        {"cr_only",
+         "T:1 XG:2 YG:3 XD:4 YD:5\rT:6 XG:7 YG:8 XD:9 YD:10\r",
          {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}}},
-        {"byte_order_mark_line_skipped", "\xEF\xBB\xBFT:1 XG:2 YG:3 XD:4 YD:5\r\nT:1 XG:1 YG:1 XD:1 YD:1",
+        {"byte_order_mark_line_skipped",
+         "\xEF\xBB\xBFT:1 XG:2 YG:3 XD:4 YD:5\r\nT:1 XG:1 YG:1 XD:1 YD:1",
          {{1, 1, 1, 1, 1}}},
         {"extra_blanks", "T: 1  XG: 2  YG: 3  XD: 4  YD: 5", {{1, 2, 3, 4, 5}}},
         {"any_character_after_key", "T=1;XG=2;YG=3;XD=4;YD=5", {{1, 2, 3, 4, 5}}},
-        {"ctrl_z_ends_file", "T:1 XG:2 YG:3 XD:4 YD:5\x1aT:9 XG:9 YG:9 XD:9 YD:9\r\n",
+        {"ctrl_z_ends_file",
+         "T:1 XG:2 YG:3 XD:4 YD:5\x1aT:9 XG:9 YG:9 XD:9 YD:9\r\n",
          {{1, 2, 3, 4, 5}}},
-        {"e_notation", "T:1E-6 XG:-1.5E-10 YG:1E15 XD:+Inf YD:-Inf", {{1e-6, -1.5e-10, 1e15,
-                                                                      std::numeric_limits<double>::infinity(),
-                                                                      -std::numeric_limits<double>::infinity()}}},
+        {"e_notation",
+         "T:1E-6 XG:-1.5E-10 YG:1E15 XD:+Inf YD:-Inf",
+         {{1e-6, -1.5e-10, 1e15, std::numeric_limits<double>::infinity(),
+           -std::numeric_limits<double>::infinity()}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,19 +194,21 @@ TEST_F(CutFile, failed_read_keeps_the_former_toolpath) {
 TEST_F(CutFile, one_huge_line_is_rejected_with_a_short_message) {
     const std::string text = "T:1 XG:2 YG:3 XD:4 YD:" + std::string(20'000'000, '9');
     TVertexArray toolpath = kExample;
-    const std::string message = test::errorOf([&] { readCutFile(file("huge.cut", text), toolpath); });
+    const std::string message =
+        test::errorOf([&] { readCutFile(file("huge.cut", text), toolpath); });
     EXPECT_EQ(message, "\"" + std::string(1000, '9') + "...\" is an invalid float");
     EXPECT_TRUE(sameSteps(toolpath, kExample));
 }
 
 TEST_F(CutFile, infinite_time_makes_an_infinite_total) {
     TVertexArray toolpath;
-    const double total = readCutFile(file("i.cut", "T:+Inf XG:0 YG:0 XD:0 YD:0\r\nT:5 XG:0 YG:0 XD:0 YD:0"),
-                                     toolpath);
+    const double total = readCutFile(
+        file("i.cut", "T:+Inf XG:0 YG:0 XD:0 YD:0\r\nT:5 XG:0 YG:0 XD:0 YD:0"), toolpath);
     EXPECT_EQ(totalTimeMessage(total), "Total time:  +Inf  sec");
-    EXPECT_THROW(readCutFile(file("o.cut", "T:1e308 XG:0 YG:0 XD:0 YD:0\r\nT:1e308 XG:0 YG:0 XD:0 YD:0"),
-                             toolpath),
-                 Error)
+    EXPECT_THROW(
+        readCutFile(file("o.cut", "T:1e308 XG:0 YG:0 XD:0 YD:0\r\nT:1e308 XG:0 YG:0 XD:0 YD:0"),
+                    toolpath),
+        Error)
         << "a finite sum beyond range is an overflow";
 }
 

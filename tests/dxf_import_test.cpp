@@ -26,9 +26,9 @@ std::string dxf(const std::vector<std::pair<std::string, std::string>>& points,
                           "0.0", " 20", "0.0", " 30", "0.0"})
         line(l);
     for (const auto& [x, y] : points) {
-        for (const std::string& l : {std::string("  0"), std::string("VERTEX"), std::string("  8"),
-                                     std::string("0"), std::string(" 10"), x, std::string(" 20"), y,
-                                     std::string(" 30"), std::string("0.0")})
+        for (const std::string& l :
+             {std::string("  0"), std::string("VERTEX"), std::string("  8"), std::string("0"),
+              std::string(" 10"), x, std::string(" 20"), y, std::string(" 30"), std::string("0.0")})
             line(l);
     }
     for (const char* l : {"  0", "SEQEND", "  0", "ENDSEC", "  0", "EOF"})
@@ -60,7 +60,6 @@ std::vector<std::array<double, 5>> rows(const TVertexArray& t) {
         out.push_back({v.T, v.XG, v.YG, v.XD, v.YD});
     return out;
 }
-
 
 using Rows = std::vector<std::array<double, 5>>;
 
@@ -130,7 +129,9 @@ TEST(DxfImport, shapes_of_files) {
         {"lf_line_ends", dxf({{"0", "0"}, {"6", "8"}}, "\n"), {{0, 0, 0, 0, 0}, {5, 6, 8, 0, 0}}},
         {"e_notation_values", dxf({{"1.5E+02", "0"}}), {{0, 150, 0, 0, 0}}},
         {"vertex_needs_exact_line", "VERTEX \r\n 10\r\n1\r\n 20\r\n2\r\n", {}},
-        {"first_10_after_vertex", "VERTEX\r\n 11\r\n9\r\n 10\r\n1\r\n 20\r\n2\r\n", {{0, 1, 2, 0, 0}}},
+        {"first_10_after_vertex",
+         "VERTEX\r\n 11\r\n9\r\n 10\r\n1\r\n 20\r\n2\r\n",
+         {{0, 1, 2, 0, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,8 +164,10 @@ TEST(DxfImport, errors_keep_the_former_toolpath) {
     };
     const Case cases[] = {
         {"decimal_comma", dxf({{"0", "0"}, {"30,5", "0"}}), 2, "\"30,5\" is an invalid float"},
-        {"no_leading_blank_group_code", "VERTEX\r\n10\r\n1\r\n20\r\n2\r\n", 2, "\"\" is an invalid float"},
-        {"ends_inside_vertex", "  0\r\nVERTEX\r\n  8\r\n0\r\n 10\r\n1.5\r\n", 2, "\"\" is an invalid float"},
+        {"no_leading_blank_group_code", "VERTEX\r\n10\r\n1\r\n20\r\n2\r\n", 2,
+         "\"\" is an invalid float"},
+        {"ends_inside_vertex", "  0\r\nVERTEX\r\n  8\r\n0\r\n 10\r\n1.5\r\n", 2,
+         "\"\" is an invalid float"},
         {"speed_zero_distinct_points", dxf({{"0", "0"}, {"3", "4"}}), 0, kDivisionByZero},
         {"speed_zero_same_points", dxf({{"1", "1"}, {"1", "1"}}), 0, kInvalidOperation},
         {"distance_overflows", dxf({{"-1e308", "0"}, {"1e308", "0"}}), 2, kOverflow},

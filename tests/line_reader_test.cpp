@@ -40,8 +40,14 @@ const std::vector<Case>& cases() {
         {"no_final_end", "abc", {"abc"}},
         {"empty", "", {}},
         {"one_empty_line", "\r\n", {""}},
-        {"ctrl_z_mid_line", "ab\r\ncd\x1a" "ef\r\ngh\r\n", {"ab", "cd"}},
-        {"ctrl_z_at_line_start", "ab\r\n\x1a" "cd\r\n", {"ab"}},
+        {"ctrl_z_mid_line",
+         "ab\r\ncd\x1a"
+         "ef\r\ngh\r\n",
+         {"ab", "cd"}},
+        {"ctrl_z_at_line_start",
+         "ab\r\n\x1a"
+         "cd\r\n",
+         {"ab"}},
         {"nul_bytes_are_text", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
     };
     return c;

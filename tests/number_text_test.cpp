@@ -1,7 +1,7 @@
 // Number text rules: writing doubles and integers, reading numbers and integers.
 #include "model/error.h"
-#include "test_support.h"
 #include "model/number_text.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@ namespace korvex {
 namespace {
 
 using test::errorOf;
-
 
 TEST(NumberText, general_number_format_table) {
     struct Case {
@@ -73,7 +72,7 @@ TEST(NumberText, sixteenth_digit_tie_rounds_up) {
         {10000000000000050.0, "1.00000000000001E16"},  // tie followed by a zero
         {562949953421312.5, "562949953421313"},        // 2^49 + 0.5
         {562949953421310.5, "562949953421311"},
-        {0.1000000000000005, "0.100000000000001"},     // not exact in binary: above the tie
+        {0.1000000000000005, "0.100000000000001"}, // not exact in binary: above the tie
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -176,7 +175,8 @@ TEST(ReadNumber, rejected_texts_name_the_text) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(errorOf([&] { readNumber(c.text, c.sep); }), "\"" + c.text + "\" is an invalid float");
+        EXPECT_EQ(errorOf([&] { readNumber(c.text, c.sep); }),
+                  "\"" + c.text + "\" is an invalid float");
     }
     EXPECT_NO_THROW(readNumber(std::string(255, '1'), ','));
     EXPECT_NO_THROW(readNumber("  " + std::string(255, '1') + "  ", ','));
@@ -233,10 +233,26 @@ TEST(ReadInteger, table) {
 }
 
 TEST(ReadInteger, rejected_texts_name_the_text) {
-    const std::string cases[] = {
-        "42 ",    "12.0", "1e3", "",   "-",   "$",   "0x",  "abc",
-        "50.5",   "%102", "&8",  "$G", "- 1", "1 2", " ",   "9223372036854775808",
-        "-9223372036854775809", "$10000000000000000", "0x-1", std::string(256, '1')};
+    const std::string cases[] = {"42 ",
+                                 "12.0",
+                                 "1e3",
+                                 "",
+                                 "-",
+                                 "$",
+                                 "0x",
+                                 "abc",
+                                 "50.5",
+                                 "%102",
+                                 "&8",
+                                 "$G",
+                                 "- 1",
+                                 "1 2",
+                                 " ",
+                                 "9223372036854775808",
+                                 "-9223372036854775809",
+                                 "$10000000000000000",
+                                 "0x-1",
+                                 std::string(256, '1')};
     for (const auto& text : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(errorOf([&] { readInteger(text); }), "\"" + text + "\" is an invalid integer");

@@ -2,8 +2,8 @@
 #include "geometry/projection.h"
 #include "model/arith.h"
 #include "model/error.h"
-#include "test_support.h"
 #include "model/number_text.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@ namespace korvex {
 namespace {
 
 using test::errorOf;
-
 
 std::string text(const TVertex& v) {
     return numberText(v.T) + " " + numberText(v.XG) + " " + numberText(v.YG) + " " +
@@ -34,7 +33,11 @@ TEST(Projection, cases) {
     const Case cases[] = {
         {"coincident_points_stay", {1, 3, 4, 3, 4}, "50", "270", "1175", "1 3 4 3 4"},
         {"identity_planes", {1, 32, 64, 10, 20}, "0", "1175", "1175", "1 32 64 10 20"},
-        {"unapplied_texts_with_blanks", {1, 32, 64, 10, 20}, " 50 ", "270", "1175",
+        {"unapplied_texts_with_blanks",
+         {1, 32, 64, 10, 20},
+         " 50 ",
+         "270",
+         "1175",
          "1 122.5 245 5 10"},
     };
     for (const auto& c : cases) {
