@@ -75,25 +75,45 @@ std::string cutPath(std::size_t steps) {
     return p.string();
 }
 
-// Peak resident memory since the last reset, in bytes.
-long peakRss() {
+// A memory figure of /proc/self/status ("VmHWM:" peak since the last reset, "VmRSS:" now), bytes.
+long statusBytes(const std::string& key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6)) * 1024;
-    return -1;
-}
-long currentRss() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6)) * 1024;
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size())) * 1024;
     return -1;
 }
 void resetPeakRss() {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The baselines' line scan: read() into a reused buffer, memchr for LF, the CR before it dropped.
+template <class OnLine>
+void forEachLine(const std::string& path, std::vector<char>& buf, OnLine onLine) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::string carry;
+    ssize_t got;
+    while ((got = ::read(fd, buf.data(), buf.size())) > 0) {
+        const char* p = buf.data();
+        const char* end = p + got;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            if (!nl) {
+                carry.append(p, end);
+                break;
+            }
+            if (!carry.empty()) {
+                carry.append(p, nl);
+                onLine(carry.data(), carry.data() + carry.size() - 1);
+                carry.clear();
+            } else {
+                onLine(p, nl > p && nl[-1] == '\r' ? nl - 1 : nl);
+            }
+            p = nl + 1;
+        }
+    }
+    ::close(fd);
 }
 
 // ---------------------------------------------------------------- DXF import
@@ -107,11 +127,12 @@ void BM_DxfImport(benchmark::State& state) {
         TVertexArray toolpath;
         state.PauseTiming();
         resetPeakRss();
-        const long before = currentRss();
+        const long before = statusBytes("VmRSS:");
         state.ResumeTiming();
         importXG(path, ctx, toolpath);
         benchmark::DoNotOptimize(toolpath.data());
-        extra = peakRss() - before - static_cast<long>(toolpath.size() * sizeof(TVertex));
+        extra =
+            statusBytes("VmHWM:") - before - static_cast<long>(toolpath.size() * sizeof(TVertex));
     }
     state.counters["peak_over_toolpath_MiB"] = static_cast<double>(extra) / (1 << 20);
 }
@@ -125,8 +146,6 @@ void BM_DxfBaseline(benchmark::State& state) {
     for (auto _ : state) {
         TVertexArray pts;
         pts.reserve(n);
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        std::string carry;
         int stage = 0; // 0 look for VERTEX, 1 look for " 10", 2 X, 3 skip, 4 Y
         TVertex cur{};
         auto onLine = [&](const char* b, const char* e) {
@@ -154,27 +173,7 @@ void BM_DxfBaseline(benchmark::State& state) {
                 break;
             }
         };
-        ssize_t got;
-        while ((got = ::read(fd, buf.data(), buf.size())) > 0) {
-            const char* p = buf.data();
-            const char* end = p + got;
-            while (p < end) {
-                const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
-                if (!nl) {
-                    carry.append(p, end);
-                    break;
-                }
-                if (!carry.empty()) {
-                    carry.append(p, nl);
-                    onLine(carry.data(), carry.data() + carry.size() - 1); // drop the CR
-                    carry.clear();
-                } else {
-                    onLine(p, nl > p && nl[-1] == '\r' ? nl - 1 : nl);
-                }
-                p = nl + 1;
-            }
-        }
-        ::close(fd);
+        forEachLine(path, buf, onLine);
         benchmark::DoNotOptimize(pts.data());
         if (pts.size() != n)
             state.SkipWithError("baseline miscounted");
@@ -243,8 +242,6 @@ void BM_ReadBaseline(benchmark::State& state) {
         TVertexArray toolpath;
         toolpath.reserve(n);
         double total = 0;
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        std::string carry;
         auto onLine = [&](const char* b, const char* e) {
             TVertex v;
             double* fields[5] = {&v.T, &v.XG, &v.YG, &v.XD, &v.YD};
@@ -256,27 +253,7 @@ void BM_ReadBaseline(benchmark::State& state) {
             total += v.T;
             toolpath.push_back(v);
         };
-        ssize_t got;
-        while ((got = ::read(fd, buf.data(), buf.size())) > 0) {
-            const char* p = buf.data();
-            const char* end = p + got;
-            while (p < end) {
-                const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
-                if (!nl) {
-                    carry.append(p, end);
-                    break;
-                }
-                if (!carry.empty()) {
-                    carry.append(p, nl);
-                    onLine(carry.data(), carry.data() + carry.size() - 1); // drop the CR
-                    carry.clear();
-                } else {
-                    onLine(p, nl - 1);
-                }
-                p = nl + 1;
-            }
-        }
-        ::close(fd);
+        forEachLine(path, buf, onLine);
         benchmark::DoNotOptimize(total);
         if (toolpath.size() != n)
             state.SkipWithError("baseline miscounted");
@@ -286,8 +263,15 @@ void BM_ReadBaseline(benchmark::State& state) {
 constexpr std::int64_t kSmall = 100'000;
 constexpr std::int64_t kLarge = 1'000'000;
 
+// Five repetitions, judged by their median: this machine's timings jump from run to run.
 #define KORVEX_BENCH(fn)                                                                           \
-    BENCHMARK(fn)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->MinTime(1.5)
+    BENCHMARK(fn)                                                                                  \
+        ->Arg(kSmall)                                                                              \
+        ->Arg(kLarge)                                                                              \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->MinTime(1.0)                                                                             \
+        ->Repetitions(5)                                                                           \
+        ->ReportAggregatesOnly(true)
 
 KORVEX_BENCH(BM_DxfBaseline);
 KORVEX_BENCH(BM_DxfImport);
@@ -304,9 +288,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e3; // ms
+            if (r.aggregate_name != "median")
+                continue;
+            const std::string key = r.run_name.function_name + "/" + r.run_name.args;
+            seconds[key] = r.GetAdjustedRealTime();
             for (const auto& [k, c] : r.counters)
-                counters[r.benchmark_name() + ":" + k] = c.value;
+                counters[key + ":" + k] = c.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -321,10 +308,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     auto t = [&](const std::string& name, std::int64_t n) {
-        const auto it = reporter.seconds.find(name + "/" + std::to_string(n) + "/min_time:1.500");
+        const auto it = reporter.seconds.find(name + "/" + std::to_string(n));
         return it == reporter.seconds.end() ? NAN : it->second;
     };
-    std::printf("\nRatios (1,000,000 steps; target in brackets):\n");
+    std::printf("\nRatios of medians (1,000,000 steps; target in brackets):\n");
     struct Pair {
         const char *label, *ours, *base;
         double target;
@@ -338,8 +325,7 @@ int main(int argc, char** argv) {
         std::printf("  %-24s %5.2fx  [<= %.1fx]   10x steps take %5.2fx time  [<= 11x]\n", p.label,
                     ratio, p.target, growth);
     }
-    const auto peak =
-        reporter.counters.find("BM_DxfImport/1000000/min_time:1.500:peak_over_toolpath_MiB");
+    const auto peak = reporter.counters.find("BM_DxfImport/1000000:peak_over_toolpath_MiB");
     if (peak != reporter.counters.end())
         std::printf("  DXF import peak memory above the toolpath itself: %.1f MiB\n", peak->second);
     fs::remove_all(benchDir());

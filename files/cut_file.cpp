@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvex {
 
 namespace {
@@ -41,19 +45,53 @@ std::string_view copyText(std::string_view line, long start, long count) {
                        static_cast<std::size_t>(std::min(count, size - start + 1)));
 }
 
-// 1-based position of the first occurrence of `key`, 0 when missing.
-long positionOf(std::string_view line, std::string_view key) {
-    const auto at = line.find(key);
-    return at == std::string_view::npos ? 0 : static_cast<long>(at) + 1;
+bool keyAt(std::string_view line, std::size_t i, std::string_view key) {
+    if (line.size() - i < key.size())
+        return false;
+    for (std::size_t j = 0; j < key.size(); ++j)
+        if (line[i + j] != key[j])
+            return false;
+    return true;
+}
+
+// 1-based positions of the first occurrence of each key after "T" (0 when missing). Numbers never
+// hold 'X' or 'Y', so the keys' first letters are all the scan has to stop at.
+std::array<long, kRecordFields.size()> keyPositions(std::string_view line) {
+    std::array<long, kRecordFields.size()> pos{};
+    pos[0] = 1; // the line's leading 'T'
+    std::size_t missing = kRecordFields.size() - 1;
+    auto visit = [&](std::size_t i) {
+        for (std::size_t k = 1; k < kRecordFields.size(); ++k) {
+            if (pos[k] == 0 && keyAt(line, i, kRecordFields[k].key)) {
+                pos[k] = static_cast<long>(i) + 1;
+                --missing;
+            }
+        }
+    };
+    static_assert(kRecordFields[1].key[0] == 'X' && kRecordFields[2].key[0] == 'Y' &&
+                  kRecordFields[3].key[0] == 'X' && kRecordFields[4].key[0] == 'Y');
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i x = _mm_set1_epi8('X');
+    const __m128i y = _mm_set1_epi8('Y');
+    for (; i + 16 <= line.size() && missing > 0; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, x), _mm_cmpeq_epi8(v, y))));
+        for (; mask != 0 && missing > 0; mask &= mask - 1)
+            visit(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+#endif
+    for (; i < line.size() && missing > 0; ++i)
+        if (line[i] == 'X' || line[i] == 'Y')
+            visit(i);
+    return pos;
 }
 
 // Each value runs from the second character after its key (the one right after the key,
 // normally ':', is skipped) to two characters before the next key (the blank is dropped).
 void readRecordLine(std::string_view line, TVertex& step) {
-    std::array<long, kRecordFields.size()> pos{};
-    pos[0] = 1; // the line's leading 'T'
-    for (std::size_t k = 1; k < kRecordFields.size(); ++k)
-        pos[k] = positionOf(line, kRecordFields[k].key);
+    const auto pos = keyPositions(line);
     for (std::size_t k = 0; k < kRecordFields.size(); ++k) {
         const long start = pos[k] + static_cast<long>(kRecordFields[k].key.size()) + 1;
         const long count = k + 1 < kRecordFields.size() ? pos[k + 1] - start - 1

@@ -29,6 +29,14 @@ void readPoint(LineReader& lines, double& x, double& y) {
     y = readNumber(lines.readLine());
 }
 
+// Whether this profile times the steps; a point that no profile can time is reported.
+bool timesThisProfile(const ImportContext& ctx, TimingReference profile) {
+    const TimingReference reference = timingReferenceOf(ctx.timingText());
+    if (reference == TimingReference::None)
+        ctx.badTiming();
+    return reference == profile;
+}
+
 } // namespace
 
 TimingReference timingReferenceOf(std::string_view text) {
@@ -53,18 +61,9 @@ std::size_t importXGLines(LineReader& lines, const ImportContext& ctx, TVertexAr
             continue;
         TVertex& step = steps.emplace_back();
         readPoint(lines, step.XG, step.YG);
-        switch (timingReferenceOf(ctx.timingText())) {
-        case TimingReference::G:
-            if (steps.size() > 1) {
-                const TVertex& prev = steps[steps.size() - 2];
-                step.T = stepTime(prev.XG, prev.YG, step.XG, step.YG, ctx.speed);
-            }
-            break;
-        case TimingReference::D:
-            break;
-        case TimingReference::None:
-            ctx.badTiming();
-            break;
+        if (timesThisProfile(ctx, TimingReference::G) && steps.size() > 1) {
+            const TVertex& prev = steps[steps.size() - 2];
+            step.T = stepTime(prev.XG, prev.YG, step.XG, step.YG, ctx.speed);
         }
     }
     toolpath = std::move(steps);
@@ -86,18 +85,11 @@ void importXDLines(LineReader& lines, const ImportContext& ctx, TVertexArray& to
             break; // every step has its D point
         TVertex& step = steps[i];
         readPoint(lines, step.XD, step.YD);
-        switch (timingReferenceOf(ctx.timingText())) {
-        case TimingReference::D:
-            if (i > 0)
-                step.T = stepTime(steps[i - 1].XD, steps[i - 1].YD, step.XD, step.YD, ctx.speed);
-            else
-                step.T = 0;
-            break;
-        case TimingReference::G:
-            break;
-        case TimingReference::None:
-            ctx.badTiming();
-            break;
+        if (timesThisProfile(ctx, TimingReference::D)) {
+            // The first point has no move before it.
+            step.T = i == 0
+                         ? 0
+                         : stepTime(steps[i - 1].XD, steps[i - 1].YD, step.XD, step.YD, ctx.speed);
         }
         ++i;
     }
