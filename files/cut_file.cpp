@@ -54,8 +54,8 @@ bool keyAt(std::string_view line, std::size_t i, std::string_view key) {
     return true;
 }
 
-// 1-based positions of the first occurrence of each key after "T" (0 when missing). Numbers never
-// hold 'X' or 'Y', so the keys' first letters are all the scan has to stop at.
+// 1-based positions of the first occurrence of each key after "T" (0 when missing). The scan
+// stops only at the keys' first letters, which number texts never hold.
 std::array<long, kRecordFields.size()> keyPositions(std::string_view line) {
     std::array<long, kRecordFields.size()> pos{};
     pos[0] = 1; // the line's leading 'T'
