@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Uses the real korvex on a virtual X display as a person would: XG DXF with a typed path, the
+# vertex-count message, then Help; checks the window from screenshots.
+set -u
+korvex=$1
+probe=$2
+data=$3
+work=$(mktemp -d)
+shots=${KORVEX_E2E_SHOTS:-$work}
+passed=0
+failures=0
+
+check() { # name, expected, actual
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
+  fi
+}
+check_true() { # name, condition text, shell test
+  if eval "$3"; then passed=$((passed + 1)); else failures=$((failures + 1)); printf 'FAIL %s (%s)\n' "$1" "$2"; fi
+}
+
+# A free display number from Xvfb itself.
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1100x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+export XDG_RUNTIME_DIR=$work
+export QT_QPA_PLATFORM=xcb
+
+cleanup() {
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  [ "$shots" = "$work" ] && rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_window() { # exact title; prints the window id
+  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
+}
+shot() { "$probe" grab "$shots/$1.png" 2>/dev/null; }
+darkest() { # screenshot, client rectangle of the main window
+  "$probe" darkest "$shots/$1.png" $((wx + $2)) $((wy + $3)) "$4" "$5" 2>/dev/null
+}
+# Button captions are black when enabled and grey when disabled.
+state_of() { # screenshot, button x y w h
+  local d
+  d=$(darkest "$@")
+  if [ "$d" -lt 80 ]; then echo enabled; else echo disabled; fi
+}
+
+cp "$data/example_g.dxf" "$work/profile_g.dxf"
+"$korvex" >"$work/korvex.log" 2>&1 &
+app=$!
+main=$(wait_window "Korvex - Foam cutting")
+check "main window appears" "yes" "$([ -n "$main" ] && echo yes || echo no)"
+[ -n "$main" ] || { echo "$passed passed, $failures failed"; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^X=/wx=/;s/^Y=/wy=/')"
+sleep 0.5
+shot start
+check "XD DXF disabled at start" disabled "$(state_of start 144 84 100 25)"
+check "Open .cut file enabled at start" enabled "$(state_of start 24 40 100 25)"
+
+# XG DXF, type the profile's path into the dialog, accept the message.
+xdotool mousemove --window "$main" 74 96 click 1
+dialog=$(wait_window "Open existing file")
+check "open dialog appears" "yes" "$([ -n "$dialog" ] && echo yes || echo no)"
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool type --delay 15 "$work/profile_g.dxf"
+xdotool key Return
+box=$(wait_window "korvex")
+check "vertex-count message appears" "yes" "$([ -n "$box" ] && echo yes || echo no)"
+sleep 0.3
+shot message
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^korvex$' >/dev/null 2>&1 || break; sleep 0.1; done
+sleep 0.5
+shot after_import
+check "caption" "Korvex - Foam cutting" "$(xdotool getwindowname "$main")"
+check "XD DXF enabled" enabled "$(state_of after_import 144 84 100 25)"
+check "Draw enabled" enabled "$(state_of after_import 144 40 100 25)"
+check "Animate enabled" enabled "$(state_of after_import 264 40 100 25)"
+check "AutoScale still disabled" disabled "$(state_of after_import 144 128 100 25)"
+
+# Help shows the help window; a click on its background hides it.
+xdotool mousemove --window "$main" 1013 84 click 1
+helpwin=$(wait_window "Help")
+check "help window appears" "yes" "$([ -n "$helpwin" ] && echo yes || echo no)"
+sleep 0.5
+shot help
+eval "$(xdotool getwindowgeometry --shell "$helpwin" | sed 's/^X=/hx=/;s/^Y=/hy=/')"
+check "help background blue" "37 64 143" "$("$probe" pixel "$shots/help.png" $((hx + 10)) $((hy + 10)) 2>/dev/null)"
+picture=$("$probe" pixel "$shots/help.png" $((hx + 400)) $((hy + 430)) 2>/dev/null)
+check_true "machine picture drawn" "$picture" '[ "$picture" != "37 64 143" ]'
+xdotool mousemove --window "$helpwin" 20 20 click 1
+sleep 0.5
+check "help hidden after click" "" "$(xdotool search --onlyvisible --name '^Help$' 2>/dev/null)"
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,427 @@
+// The main window and the help window on the offscreen platform, with the dialogs answered here.
+#include "files/cut_file.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/error_box.h"
+#include "ui/raster_view.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QChartView>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <optional>
+
+using namespace korvex;
+
+namespace {
+
+// Answers the dialogs as a test says, and records what was shown.
+class FakeDialogs : public Dialogs {
+  public:
+    struct Terminated {};
+
+    std::deque<std::optional<QString>> answers; // a path, or nullopt for Cancel
+    QStringList offered;                        // the file name each dialog offered
+    QStringList titles;
+    QStringList messages;
+    QStringList errors;
+    bool errorAnswer = true;
+
+    bool execute(QWidget*, FileDialog& dialog) override {
+        offered << dialog.fileName;
+        titles << dialog.title;
+        if (answers.empty())
+            return false;
+        const auto answer = answers.front();
+        answers.pop_front();
+        if (!answer)
+            return false;
+        dialog.fileName = *answer;
+        return true;
+    }
+    void information(QWidget*, const QString& text) override { messages << text; }
+    bool error(QWidget*, const QString& text) override {
+        errors << text;
+        return errorAnswer;
+    }
+    [[noreturn]] void terminate() override { throw Terminated{}; }
+};
+
+QString data(const char* name) {
+    return qEnvironmentVariable("KORVEX_TEST_DATA") + "/" + name;
+}
+
+QString errorText(const char* message) {
+    return QString::fromStdString(errorBoxText(message));
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+class UiTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeDialogs> dialogs;
+    std::unique_ptr<TForm2> help;
+    std::unique_ptr<TForm1> form;
+
+    QList<QLineEdit*> edits() const {
+        return {form->Edit1, form->Edit2, form->Edit3, form->Edit4,  form->Edit5, form->Edit6,
+                form->Edit7, form->Edit8, form->Edit9, form->Edit10, form->Edit11};
+    }
+    int appliedCount() const {
+        int n = 0;
+        for (auto* e : edits())
+            n += TForm1::isApplied(e) ? 1 : 0;
+        return n;
+    }
+    bool sameToolpath(const TVertexArray& a, const TVertexArray& b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].T != b[i].T || a[i].XG != b[i].XG || a[i].YG != b[i].YG ||
+                a[i].XD != b[i].XD || a[i].YD != b[i].YD)
+                return false;
+        return true;
+    }
+
+  private slots:
+    void init() {
+        dialogs = std::make_unique<FakeDialogs>();
+        help = std::make_unique<TForm2>();
+        form = std::make_unique<TForm1>(*dialogs, *help);
+        form->show();
+    }
+    void cleanup() {
+        form.reset();
+        help.reset();
+    }
+
+    void start_state() {
+        QCOMPARE(form->windowTitle(), QString("Korvex - Foam cutting"));
+        QCOMPARE(form->size(), QSize(1094, 1000));
+        const QStringList texts{"0.05", "2", "50", "200", "0", "0", "2", "XG", "50", "270", "1175"};
+        for (int i = 0; i < 11; ++i) {
+            QCOMPARE(edits()[i]->text(), texts[i]);
+            QVERIFY(TForm1::isApplied(edits()[i]));
+        }
+        QVERIFY(form->Button1->isEnabled());
+        QVERIFY(!form->Button2->isEnabled());
+        QVERIFY(!form->Button3->isEnabled());
+        QVERIFY(form->Button4->isEnabled());
+        QVERIFY(form->Button5->isEnabled());
+        QVERIFY(!form->Button6->isEnabled());
+        QVERIFY(form->Button7->isEnabled());
+        QVERIFY(form->Button8->isEnabled());
+        QVERIFY(form->Button9->isEnabled());
+        QVERIFY(!form->Button10->isEnabled());
+        QVERIFY(form->Button11->isEnabled());
+        QVERIFY(!form->Button12->isVisible());
+        QVERIFY(!form->Chart1->isVisible());
+        QVERIFY(form->Image1->isVisible());
+        QVERIFY(form->Image1->picture().isNull());
+        QVERIFY(!form->Timer1->isActive());
+        QVERIFY(!form->Timer2->isActive());
+        QCOMPARE(form->Timer2->interval(), 50);
+        QVERIFY(!help->isVisible());
+    }
+
+    void layout_and_fonts() {
+        struct Expect {
+            QWidget* w;
+            QRect geometry;
+        };
+        const Expect cases[] = {
+            {form->Image1, {24, 224, 1041, 705}},  {form->Button1, {24, 40, 100, 25}},
+            {form->Button4, {976, 40, 75, 25}},    {form->Button8, {976, 72, 75, 25}},
+            {form->Button11, {264, 128, 100, 25}}, {form->Button12, {24, 176, 97, 25}},
+            {form->Edit1, {448, 40, 121, 23}},     {form->Edit11, {712, 152, 121, 23}},
+            {form->Chart1, {24, 224, 1041, 257}},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(c.w->geometry(), c.geometry);
+        QCOMPARE(form->Label8->pos(), QPoint(448, 80));
+        QCOMPARE(form->Label8->text(), QString("Speed Calculation"));
+        QCOMPARE(form->Label8->height(), 15);
+        QCOMPARE(form->Button5->text(), QString("XG DXF "));
+        QCOMPARE(form->Button1->font().family(), QString("Open Sans"));
+        QCOMPARE(form->Button1->font().pixelSize(), 11);
+        QCOMPARE(form->Edit3->font().family(), QString("Open Sans"));
+        for (auto* b : {form->Button1, form->Button4, form->Button11})
+            QVERIFY(!b->autoDefault() && !b->isDefault());
+    }
+
+    void focus_order_skips_disabled_and_hidden() {
+        const QList<QWidget*> expected{
+            form->Button1, form->Edit1, form->Edit2,  form->Edit3,  form->Edit4,   form->Button4,
+            form->Button5, form->Edit5, form->Edit6,  form->Edit7,  form->Button7, form->Edit8,
+            form->Button8, form->Edit9, form->Edit10, form->Edit11, form->Button9, form->Button11};
+        // Follow the focus chain as Tab does: disabled and hidden controls are passed over.
+        QList<QWidget*> seen{form->Button1};
+        for (QWidget* w = form->Button1->nextInFocusChain(); w != form->Button1;
+             w = w->nextInFocusChain()) {
+            if (w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) &&
+                w->parentWidget() == form.get())
+                seen << w;
+        }
+        QCOMPARE(seen, expected);
+    }
+
+    void set_applies_and_colours() {
+        form->Edit2->setText("3.5");
+        QTest::keyClicks(form->Edit3, "0"); // typed: 500
+        QCOMPARE(appliedCount(), 9);
+        QVERIFY(!TForm1::isApplied(form->Edit3));
+        form->Edit7->setText("0");
+        form->Button4->click();
+        QCOMPARE(appliedCount(), 11);
+        QCOMPARE(form->Settings.Scale, 3.5);
+        QCOMPARE(form->Settings.OffsetX, 500);
+        QCOMPARE(form->Settings.Speed, 0.0);
+        QVERIFY(dialogs->errors.isEmpty());
+        // Typing a text back to its former value still counts as edited.
+        form->Edit4->setText("201");
+        form->Edit4->setText("200");
+        QVERIFY(!TForm1::isApplied(form->Edit4));
+    }
+
+    void set_stops_at_a_bad_text() {
+        form->Edit1->setText("0.1");
+        form->Edit2->setText("4");
+        form->Edit3->setText("abc");
+        form->Edit7->setText("9");
+        form->Button4->click();
+        QCOMPARE(dialogs->errors, QStringList{errorText("\"abc\" is an invalid integer")});
+        QCOMPARE(form->Settings.Scale, 4.0);
+        QCOMPARE(form->Settings.TimeScale, 0.1);
+        QCOMPARE(form->Settings.OffsetX, 50);
+        QCOMPARE(form->Settings.Speed, 2.0);
+        QCOMPARE(appliedCount(), 7); // no colour changed
+
+        form->Edit3->setText("50.5");
+        form->Button4->click();
+        QCOMPARE(dialogs->errors.last(), errorText("\"50.5\" is an invalid integer"));
+
+        init();
+        form->Edit2->setText("x");
+        form->Edit1->setText("0.2");
+        form->Button4->click();
+        QCOMPARE(form->Settings.Scale, 2.0);
+        QCOMPARE(form->Settings.TimeScale, 0.05);
+    }
+
+    void open_cut_file_end_to_end() {
+        dialogs->answers = {data("example.cut")};
+        form->Button1->click();
+        QCOMPARE(dialogs->titles, QStringList{"Open existing file"});
+        QCOMPARE(form->windowTitle(), data("example.cut"));
+        QCOMPARE(dialogs->messages, QStringList{"Total time:  45  sec"});
+        QCOMPARE(form->Vertex.size(), std::size_t{3});
+        QVERIFY(form->Button2->isEnabled() && form->Button3->isEnabled());
+        QVERIFY(!form->Button6->isEnabled());
+    }
+
+    void cancelled_dialogs_change_nothing() {
+        dialogs->answers = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+        form->Vertex = {{1, 2, 3, 4, 5}};
+        form->Button1->click();
+        form->Button5->click();
+        form->Button6->setEnabled(true);
+        form->Button6->click();
+        form->Button7->click();
+        QCOMPARE(form->windowTitle(), QString("Korvex - Foam cutting"));
+        QCOMPARE(form->Vertex.size(), std::size_t{1});
+        QVERIFY(!form->Button2->isEnabled() && !form->Button3->isEnabled());
+        QVERIFY(dialogs->messages.isEmpty() && dialogs->errors.isEmpty());
+        QCOMPARE(dialogs->titles.last(), QString("Save file as"));
+    }
+
+    void open_missing_file_changes_caption_only() {
+        const TVertexArray before = {{1, 2, 3, 4, 5}};
+        form->Vertex = before;
+        const QString missing = data("no_such_file.cut");
+        dialogs->answers = {missing};
+        form->Button1->click();
+        QCOMPARE(form->windowTitle(), missing);
+        QCOMPARE(dialogs->errors, QStringList{errorText("File not found")});
+        QVERIFY(sameToolpath(form->Vertex, before));
+        QVERIFY(!form->Button2->isEnabled());
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    void dxf_imports_save_and_shared_open_dialog() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out.cut");
+        dialogs->answers = {data("example_g.dxf"), data("example_d.dxf"), out};
+        form->Button5->click();
+        QCOMPARE(dialogs->messages, QStringList{"Number of vertices: 3"});
+        QVERIFY(form->Button6->isEnabled() && form->Button2->isEnabled() &&
+                form->Button3->isEnabled());
+        form->Button6->click();
+        form->Button7->click();
+        QCOMPARE(bytesOf(out), bytesOf(data("example.cut")));
+        QCOMPARE(form->windowTitle(), QString("Korvex - Foam cutting"));
+        // The second open offered the file chosen in the first; the save dialog is separate.
+        QCOMPARE(dialogs->offered, (QStringList{"", data("example_g.dxf"), ""}));
+        dialogs->answers = {std::nullopt};
+        form->Button1->click();
+        QCOMPARE(dialogs->offered.last(), data("example_d.dxf"));
+    }
+
+    void bad_timing_and_unapplied_speed() {
+        form->Edit8->setText("xg");
+        dialogs->answers = {data("example_g.dxf")};
+        form->Button5->click();
+        QCOMPARE(dialogs->messages,
+                 (QStringList{"BAD TIMING", "BAD TIMING", "BAD TIMING", "Number of vertices: 3"}));
+        form->Edit8->setText("XG");
+        form->Edit7->setText("4"); // not applied: the import uses Speed 2
+        dialogs->answers = {data("example_g.dxf")};
+        form->Button5->click();
+        QCOMPARE(form->Vertex[1].T, 25.0);
+    }
+
+    void failed_import_keeps_toolpath_and_buttons() {
+        form->Edit7->setText("0");
+        form->Button4->click();
+        const TVertexArray before = {{1, 2, 3, 4, 5}};
+        form->Vertex = before;
+        dialogs->answers = {data("example_g.dxf")};
+        form->Button5->click();
+        QCOMPARE(dialogs->errors, QStringList{errorText("Floating point division by zero")});
+        QVERIFY(sameToolpath(form->Vertex, before));
+        QVERIFY(!form->Button6->isEnabled() && !form->Button2->isEnabled());
+        // Once enabled, a later failure does not disable them.
+        form->Edit7->setText("2");
+        form->Button4->click();
+        dialogs->answers = {data("example_g.dxf"), data("no_such.dxf")};
+        form->Button5->click();
+        form->Button5->click();
+        QVERIFY(form->Button6->isEnabled() && form->Button2->isEnabled());
+    }
+
+    void projection_uses_edited_texts_and_reports_errors() {
+        form->Vertex = {{7, 32, 64, 10, 20}};
+        form->Edit9->setText(" 50");
+        QVERIFY(!TForm1::isApplied(form->Edit9));
+        form->Button9->click();
+        QCOMPARE(form->Vertex[0].XG, 122.5);
+        QCOMPARE(form->Vertex[0].YD, 10.0);
+        form->Edit10->setText("50");
+        form->Button9->click();
+        QCOMPARE(dialogs->errors, QStringList{errorText("Floating point division by zero")});
+        form->Button12Click();
+        QCOMPARE(form->Vertex[0].XG, 292.5);
+    }
+
+    void error_box_text_and_cancel() {
+        QCOMPARE(QString::fromStdString(errorBoxText("File not found")),
+                 QString("File not found.\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
+                         "Press Cancel to kill the program."));
+        QCOMPARE(QString::fromStdString(errorBoxText("Ends with a dot.")).left(17),
+                 QString("Ends with a dot.\r"));
+        dialogs->errorAnswer = false;
+        form->Edit2->setText("bad");
+        bool terminated = false;
+        try {
+            form->Button4Click();
+        } catch (const FakeDialogs::Terminated&) {
+            terminated = true;
+        }
+        QVERIFY(terminated);
+    }
+
+    // The real error box: icon, buttons, title and text.
+    void qt_error_box_shows_the_text() {
+        QApplication::setApplicationName("korvex");
+        QtDialogs real;
+        QString text, title;
+        QMessageBox::Icon icon{};
+        QMessageBox::StandardButtons buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        const bool ok = real.error(nullptr, errorText("File not found"));
+        QVERIFY(!ok);
+        QCOMPARE(title, QString("korvex"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(text, QString("File not found.\n\nPress OK to ignore and risk data corruption.\n"
+                               "Press Cancel to kill the program."));
+    }
+
+    void help_window_shows_once_and_hides_on_clicks() {
+        form->Button8->click();
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->size(), QSize(800, 885));
+        QVERIFY(help->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(help->palette().color(QPalette::Window), QColor(37, 64, 143));
+        form->Button8->click();
+        QVERIFY(help->isVisible());
+
+        // Logo and title do nothing; background, picture and text hide.
+        QTest::mouseClick(help->Image2, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(help->Label1, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(help->isVisible());
+        QTest::mouseClick(help.get(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!help->isVisible());
+        form->Button8->click();
+        QTest::mouseClick(help->Image1, Qt::LeftButton, {}, QPoint(100, 100));
+        QVERIFY(!help->isVisible());
+        form->Button8->click();
+        QTest::mouseClick(help->Memo1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(!help->isVisible());
+        // Commands still work while it is shown.
+        form->Button8->click();
+        form->Edit2->setText("3");
+        form->Button4->click();
+        QCOMPARE(form->Settings.Scale, 3.0);
+    }
+
+    void help_window_content() {
+        const QStringList lines = help->Memo1->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 14);
+        QCOMPARE(lines[0], QString("Open .cut  file: .The program opens the selected .cut file."));
+        QVERIFY(lines[2].endsWith("number of "));
+        QCOMPARE(lines[5], QString("Save: the opened DXF files are saved in .cut format "));
+        QVERIFY(lines[7].isEmpty() && lines[8].isEmpty());
+        QCOMPARE(
+            lines[13],
+            QString(
+                "XD Offset,YD Offset: az XD the relative offset of the drawing compared to XG."));
+        QVERIFY(help->Memo1->isReadOnly());
+        QCOMPARE(help->Memo1->geometry(), QRect(50, 150, 700, 226));
+        QCOMPARE(help->Image1->geometry(), QRect(50, 416, 700, 415));
+        QCOMPARE(help->Image1->pixmap().size(), QSize(700, 415));
+        QCOMPARE(help->Image2->geometry(), QRect(50, 50, 400, 50));
+        QCOMPARE(help->Image2->pixmap().size(), QSize(212, 50));
+        QCOMPARE(help->Label1->text(), QString("HELP"));
+        QVERIFY(help->Label1->font().bold());
+        QCOMPARE(help->Label1->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QVERIFY(help->Label1->height() <= 40 + 2);
+    }
+};
+
+QTEST_MAIN(UiTest)
+#include "ui_test.moc"

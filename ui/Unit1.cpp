@@ -1,0 +1,321 @@
+// The main window: its controls, the Set command, the edit colours, enabling and the file commands.
+#include "ui/Unit1.h"
+
+#include "files/cut_file.h"
+#include "geometry/projection.h"
+#include "model/error.h"
+#include "ui/Unit2.h"
+#include "ui/error_box.h"
+#include "ui/raster_view.h"
+#include "ui/ui_font.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTimer>
+
+#include <new>
+
+namespace korvex {
+
+namespace {
+
+const QColor kApplied(255, 255, 0);
+const QColor kEdited(255, 255, 255);
+
+std::string textOf(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
+
+// A chosen file's name as the file system spells it.
+std::string pathOf(const FileDialog& dialog) {
+    return QFile::encodeName(dialog.fileName).toStdString();
+}
+
+} // namespace
+
+TForm1::TForm1(Dialogs& dialogs, TForm2& help, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), help_(help) {
+    setWindowTitle(QStringLiteral("Korvex - Foam cutting"));
+    resize(1094, 1000);
+    // The window's own font; only the hidden Translate button keeps it.
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    createControls();
+    FormCreate();
+    // Handlers are connected only now, so the default texts placed above are no change.
+    connectHandlers();
+    setTabOrder();
+}
+
+void TForm1::FormCreate() {
+    // Number text always uses '.' as decimal separator; the core never reads the locale's.
+}
+
+QPushButton* TForm1::makeButton(const QString& caption, int x, int y, int w, int h) {
+    auto* button = new QPushButton(caption, this);
+    button->setGeometry(x, y, w, h);
+    button->setFont(openSans(11));
+    button->setAutoDefault(false); // Enter or Escape in an edit runs no command
+    button->setDefault(false);
+    return button;
+}
+
+QLineEdit* TForm1::makeEdit(const QString& text, int x, int y) {
+    auto* edit = new QLineEdit(text, this);
+    edit->setGeometry(x, y, 121, 23);
+    edit->setFont(openSans(11));
+    edit->setAutoFillBackground(true);
+    setApplied(edit, true);
+    return edit;
+}
+
+QLabel* TForm1::makeLabel(const QString& caption, int x, int y) {
+    auto* label = new QLabel(caption, this);
+    label->setFont(openSans(11));
+    label->move(x, y);
+    label->adjustSize();
+    label->resize(label->width(), 15);
+    return label;
+}
+
+void TForm1::createControls() {
+    Image1 = new RasterView(this);
+    Image1->setGeometry(24, 224, 1041, 705);
+
+    Label1 = makeLabel(QStringLiteral("TimeScale"), 448, 24);
+    Label2 = makeLabel(QStringLiteral("Scale"), 576, 24);
+    Label3 = makeLabel(QStringLiteral("OffsetX"), 712, 24);
+    Label4 = makeLabel(QStringLiteral("OffsetY"), 840, 24);
+    Label5 = makeLabel(QStringLiteral("XD Offset"), 712, 80);
+    Label6 = makeLabel(QStringLiteral("YD Offset"), 840, 80);
+    Label7 = makeLabel(QStringLiteral("Speed"), 576, 80);
+    Label8 = makeLabel(QStringLiteral("Speed Calculation"), 448, 80);
+    Label9 = makeLabel(QStringLiteral("XG axis position"), 712, 136);
+    Label10 = makeLabel(QStringLiteral("XG position"), 576, 136);
+    Label11 = makeLabel(QStringLiteral("XD position"), 448, 136);
+
+    Button1 = makeButton(QStringLiteral("Open .cut file"), 24, 40, 100, 25);
+    Button2 = makeButton(QStringLiteral("Draw"), 144, 40, 100, 25);
+    Button3 = makeButton(QStringLiteral("Animate"), 264, 40, 100, 25);
+    Edit1 = makeEdit(QStringLiteral("0.05"), 448, 40);
+    Edit2 = makeEdit(QStringLiteral("2"), 576, 40);
+    Edit3 = makeEdit(QStringLiteral("50"), 712, 40);
+    Edit4 = makeEdit(QStringLiteral("200"), 840, 40);
+    Button4 = makeButton(QStringLiteral("Set"), 976, 40, 75, 25);
+    Button5 = makeButton(QStringLiteral("XG DXF "), 24, 84, 100, 25);
+    Edit5 = makeEdit(QStringLiteral("0"), 712, 96);
+    Edit6 = makeEdit(QStringLiteral("0"), 840, 96);
+    Button6 = makeButton(QStringLiteral("XD DXF "), 144, 84, 100, 25);
+    Edit7 = makeEdit(QStringLiteral("2"), 576, 96);
+    Button7 = makeButton(QStringLiteral("Save"), 264, 84, 100, 25);
+    Edit8 = makeEdit(QStringLiteral("XG"), 448, 96);
+    Button8 = makeButton(QStringLiteral("Help"), 976, 72, 75, 25);
+    Edit9 = makeEdit(QStringLiteral("50"), 448, 152);
+    Edit10 = makeEdit(QStringLiteral("270"), 576, 152);
+    Edit11 = makeEdit(QStringLiteral("1175"), 712, 152);
+    Button9 = makeButton(QStringLiteral(".pcut process"), 24, 128, 100, 25);
+    Button10 = makeButton(QStringLiteral("AutoScale"), 144, 128, 100, 25);
+    createChart();
+    Button11 = makeButton(QStringLiteral("Get Speed Profile"), 264, 128, 100, 25);
+    Button12 = new QPushButton(QStringLiteral("Translate"), this);
+    Button12->setGeometry(24, 176, 97, 25);
+    Button12->setAutoDefault(false);
+    Button12->hide(); // never shown
+
+    Button2->setEnabled(false);
+    Button3->setEnabled(false);
+    Button6->setEnabled(false);
+    Button10->setEnabled(false);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(0);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(50);
+
+    edits_ = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11};
+}
+
+void TForm1::createChart() {
+    Series1 = new QLineSeries;
+    Series1->setColor(QColor(255, 0, 0)); // D speeds
+    Series2 = new QLineSeries;
+    Series2->setColor(QColor(0, 128, 0)); // G speeds
+    auto* chart = new QChart;
+    chart->addSeries(Series1);
+    chart->addSeries(Series2);
+    chart->legend()->hide();
+    chart->createDefaultAxes();
+    Chart1 = new QChartView(chart, this);
+    Chart1->setGeometry(24, 224, 1041, 257);
+    Chart1->hide();
+}
+
+void TForm1::connectHandlers() {
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+    connect(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
+    connect(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
+    connect(Edit4, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
+    connect(Edit5, &QLineEdit::textChanged, this, &TForm1::Edit5Change);
+    connect(Edit6, &QLineEdit::textChanged, this, &TForm1::Edit6Change);
+    connect(Edit7, &QLineEdit::textChanged, this, &TForm1::Edit7Change);
+    connect(Edit8, &QLineEdit::textChanged, this, &TForm1::Edit8Change);
+    connect(Edit9, &QLineEdit::textChanged, this, &TForm1::Edit9Change);
+    connect(Edit10, &QLineEdit::textChanged, this, &TForm1::Edit10Change);
+    connect(Edit11, &QLineEdit::textChanged, this, &TForm1::Edit11Change);
+}
+
+void TForm1::setTabOrder() {
+    const QWidget* order[] = {Button1, Button2, Button3,  Edit1,    Edit2,   Edit3,
+                              Edit4,   Button4, Button5,  Edit5,    Edit6,   Button6,
+                              Edit7,   Button7, Edit8,    Button8,  Edit9,   Edit10,
+                              Edit11,  Button9, Button10, Button11, Button12};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+}
+
+// ---------------------------------------------------------------- edits and Set
+
+void TForm1::setApplied(QLineEdit* edit, bool applied) {
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, applied ? kApplied : kEdited);
+    edit->setPalette(palette);
+}
+
+bool TForm1::isApplied(const QLineEdit* edit) {
+    return edit->palette().color(QPalette::Base) == kApplied;
+}
+
+void TForm1::Edit1Change() {
+    setApplied(Edit1, false);
+}
+void TForm1::Edit2Change() {
+    setApplied(Edit2, false);
+}
+void TForm1::Edit3Change() {
+    setApplied(Edit3, false);
+}
+void TForm1::Edit4Change() {
+    setApplied(Edit4, false);
+}
+void TForm1::Edit5Change() {
+    setApplied(Edit5, false);
+}
+void TForm1::Edit6Change() {
+    setApplied(Edit6, false);
+}
+void TForm1::Edit7Change() {
+    setApplied(Edit7, false);
+}
+void TForm1::Edit8Change() {
+    setApplied(Edit8, false);
+}
+void TForm1::Edit9Change() {
+    setApplied(Edit9, false);
+}
+void TForm1::Edit10Change() {
+    setApplied(Edit10, false);
+}
+void TForm1::Edit11Change() {
+    setApplied(Edit11, false);
+}
+
+void TForm1::Button4Click() {
+    run([&] {
+        const std::string texts[] = {textOf(Edit1), textOf(Edit2), textOf(Edit3), textOf(Edit4),
+                                     textOf(Edit5), textOf(Edit6), textOf(Edit7)};
+        applySettingsTexts({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]},
+                           Settings);
+        for (QLineEdit* edit : edits_)
+            setApplied(edit, true);
+    });
+}
+
+// ---------------------------------------------------------------- commands
+
+template <class Command> void TForm1::run(Command&& command) {
+    try {
+        command();
+    } catch (const Error& e) {
+        reportError(e.message());
+    } catch (const std::bad_alloc&) {
+        reportError("Out of memory");
+    }
+}
+
+void TForm1::reportError(const std::string& message) {
+    if (!dialogs_.error(this, QString::fromStdString(errorBoxText(message))))
+        dialogs_.terminate();
+}
+
+ImportContext TForm1::importContext() {
+    // The timing reference is read anew at every point, the speed as last applied by Set.
+    return {[this] { return textOf(Edit8); },
+            [this] { dialogs_.information(this, QString::fromLatin1(kBadTiming)); },
+            Settings.Speed};
+}
+
+void TForm1::Button1Click() {
+    if (!dialogs_.execute(this, OpenDialog1))
+        return;
+    setWindowTitle(OpenDialog1.fileName); // before opening, so it changes even if that fails
+    run([&] {
+        const double total = readCutFile(pathOf(OpenDialog1), Vertex);
+        dialogs_.information(this, QString::fromStdString(totalTimeMessage(total)));
+        Button2->setEnabled(true);
+        Button3->setEnabled(true);
+    });
+}
+
+void TForm1::Button5Click() {
+    if (!dialogs_.execute(this, OpenDialog1))
+        return;
+    run([&] {
+        const std::size_t count = importXG(pathOf(OpenDialog1), importContext(), Vertex);
+        dialogs_.information(this, QString::fromStdString(vertexCountMessage(count)));
+        Button6->setEnabled(true);
+        Button2->setEnabled(true);
+        Button3->setEnabled(true);
+    });
+}
+
+void TForm1::Button6Click() {
+    if (!dialogs_.execute(this, OpenDialog1))
+        return;
+    run([&] { importXD(pathOf(OpenDialog1), importContext(), Vertex); });
+}
+
+void TForm1::Button7Click() {
+    if (!dialogs_.execute(this, SaveDialog1))
+        return;
+    run([&] { writeCutFile(pathOf(SaveDialog1), Vertex); });
+}
+
+void TForm1::Button8Click() {
+    // Shown already: nothing, not even raising it.
+    if (!help_.isVisible())
+        help_.showCentred();
+}
+
+void TForm1::Button9Click() {
+    run([&] { projectToTowerPlanes(Vertex, textOf(Edit9), textOf(Edit10), textOf(Edit11)); });
+}
+
+void TForm1::Button12Click() {
+    run([&] { translate(Vertex); });
+}
+
+} // namespace korvex

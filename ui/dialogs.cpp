@@ -1,0 +1,59 @@
+// Qt implementations of the file dialogs and message boxes.
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <cstdlib>
+
+namespace korvex {
+
+namespace {
+
+// Our texts break lines with CR LF; Qt's labels break at LF alone.
+QString forDisplay(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+} // namespace
+
+bool QtDialogs::execute(QWidget* parent, FileDialog& dialog) {
+    QFileDialog box(parent, dialog.title);
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    // Any name may be typed, also one that does not exist: opening it then reports the error.
+    box.setFileMode(QFileDialog::AnyFile);
+    if (dialog.kind == FileDialog::Kind::Save) {
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        box.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        box.setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    if (!dialog.fileName.isEmpty())
+        box.selectFile(dialog.fileName);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return false;
+    dialog.fileName = box.selectedFiles().constFirst();
+    return true;
+}
+
+void QtDialogs::information(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), forDisplay(text),
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool QtDialogs::error(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), forDisplay(text),
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void QtDialogs::terminate() {
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace korvex

@@ -1,0 +1,27 @@
+// Program start: the main window, then the help window, hidden; the event loop until the main
+// window closes.
+#include "model/number_text.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QScreen>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv); // the application title is the executable's name
+    korvex::thousandsSeparator(); // the regional separator is fixed at start
+
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icon_64.png"));
+    icon.addFile(QStringLiteral(":/icon_256.png"));
+    QApplication::setWindowIcon(icon);
+
+    korvex::QtDialogs dialogs;
+    korvex::TForm2 help;
+    korvex::TForm1 form(dialogs, help);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        form.move(screen->availableGeometry().center() - form.rect().center());
+    form.show();
+    return QApplication::exec();
+}
