@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <exception>
 #include <new>
 
 namespace korvex {
@@ -253,6 +254,8 @@ template <class Command> void TForm1::run(Command&& command) {
         reportError(e.message());
     } catch (const std::bad_alloc&) {
         reportError("Out of memory");
+    } catch (const std::exception& e) {
+        reportError(e.what()); // nothing may leave a handler into Qt's event loop
     }
 }
 
