@@ -45,6 +45,8 @@ class LineReader {
     explicit LineReader(const std::string& path);
     // Reads lines from text held in memory (tests and fuzzing); the text must outlive the reader.
     static LineReader fromMemory(std::string_view text);
+    static LineReader fromMemory(const char* text) { return fromMemory(std::string_view(text)); }
+    static LineReader fromMemory(std::string&&) = delete; // would outlive its text
 
     LineReader(LineReader&& other) noexcept;
     LineReader& operator=(LineReader&&) = delete;

@@ -107,7 +107,8 @@ TEST(DxfImport, timing_text_is_asked_for_at_every_point) {
     ImportContext ctx{[&] { return ++calls == 2 ? std::string("nope") : std::string("XG"); },
                       [&] { ++imp.badTimings; }, 2};
     TVertexArray t;
-    auto r = LineReader::fromMemory(dxf({{"0", "0"}, {"30", "40"}, {"30", "0"}}));
+    const std::string text = dxf({{"0", "0"}, {"30", "40"}, {"30", "0"}});
+    auto r = LineReader::fromMemory(text);
     importXGLines(r, ctx, t);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(imp.badTimings, 1);
