@@ -392,6 +392,8 @@ class UiTest : public QObject {
         form->Button8->click();
         QTest::mouseClick(help->Memo1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(!help->isVisible());
+        // Closing the main window ends the program even while this one is shown.
+        QVERIFY(!help->testAttribute(Qt::WA_QuitOnClose));
         // Commands still work while it is shown.
         form->Button8->click();
         form->Edit2->setText("3");
