@@ -134,7 +134,7 @@ class UiTest : public QObject {
         QVERIFY(!form->Button12->isVisible());
         QVERIFY(!form->Chart1->isVisible());
         QVERIFY(form->Image1->isVisible());
-        QVERIFY(form->Image1->picture().isNull());
+        QVERIFY(form->Image1->raster() == nullptr);
         QVERIFY(!form->Timer1->isActive());
         QVERIFY(!form->Timer2->isActive());
         QCOMPARE(form->Timer2->interval(), 50);

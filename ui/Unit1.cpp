@@ -8,6 +8,8 @@
 #include "ui/error_box.h"
 #include "ui/raster_view.h"
 #include "ui/ui_font.h"
+#include "view/auto_scale.h"
+#include "view/draw.h"
 
 #include <QChart>
 #include <QChartView>
@@ -40,7 +42,7 @@ std::string pathOf(const FileDialog& dialog) {
 } // namespace
 
 TForm1::TForm1(Dialogs& dialogs, TForm2& help, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), help_(help) {
+    : QWidget(parent), Canvas(kImageWidth, kImageHeight), dialogs_(dialogs), help_(help) {
     setWindowTitle(QStringLiteral("Korvex - Foam cutting"));
     resize(1094, 1000);
     // The window's own font; only the hidden Translate button keeps it.
@@ -87,7 +89,7 @@ QLabel* TForm1::makeLabel(const QString& caption, int x, int y) {
 
 void TForm1::createControls() {
     Image1 = new RasterView(this);
-    Image1->setGeometry(24, 224, 1041, 705);
+    Image1->setGeometry(24, 224, kImageWidth, kImageHeight);
 
     Label1 = makeLabel(QStringLiteral("TimeScale"), 448, 24);
     Label2 = makeLabel(QStringLiteral("Scale"), 576, 24);
@@ -159,6 +161,8 @@ void TForm1::createChart() {
 
 void TForm1::connectHandlers() {
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
@@ -234,15 +238,44 @@ void TForm1::Edit11Change() {
     setApplied(Edit11, false);
 }
 
+void TForm1::Set() {
+    const std::string texts[] = {textOf(Edit1), textOf(Edit2), textOf(Edit3), textOf(Edit4),
+                                 textOf(Edit5), textOf(Edit6), textOf(Edit7)};
+    applySettingsTexts({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]},
+                       Settings);
+    for (QLineEdit* edit : edits_)
+        setApplied(edit, true);
+}
+
 void TForm1::Button4Click() {
-    run([&] {
-        const std::string texts[] = {textOf(Edit1), textOf(Edit2), textOf(Edit3), textOf(Edit4),
-                                     textOf(Edit5), textOf(Edit6), textOf(Edit7)};
-        applySettingsTexts({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]},
-                           Settings);
-        for (QLineEdit* edit : edits_)
-            setApplied(edit, true);
-    });
+    run([&] { Set(); });
+}
+
+// ---------------------------------------------------------------- drawing
+
+void TForm1::Draw() {
+    // The area shows the canvas from the first use on; lines drawn before an error stay.
+    Image1->setRaster(&Canvas);
+    drawToolpath(Canvas, Vertex, Settings);
+    Button10->setEnabled(true);
+}
+
+void TForm1::Button2Click() {
+    run([&] { Draw(); });
+}
+
+void TForm1::AutoScale(const TVertexArray& Dat) {
+    // Everything is worked out before the first edit is written.
+    const AutoScaleTexts texts = autoScaleTexts(Dat, Image1->width(), Image1->height());
+    Edit2->setText(QString::fromStdString(texts.scale));
+    Edit3->setText(QString::fromStdString(texts.offsetX));
+    Edit4->setText(QString::fromStdString(texts.offsetY));
+    Set();
+    Draw();
+}
+
+void TForm1::Button10Click() {
+    run([&] { AutoScale(Vertex); });
 }
 
 // ---------------------------------------------------------------- commands

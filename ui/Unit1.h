@@ -5,6 +5,7 @@
 #include "model/vertex.h"
 #include "model/view_settings.h"
 #include "ui/dialogs.h"
+#include "view/raster.h"
 
 #include <QWidget>
 
@@ -34,6 +35,8 @@ class TForm1 : public QWidget {
     // The toolpath and the view settings, which belong to no window but live here at the edge.
     TVertexArray Vertex;
     ViewSettings Settings;
+    // The picture of the drawing area, shown once the first Draw has cleared it.
+    Raster Canvas;
 
     // Members in the form's order.
     QPushButton* Button1;
@@ -82,8 +85,15 @@ class TForm1 : public QWidget {
     // Whether an edit shows as applied (yellow) rather than edited (white).
     static bool isApplied(const QLineEdit* edit);
 
+    // Set, Draw and AutoScale as steps that other commands run; they throw on error.
+    void Set();
+    void Draw();
+    void AutoScale(const TVertexArray& Dat);
+
   public slots:
     void Button1Click();
+    void Button2Click();
+    void Button10Click();
     void Button4Click();
     void Button5Click();
     void Button6Click();

@@ -1,0 +1,32 @@
+// Draw.
+#include "view/draw.h"
+
+#include "view/screen_mapping.h"
+
+namespace korvex {
+
+namespace {
+
+template <class Map> void drawPolyline(Raster& raster, const TVertexArray& toolpath, Map map) {
+    Pixel p = map(toolpath.front());
+    raster.MoveTo(p.x, p.y);
+    for (std::size_t i = 1; i < toolpath.size(); ++i) {
+        p = map(toolpath[i]);
+        raster.LineTo(p.x, p.y);
+    }
+}
+
+} // namespace
+
+void drawToolpath(Raster& raster, const TVertexArray& toolpath, const ViewSettings& settings) {
+    raster.FillRect(0, 0, raster.width(), raster.height());
+    if (toolpath.empty())
+        return;
+    const int h = raster.height();
+    raster.setPenColour(kGreen);
+    drawPolyline(raster, toolpath, [&](const TVertex& v) { return mapG(v.XG, v.YG, settings, h); });
+    raster.setPenColour(kBlack);
+    drawPolyline(raster, toolpath, [&](const TVertex& v) { return mapD(v.XD, v.YD, settings, h); });
+}
+
+} // namespace korvex
