@@ -1,13 +1,20 @@
 // korvex-cli: batch conversion of profiles to cut files, and cut-file totals, on the window's core.
 #include "files/cut_file.h"
 #include "files/dxf_import.h"
+#include "files/safe_file_writer.h"
 #include "geometry/projection.h"
 #include "model/error.h"
 #include "model/number_text.h"
 #include "model/view_settings.h"
+#include "view/auto_scale.h"
+#include "view/draw.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <new>
@@ -30,6 +37,8 @@ constexpr const char* kUsage =
     "  korvex-cli convert G.dxf [D.dxf] -o OUT.cut [--speed TEXT] [--timing TEXT]\n"
     "                     [--project XD_POS XG_POS AXIS_POS]\n"
     "  korvex-cli total FILE.cut\n"
+    "  korvex-cli render FILE.cut -o OUT.png [--scale TEXT] [--offset-x TEXT] [--offset-y TEXT]\n"
+    "                    [--xd-offset TEXT] [--yd-offset TEXT] [--autoscale]\n"
     "  korvex-cli --help | --version\n"
     "\n"
     "convert  builds a toolpath from the G profile (and the D profile), optionally projects it\n"
@@ -38,7 +47,10 @@ constexpr const char* kUsage =
     "           --timing TEXT   timing reference: XG or XD (default XG); any other text\n"
     "                           reports BAD TIMING for every point and leaves times as they are\n"
     "           --project       XD position, XG position and XG axis position\n"
-    "total    prints the total time of a cut file.\n";
+    "total    prints the total time of a cut file.\n"
+    "render   draws a cut file as Draw shows it (1041 x 705) into a PNG file, with the view\n"
+    "         settings given (as texts, like the settings edits) or fitted by --autoscale,\n"
+    "         and prints the settings it applied.\n";
 
 // Wrong arguments: the usage goes to standard error, exit status 2.
 struct UsageError {
@@ -132,13 +144,107 @@ int runTotal(std::span<const std::string_view> argv) {
     return 0;
 }
 
+struct RenderArgs {
+    std::string cutPath;
+    std::string outPath;
+    korvex::SettingsTexts texts;
+    bool autoscale = false;
+};
+
+RenderArgs parseRender(std::span<const std::string_view> args) {
+    RenderArgs a;
+    std::vector<std::string_view> positional;
+    bool haveOut = false;
+    bool explicitView = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        auto value = [&]() -> std::string_view {
+            if (i + 1 >= args.size())
+                throw UsageError{std::string(arg) + " needs a value"};
+            return args[++i];
+        };
+        if (arg == "-o") {
+            a.outPath = value();
+            haveOut = true;
+        } else if (arg == "--scale") {
+            a.texts.Scale = value();
+            explicitView = true;
+        } else if (arg == "--offset-x") {
+            a.texts.OffsetX = value();
+            explicitView = true;
+        } else if (arg == "--offset-y") {
+            a.texts.OffsetY = value();
+            explicitView = true;
+        } else if (arg == "--xd-offset") {
+            a.texts.XDOffset = value();
+        } else if (arg == "--yd-offset") {
+            a.texts.YDOffset = value();
+        } else if (arg == "--autoscale") {
+            a.autoscale = true;
+        } else if (arg.size() > 1 && arg.front() == '-') {
+            throw UsageError{"unknown option " + std::string(arg)};
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 1)
+        throw UsageError{"render takes one cut file"};
+    if (!haveOut)
+        throw UsageError{"render needs -o OUT.png"};
+    if (a.autoscale && explicitView)
+        throw UsageError{"--autoscale chooses the scale and offsets itself"};
+    a.cutPath = positional[0];
+    return a;
+}
+
+void writePng(const std::string& path, const korvex::Raster& raster) {
+    const QImage image(reinterpret_cast<const uchar*>(raster.data()), raster.width(),
+                       raster.height(), raster.width() * 4, QImage::Format_RGB32);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw Error("The picture could not be encoded as PNG");
+    korvex::SafeFileWriter file(path);
+    std::memcpy(file.reserve(static_cast<std::size_t>(png.size())), png.constData(),
+                static_cast<std::size_t>(png.size()));
+    file.advance(static_cast<std::size_t>(png.size()));
+    file.commit();
+}
+
+int runRender(std::span<const std::string_view> argv) {
+    RenderArgs args = parseRender(argv);
+    korvex::TVertexArray toolpath;
+    korvex::readCutFile(args.cutPath, toolpath);
+    korvex::AutoScaleTexts fitted;
+    if (args.autoscale) {
+        fitted = korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
+        args.texts.Scale = fitted.scale;
+        args.texts.OffsetX = fitted.offsetX;
+        args.texts.OffsetY = fitted.offsetY;
+    }
+    korvex::ViewSettings settings;
+    korvex::applySettingsTexts(args.texts, settings);
+    using korvex::numberText;
+    printLine(stdout,
+              "Scale: " + numberText(settings.Scale) + " OffsetX: " + numberText(settings.OffsetX) +
+                  " OffsetY: " + numberText(settings.OffsetY) + " XDOffset: " +
+                  numberText(settings.XDOffset) + " YDOffset: " + numberText(settings.YDOffset));
+    std::fflush(stdout);
+    korvex::Raster raster(korvex::kImageWidth, korvex::kImageHeight);
+    korvex::drawToolpath(raster, toolpath, settings);
+    writePng(args.outPath, raster);
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     std::function<int(std::span<const std::string_view>)> run;
 };
 
 int dispatch(std::span<const std::string_view> args) {
-    static const Command commands[] = {{"convert", runConvert}, {"total", runTotal}};
+    static const Command commands[] = {
+        {"convert", runConvert}, {"total", runTotal}, {"render", runRender}};
     if (args.empty())
         throw UsageError{"no command given"};
     if (args[0] == "--help" || args[0] == "-h") {

@@ -3,6 +3,7 @@
 set -u
 cli=$1
 root=$2
+probe=${3:-}
 data=$root/tests/data
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -66,6 +67,30 @@ for args in "" "convert" "convert a.dxf" "total" "total a b" "frobnicate" "conve
 done
 check "help" "0" "$("$cli" --help >/dev/null; echo $?)"
 check "version" "korvex-cli 0.1.0" "$("$cli" --version)"
+
+# render: the settings line, then the picture Draw would show.
+printf 'T:0 XG:-40 YG:-10 XD:160 YD:90\r\n' > "$work/box.cut"
+check "render autoscale line" "Scale: 5.2 OffsetX: 208 OffsetY: 144 XDOffset: 0 YDOffset: 0" \
+  "$("$cli" render "$work/box.cut" -o "$work/box.png" --autoscale)"
+check "render given texts" "Scale: 2.5 OffsetX: 16 OffsetY: -3 XDOffset: 7 YDOffset: 0" \
+  "$("$cli" render "$data/example.cut" -o "$work/given.png" --scale 2.5 --offset-x '$10' --offset-y -3 --xd-offset 7)"
+check "render defaults" "Scale: 2 OffsetX: 50 OffsetY: 200 XDOffset: 0 YDOffset: 0" \
+  "$("$cli" render "$data/example.cut" -o "$work/ex.png")"
+check "render writes a PNG" "89504e47" "$(head -c 4 "$work/ex.png" | od -An -tx1 | tr -d ' \n')"
+if [ -n "$probe" ]; then
+  check "render size" "255 255 255" "$("$probe" pixel "$work/ex.png" 1040 704)"
+  check "render G point green" "0 128 0" "$("$probe" pixel "$work/ex.png" 110 425)"
+  check "render D point black" "0 0 0" "$("$probe" pixel "$work/ex.png" 80 465)"
+  check "render last G point left out" "255 255 255" "$("$probe" pixel "$work/ex.png" 110 505)"
+fi
+"$cli" render "$data/example.cut" -o "$work/bad.png" --offset-x 1.5 >/dev/null 2>"$work/err"; rc=$?
+check "render bad offset" "1 korvex-cli: \"1.5\" is an invalid integer" "$rc $(cat "$work/err")"
+check "render bad offset leaves no file" "no" "$([ -e "$work/bad.png" ] && echo yes || echo no)"
+: > "$work/empty.cut"
+"$cli" render "$work/empty.cut" -o "$work/e.png" --autoscale >/dev/null 2>"$work/err"; rc=$?
+check "render autoscale empty" "1 korvex-cli: There is no toolpath to scale" "$rc $(cat "$work/err")"
+"$cli" render "$data/example.cut" -o "$work/x.png" --autoscale --scale 3 >/dev/null 2>&1; rc=$?
+check "render autoscale with scale is a usage error" 2 "$rc"
 
 # The example wing panel converts to the committed cut file.
 if [ -f "$root/examples/wing.cut" ]; then

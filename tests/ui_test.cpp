@@ -4,6 +4,7 @@
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
 #include "ui/raster_view.h"
+#include "view/raster.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -327,6 +328,57 @@ class UiTest : public QObject {
         QCOMPARE(dialogs->errors, QStringList{errorText("Floating point division by zero")});
         form->Button12Click();
         QCOMPARE(form->Vertex[0].XG, 292.5);
+    }
+
+    void draw_shows_the_toolpath_and_enables_autoscale() {
+        dialogs->answers = {data("example.cut")};
+        form->Button1->click();
+        form->Edit2->setText("9"); // typed, not applied: no effect on the picture
+        form->Button2->click();
+        QVERIFY(dialogs->errors.isEmpty());
+        const QImage image = form->Image1->image();
+        QCOMPARE(image.size(), QSize(1041, 705));
+        QCOMPARE(image.pixelColor(110, 425), QColor(0, 128, 0)); // G (30, 40)
+        QCOMPARE(image.pixelColor(80, 465), QColor(0, 0, 0));    // D (15, 20)
+        QCOMPARE(image.pixelColor(0, 0), QColor(255, 255, 255));
+        QVERIFY(form->Button10->isEnabled());
+    }
+
+    void autoscale_fits_applies_and_redraws() {
+        form->Vertex = {{0, -40, -10, 160, 90}, {0, 160, 90, -40, -10}};
+        form->Button2Click(); // Draw is enabled by a load; the toolpath is set here directly
+        form->Edit1->setText("0.1");
+        form->Button10Click();
+        QVERIFY(dialogs->errors.isEmpty());
+        QCOMPARE(form->Edit2->text(), QString("5.2"));
+        QCOMPARE(form->Edit3->text(), QString("208"));
+        QCOMPARE(form->Edit4->text(), QString("144"));
+        QCOMPARE(appliedCount(), 11);
+        QCOMPARE(form->Settings.Scale, 5.2);
+        QCOMPARE(form->Settings.TimeScale, 0.1);
+        QCOMPARE(form->Image1->image().pixelColor(0, 613), QColor(0, 128, 0)); // G step 0
+    }
+
+    void autoscale_failures() {
+        form->Vertex = {{0, 3, 5, 3, 5}};
+        form->Button2Click(); // Draw is enabled by a load; the toolpath is set here directly
+        const QImage before = form->Image1->image().copy();
+        form->Button10Click();
+        QCOMPARE(dialogs->errors, QStringList{errorText("Invalid floating point operation")});
+        QCOMPARE(form->Edit2->text(), QString("2"));
+        QCOMPARE(appliedCount(), 11);
+        QCOMPARE(form->Image1->image(), before);
+
+        // Set failing on another edit: the new texts stay, edited, and nothing is drawn.
+        form->Vertex = {{0, -40, -10, 160, 90}};
+        form->Edit5->setText("x");
+        form->Button10Click();
+        QCOMPARE(dialogs->errors.last(), errorText("\"x\" is an invalid integer"));
+        QCOMPARE(form->Edit2->text(), QString("5.2"));
+        QVERIFY(!TForm1::isApplied(form->Edit2));
+        QCOMPARE(form->Settings.Scale, 5.2);
+        QCOMPARE(form->Settings.OffsetY, 144);
+        QCOMPARE(form->Image1->image(), before);
     }
 
     void error_box_text_and_cancel() {
