@@ -54,6 +54,7 @@ state_of() { # screenshot, button x y w h
 }
 
 cp "$data/example_g.dxf" "$work/profile_g.dxf"
+cp "$data/example.cut" "$work/example.cut"
 "$korvex" >"$work/korvex.log" 2>&1 &
 app=$!
 main=$(wait_window "Korvex - Foam cutting")
@@ -100,6 +101,43 @@ check_true "machine picture drawn" "$picture" '[ "$picture" != "37 64 143" ]'
 xdotool mousemove --window "$helpwin" 20 20 click 1
 sleep 0.5
 check "help hidden after click" "" "$(xdotool search --onlyvisible --name '^Help$' 2>/dev/null)"
+
+# Open .cut file, then Draw: known points of both profiles in the drawing area at (24, 224).
+xdotool mousemove --window "$main" 74 52 click 1
+dialog=$(wait_window "Open existing file")
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool key ctrl+a
+xdotool type --delay 15 "$work/example.cut"
+xdotool key Return
+box=$(wait_window "korvex")
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^korvex$' >/dev/null 2>&1 || break; sleep 0.1; done
+check "caption is the opened file" "$work/example.cut" "$(xdotool getwindowname "$main")"
+xdotool mousemove --window "$main" 194 52 click 1
+sleep 0.5
+shot drawn
+pixel() { "$probe" pixel "$shots/$1.png" $((wx + $2)) $((wy + $3)) 2>/dev/null; }
+check "G point (30, 40) green" "0 128 0" "$(pixel drawn $((24 + 110)) $((224 + 425)))"
+check "D point (15, 20) black" "0 0 0" "$(pixel drawn $((24 + 80)) $((224 + 465)))"
+check "drawing area white" "255 255 255" "$(pixel drawn $((24 + 500)) $((224 + 100)))"
+check "AutoScale enabled after Draw" enabled "$(state_of drawn 144 128 100 25)"
+
+# Typing turns an edit white; AutoScale turns them all yellow again.
+edits="448,40 576,40 712,40 840,40 712,96 840,96 576,96 448,96 448,152 576,152 712,152"
+xdotool mousemove --window "$main" 820 51 click 1
+xdotool type "1"
+sleep 0.3
+shot typed
+check "typed edit white" "255 255 255" "$(pixel typed $((712 + 115)) $((40 + 12)))"
+xdotool mousemove --window "$main" 194 140 click 1
+sleep 0.5
+shot autoscaled
+yellow=0
+for e in $edits; do
+  [ "$(pixel autoscaled $((${e%,*} + 115)) $((${e#*,} + 12)))" = "255 255 0" ] && yellow=$((yellow + 1))
+done
+check "all edits yellow after AutoScale" 11 "$yellow"
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
