@@ -3,6 +3,8 @@
 #include "files/cut_file.h"
 #include "files/dxf_import.h"
 
+#include "bench/ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -280,37 +282,15 @@ KORVEX_BENCH(BM_WriteCut);
 KORVEX_BENCH(BM_ReadBaseline);
 KORVEX_BENCH(BM_ReadCut);
 
-// Remembers each benchmark's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> counters;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.aggregate_name != "median")
-                continue;
-            const std::string key = r.run_name.function_name + "/" + r.run_name.args;
-            seconds[key] = r.GetAdjustedRealTime();
-            for (const auto& [k, c] : r.counters)
-                counters[key + ":" + k] = c.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    korvex::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto t = [&](const std::string& name, std::int64_t n) {
-        const auto it = reporter.seconds.find(name + "/" + std::to_string(n));
-        return it == reporter.seconds.end() ? NAN : it->second;
-    };
+    auto t = [&](const std::string& name, std::int64_t n) { return reporter.time(name, n); };
     std::printf("\nRatios of medians (1,000,000 steps; target in brackets):\n");
     struct Pair {
         const char *label, *ours, *base;

@@ -60,7 +60,13 @@ inline double fsqrt(double a) {
 }
 
 // Nearest integer, ties to even; NaN or a value beyond int64 is an invalid operation.
-std::int64_t roundToInt64(double x);
+inline std::int64_t roundToInt64(double x) {
+    // 2^63 is exact as a double; every double in [-2^63, 2^63) rounds to an int64.
+    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) [[unlikely]]
+        raiseInvalidOperation();
+    // llrint rounds in the current mode, which nothing here changes from ties to even.
+    return std::llrint(x);
+}
 // Greatest integer not above x, as a 32-bit integer; out of range is an invalid operation.
 std::int32_t floorToInt32(double x);
 

@@ -219,6 +219,24 @@ TEST(AutoScale, examples_and_edges) {
          "208",
          "144"},
         {"huge_extent_gives_zero", {{0, 0, 0, 0, 0}, {0, 2e6, 1, 0, 0}}, "0", "520", "352"},
+        {"nan_after_the_start_is_passed_over",
+         {{0, 0, 0, 0, 0}, {0, std::nan(""), std::nan(""), 200, 200}},
+         "3.52",
+         "168",
+         "0"},
+        {"extremes_anywhere_in_a_longer_toolpath",
+         {{0, 50, 50, 50, 50},
+          {0, 60, 60, 60, 60},
+          {0, 70, 40, 70, 40},
+          {0, 55, 55, 55, 55},
+          {0, 52, 52, 52, 52},
+          {0, 0, 0, 51, 51},
+          {0, 53, 53, 53, 53},
+          {0, 54, 54, 54, 54},
+          {0, 51, 51, 200, 200}},
+         "3.52",
+         "168",
+         "0"},
         // The box's ratio is exactly the area's single-precision aspect; the width would give
         // 176.24.
         {"ratio_equal_to_aspect_lets_height_decide",
@@ -258,6 +276,11 @@ TEST(AutoScale, failures) {
               }),
               kInvalidOperation);
     EXPECT_EQ(errorOf([] { autoScaleTexts({}, kImageWidth, kImageHeight); }), kAutoScaleEmpty);
+    EXPECT_EQ(errorOf([] {
+                  autoScaleTexts({{0, std::nan(""), 0, 10, 10}}, kImageWidth, kImageHeight);
+              }),
+              kInvalidOperation)
+        << "a NaN start stays in the box";
     EXPECT_EQ(errorOf([] {
                   autoScaleTexts({{0, 0, 0, 1e-9, 1e-9}}, kImageWidth, kImageHeight);
               }),

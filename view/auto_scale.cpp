@@ -17,23 +17,37 @@ struct Box {
 
 // Each extreme starts from the G value of step 0 and runs over every G value, then every D
 // value; only a strictly greater (smaller) value replaces it, so a NaN never does, and a NaN
-// start stays. The four passes are independent, so one loop does them all.
+// start stays. The four extremes are independent, and so are interleaved runs over the steps:
+// four of them, merged at the end by the same rule, keep the processor's pipelines full.
 Box boundingBox(const TVertexArray& dat) {
-    Box b{dat[0].XG, dat[0].YG, dat[0].XG, dat[0].YG};
-    auto take = [&b](double x, double y) {
-        if (x > b.maxX)
-            b.maxX = x;
-        if (y > b.maxY)
-            b.maxY = y;
-        if (x < b.minX)
-            b.minX = x;
-        if (y < b.minY)
-            b.minY = y;
+    auto greater = [](double v, double best) { return v > best ? v : best; };
+    auto less = [](double v, double best) { return v < best ? v : best; };
+    const Box start{dat[0].XG, dat[0].YG, dat[0].XG, dat[0].YG};
+    Box run[4] = {start, start, start, start};
+    auto take = [&](Box& b, double x, double y) {
+        b.maxX = greater(x, b.maxX);
+        b.maxY = greater(y, b.maxY);
+        b.minX = less(x, b.minX);
+        b.minY = less(y, b.minY);
     };
-    for (const TVertex& v : dat)
-        take(v.XG, v.YG);
-    for (const TVertex& v : dat)
-        take(v.XD, v.YD);
+    const std::size_t n = dat.size();
+    auto pass = [&](double TVertex::*xs, double TVertex::*ys) {
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (std::size_t k = 0; k < 4; ++k)
+                take(run[k], dat[i + k].*xs, dat[i + k].*ys);
+        for (; i < n; ++i)
+            take(run[0], dat[i].*xs, dat[i].*ys);
+    };
+    pass(&TVertex::XG, &TVertex::YG);
+    pass(&TVertex::XD, &TVertex::YD);
+    Box b = run[0];
+    for (std::size_t k = 1; k < 4; ++k) {
+        b.maxX = greater(run[k].maxX, b.maxX);
+        b.maxY = greater(run[k].maxY, b.maxY);
+        b.minX = less(run[k].minX, b.minX);
+        b.minY = less(run[k].minY, b.minY);
+    }
     return b;
 }
 

@@ -39,11 +39,51 @@ void Raster::MoveTo(std::int32_t x, std::int32_t y) {
 // Q <= L) is major0 + t steps and minor0 + m(t) steps, m(t) = floor((2tQ + L) / 2L): the nearest
 // minor position, halves away from the start. Pixel L, the end, is left out.
 void Raster::LineTo(std::int32_t x, std::int32_t y) {
-    const std::int64_t x0 = penX_, y0 = penY_;
+    const std::int32_t x0 = penX_, y0 = penY_;
     penX_ = x;
     penY_ = y;
-    const std::int64_t dx = std::int64_t{x} - x0;
-    const std::int64_t dy = std::int64_t{y} - y0;
+    if (inside(x0, y0) && inside(x, y)) [[likely]]
+        walkInside(x0, y0, x, y);
+    else
+        walkClipped(x0, y0, x, y);
+}
+
+// Both ends inside: every pixel between them is too, so no clipping and no wide arithmetic.
+void Raster::walkInside(int x0, int y0, int x1, int y1) {
+    const int dx = x1 - x0, dy = y1 - y0;
+    const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const std::ptrdiff_t stepX = dx > 0 ? 1 : -1;
+    const std::ptrdiff_t stepY = dy >= 0 ? width_ : -width_;
+    Colour* p = pixels_.data() + index(x0, y0);
+    const Colour pen = pen_;
+    if (adx >= ady) {
+        for (int t = 0, r = adx; t < adx; ++t) {
+            *p = pen;
+            p += stepX;
+            r += 2 * ady;
+            if (r >= 2 * adx) {
+                r -= 2 * adx;
+                p += stepY;
+            }
+        }
+    } else {
+        const std::ptrdiff_t majorY = dy > 0 ? width_ : -width_;
+        const std::ptrdiff_t minorX = dx >= 0 ? 1 : -1;
+        for (int t = 0, r = ady; t < ady; ++t) {
+            *p = pen;
+            p += majorY;
+            r += 2 * adx;
+            if (r >= 2 * ady) {
+                r -= 2 * ady;
+                p += minorX;
+            }
+        }
+    }
+}
+
+void Raster::walkClipped(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y) {
+    const std::int64_t dx = x - x0;
+    const std::int64_t dy = y - y0;
     if (dx == 0 && dy == 0)
         return;
     const bool xMajor = std::abs(dx) >= std::abs(dy);
@@ -58,33 +98,29 @@ void Raster::LineTo(std::int32_t x, std::int32_t y) {
 
     // The steps t whose pixel lies inside the picture.
     std::int64_t first = 0, last = len - 1;
-    const bool bothInside = x0 >= 0 && x0 < width_ && y0 >= 0 && y0 < height_ && x >= 0 &&
-                            x < width_ && y >= 0 && y < height_;
-    if (!bothInside) {
-        // Along the major axis.
-        if (sa > 0) {
-            first = std::max(first, -a0);
-            last = std::min(last, majorSize - 1 - a0);
-        } else {
-            first = std::max(first, a0 - (majorSize - 1));
-            last = std::min(last, a0);
-        }
-        // Along the minor axis: m(t) must lie in [mLow, mHigh]; m grows with t.
-        const std::int64_t mLow = sb > 0 ? -b0 : b0 - (minorSize - 1);
-        const std::int64_t mHigh = sb > 0 ? minorSize - 1 - b0 : b0;
-        if (q == 0) {
-            if (mLow > 0 || mHigh < 0)
-                return;
-        } else {
-            const Wide twoLen = Wide{2} * len, twoQ = Wide{2} * q;
-            const Wide tLow = ceilDiv(twoLen * mLow - len, twoQ);
-            const Wide tHigh = ceilDiv(twoLen * (Wide{mHigh} + 1) - len, twoQ) - 1;
-            first = static_cast<std::int64_t>(std::max<Wide>(first, tLow));
-            last = static_cast<std::int64_t>(std::min<Wide>(last, tHigh));
-        }
-        if (first > last)
-            return;
+    // Along the major axis.
+    if (sa > 0) {
+        first = std::max(first, -a0);
+        last = std::min(last, majorSize - 1 - a0);
+    } else {
+        first = std::max(first, a0 - (majorSize - 1));
+        last = std::min(last, a0);
     }
+    // Along the minor axis: m(t) must lie in [mLow, mHigh]; m grows with t.
+    const std::int64_t mLow = sb > 0 ? -b0 : b0 - (minorSize - 1);
+    const std::int64_t mHigh = sb > 0 ? minorSize - 1 - b0 : b0;
+    if (q == 0) {
+        if (mLow > 0 || mHigh < 0)
+            return;
+    } else {
+        const Wide twoLen = Wide{2} * len, twoQ = Wide{2} * q;
+        const Wide tLow = ceilDiv(twoLen * mLow - len, twoQ);
+        const Wide tHigh = ceilDiv(twoLen * (Wide{mHigh} + 1) - len, twoQ) - 1;
+        first = static_cast<std::int64_t>(std::max<Wide>(first, tLow));
+        last = static_cast<std::int64_t>(std::min<Wide>(last, tHigh));
+    }
+    if (first > last)
+        return;
 
     // Walk from `first`: r is the remainder of 2tQ + L over 2L, m the whole part.
     std::int64_t m = 0, r = len;

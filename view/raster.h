@@ -35,6 +35,12 @@ class Raster {
     void LineTo(std::int32_t x, std::int32_t y);
 
   private:
+    bool inside(std::int32_t x, std::int32_t y) const {
+        return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(width_) &&
+               static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(height_);
+    }
+    void walkInside(int x0, int y0, int x1, int y1);
+    void walkClipped(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                static_cast<std::size_t>(x);
