@@ -184,12 +184,12 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::setTabOrder() {
-    const QWidget* order[] = {Button1, Button2, Button3,  Edit1,    Edit2,   Edit3,
+    QWidget* const order[] = {Button1, Button2, Button3,  Edit1,    Edit2,   Edit3,
                               Edit4,   Button4, Button5,  Edit5,    Edit6,   Button6,
                               Edit7,   Button7, Edit8,    Button8,  Edit9,   Edit10,
                               Edit11,  Button9, Button10, Button11, Button12};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+        QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 // ---------------------------------------------------------------- edits and Set
