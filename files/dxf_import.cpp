@@ -48,9 +48,7 @@ TimingReference timingReferenceOf(std::string_view text) {
 }
 
 double stepTime(double fromX, double fromY, double toX, double toY, double speed) {
-    const double dx = fsub(toX, fromX);
-    const double dy = fsub(toY, fromY);
-    return fdiv(fsqrt(fadd(fmul(dx, dx), fmul(dy, dy))), speed);
+    return distanceOver(fromX, fromY, toX, toY, speed);
 }
 
 std::size_t importXGLines(LineReader& lines, const ImportContext& ctx, TVertexArray& toolpath) {

@@ -59,6 +59,14 @@ inline double fsqrt(double a) {
     return std::sqrt(a);
 }
 
+// The distance from (x0, y0) to (x1, y1) divided by `divisor`: the two squares added and the
+// square root taken before the division, every operation with its faults.
+inline double distanceOver(double x0, double y0, double x1, double y1, double divisor) {
+    const double dx = fsub(x1, x0);
+    const double dy = fsub(y1, y0);
+    return fdiv(fsqrt(fadd(fmul(dx, dx), fmul(dy, dy))), divisor);
+}
+
 // Nearest integer, ties to even; NaN or a value beyond int64 is an invalid operation.
 inline std::int64_t roundToInt64(double x) {
     // 2^63 is exact as a double; every double in [-2^63, 2^63) rounds to an int64.

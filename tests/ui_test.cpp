@@ -3,6 +3,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
+#include "ui/platform_timer.h"
 #include "ui/raster_view.h"
 #include "view/raster.h"
 
@@ -138,7 +139,7 @@ class UiTest : public QObject {
         QVERIFY(form->Image1->raster() == nullptr);
         QVERIFY(!form->Timer1->isActive());
         QVERIFY(!form->Timer2->isActive());
-        QCOMPARE(form->Timer2->interval(), 50);
+        QVERIFY(!form->Anim.Timer1.enabled && !form->Anim.Timer2.enabled);
         QVERIFY(!help->isVisible());
     }
 

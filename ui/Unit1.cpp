@@ -6,6 +6,7 @@
 #include "model/error.h"
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
+#include "ui/platform_timer.h"
 #include "ui/raster_view.h"
 #include "ui/ui_font.h"
 #include "view/auto_scale.h"
@@ -18,8 +19,9 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QTimer>
+#include <QValueAxis>
 
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -136,24 +138,35 @@ void TForm1::createControls() {
     Button6->setEnabled(false);
     Button10->setEnabled(false);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(0);
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(50);
+    Timer1 = new PlatformTimer(this);
+    Timer2 = new PlatformTimer(this);
+    Anim.Timer2.interval = 50; // never used: each timer gets its interval before it is enabled
 
     edits_ = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11};
 }
 
 void TForm1::createChart() {
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    auto* axisX = new QValueAxis;
+    auto* axisY = new QValueAxis;
+    for (QValueAxis* axis : {axisX, axisY}) {
+        axis->setMinorTickCount(0);
+        axis->setTitleVisible(false);
+    }
+    chart->addAxis(axisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
     Series1 = new QLineSeries;
     Series1->setColor(QColor(255, 0, 0)); // D speeds
     Series2 = new QLineSeries;
     Series2->setColor(QColor(0, 128, 0)); // G speeds
-    auto* chart = new QChart;
-    chart->addSeries(Series1);
-    chart->addSeries(Series2);
-    chart->legend()->hide();
-    chart->createDefaultAxes();
+    for (QLineSeries* series : {Series1, Series2}) {
+        series->setPointsVisible(false);
+        series->setPointLabelsVisible(false);
+        chart->addSeries(series);
+        series->attachAxis(axisX);
+        series->attachAxis(axisY);
+    }
     Chart1 = new QChartView(chart, this);
     Chart1->setGeometry(24, 224, 1041, 257);
     Chart1->hide();
@@ -162,7 +175,11 @@ void TForm1::createChart() {
 void TForm1::connectHandlers() {
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+    connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
+    connect(Timer1, &PlatformTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer2, &PlatformTimer::timeout, this, &TForm1::Timer2Timer);
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
@@ -276,6 +293,104 @@ void TForm1::AutoScale(const TVertexArray& Dat) {
 
 void TForm1::Button10Click() {
     run([&] { AutoScale(Vertex); });
+}
+
+// ---------------------------------------------------------------- animation
+
+void TForm1::mirrorTimers() {
+    Timer1->mirror(Anim.Timer1);
+    Timer2->mirror(Anim.Timer2);
+}
+
+void TForm1::Button3Click() {
+    run([&] {
+        Image1->setRaster(&Canvas);
+        try {
+            Animate(Anim, Canvas, Vertex, Settings);
+        } catch (...) {
+            mirrorTimers(); // a timer that failed to start must not tick
+            throw;
+        }
+        mirrorTimers();
+        Button10->setEnabled(true);
+    });
+}
+
+template <class Step> void TForm1::tick(Step&& step) {
+    try {
+        step();
+        mirrorTimers();
+        Image1->update();
+        return;
+    } catch (const Error& e) {
+        // An interval that cannot be computed would fail again at every tick: stop this
+        // animation before the error box opens, so it is reported once.
+        Anim.Timer1.setEnabled(false);
+        Anim.Timer2.setEnabled(false);
+        mirrorTimers();
+        Image1->update();
+        reportError(e.message());
+    }
+}
+
+void TForm1::Timer1Timer() {
+    tick([&] { segmentStep(Anim, Canvas, Vertex, Settings); });
+}
+
+void TForm1::Timer2Timer() {
+    tick([&] { subStep(Anim, Canvas, Settings); });
+}
+
+// ---------------------------------------------------------------- speed chart
+
+void TForm1::showSpeeds(const std::vector<SpeedPoint>& d, const std::vector<SpeedPoint>& g) {
+    // One replace per series: Qt Charts' fast path for long series, a single repaint.
+    auto points = [](const std::vector<SpeedPoint>& speeds) {
+        QList<QPointF> list;
+        list.reserve(static_cast<qsizetype>(speeds.size()));
+        for (const SpeedPoint& p : speeds)
+            list.append(QPointF(p.x, p.y));
+        return list;
+    };
+    Series1->replace(points(d));
+    Series2->replace(points(g));
+    // Both axes follow the data (what is finite of it).
+    double minX = 0, maxX = 1, minY = 0, maxY = 1;
+    bool any = false;
+    for (const auto* speeds : {&d, &g}) {
+        for (const SpeedPoint& p : *speeds) {
+            if (!std::isfinite(p.y))
+                continue;
+            minX = any ? std::min(minX, p.x) : p.x;
+            maxX = any ? std::max(maxX, p.x) : p.x;
+            minY = any ? std::min(minY, p.y) : p.y;
+            maxY = any ? std::max(maxY, p.y) : p.y;
+            any = true;
+        }
+    }
+    const auto axes = Chart1->chart()->axes();
+    axes.value(0)->setRange(minX, maxX > minX ? maxX : minX + 1);
+    axes.value(1)->setRange(minY, maxY > minY ? maxY : minY + 1);
+}
+
+void TForm1::Button11Click() {
+    if (Chart1->isVisible()) {
+        Chart1->hide(); // the series keep their points
+        return;
+    }
+    Series1->clear();
+    Series2->clear();
+    Chart1->show();
+    run([&] {
+        std::vector<SpeedPoint> d, g;
+        try {
+            speedProfile(Vertex, d, g);
+        } catch (...) {
+            showSpeeds(d, g); // the points of the steps before the failing one
+            throw;
+        }
+        showSpeeds(d, g);
+    });
 }
 
 // ---------------------------------------------------------------- commands

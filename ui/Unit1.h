@@ -5,7 +5,9 @@
 #include "model/vertex.h"
 #include "model/view_settings.h"
 #include "ui/dialogs.h"
+#include "view/animation.h"
 #include "view/raster.h"
+#include "view/speed_profile.h"
 
 #include <QWidget>
 
@@ -18,10 +20,10 @@ class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QPushButton;
-class QTimer;
 
 namespace korvex {
 
+class PlatformTimer;
 class RasterView;
 class TForm2;
 
@@ -35,8 +37,10 @@ class TForm1 : public QWidget {
     // The toolpath and the view settings, which belong to no window but live here at the edge.
     TVertexArray Vertex;
     ViewSettings Settings;
-    // The picture of the drawing area, shown once the first Draw has cleared it.
+    // The picture of the drawing area, shown once the first Draw or Animate has cleared it.
     Raster Canvas;
+    // SegmentPos, Midpoint_Pos, Midpoint_Vertex and the state of Timer1 and Timer2.
+    Animation Anim;
 
     // Members in the form's order.
     QPushButton* Button1;
@@ -44,7 +48,7 @@ class TForm1 : public QWidget {
     RasterView* Image1;
     QPushButton* Button2;
     QPushButton* Button3;
-    QTimer* Timer1;
+    PlatformTimer* Timer1;
     QLabel* Label1;
     QLineEdit* Edit1;
     QLabel* Label2;
@@ -66,7 +70,7 @@ class TForm1 : public QWidget {
     FileDialog SaveDialog1{FileDialog::Kind::Save, QStringLiteral("Save file as"), {}};
     QLineEdit* Edit8;
     QLabel* Label8;
-    QTimer* Timer2;
+    PlatformTimer* Timer2;
     QPushButton* Button8;
     QLabel* Label9;
     QLabel* Label10;
@@ -93,7 +97,11 @@ class TForm1 : public QWidget {
   public slots:
     void Button1Click();
     void Button2Click();
+    void Button3Click();
     void Button10Click();
+    void Button11Click();
+    void Timer1Timer();
+    void Timer2Timer();
     void Button4Click();
     void Button5Click();
     void Button6Click();
@@ -126,6 +134,10 @@ class TForm1 : public QWidget {
     // Runs a command; an error ends it and is reported in the error box.
     template <class Command> void run(Command&& command);
     void reportError(const std::string& message);
+    // Runs an animation step; an error stops the animation and is reported once.
+    template <class Step> void tick(Step&& step);
+    void mirrorTimers();
+    void showSpeeds(const std::vector<SpeedPoint>& d, const std::vector<SpeedPoint>& g);
     ImportContext importContext();
 
     static void setApplied(QLineEdit* edit, bool applied);

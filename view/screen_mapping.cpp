@@ -6,7 +6,9 @@
 
 namespace korvex {
 
-void raisePixelOutOfRange() { throw Error(kPixelOutOfRange); }
+void raisePixelOutOfRange() {
+    throw Error(kPixelOutOfRange);
+}
 
 namespace detail {
 

@@ -1,0 +1,130 @@
+// Animation steps.
+#include "view/animation.h"
+
+#include "model/arith.h"
+#include "model/error.h"
+#include "view/screen_mapping.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr std::uint32_t kUnrunnable = 0x80000000u; // 2^31 ms
+
+constexpr Colour kRed = rgb(255, 0, 0);
+constexpr Colour kYellow = rgb(255, 255, 0);
+
+void line(Raster& raster, Colour colour, Pixel from, Pixel to) {
+    raster.setPenColour(colour);
+    raster.MoveTo(from.x, from.y);
+    raster.LineTo(to.x, to.y);
+}
+
+// The G line and then the D line between two points of the toolpath or the sub-step list.
+void segment(Raster& raster, const TVertex& from, const TVertex& to, const ViewSettings& s,
+             Colour g, Colour d) {
+    const int h = raster.height();
+    line(raster, g, mapG(from.XG, from.YG, s, h), mapG(to.XG, to.YG, s, h));
+    line(raster, d, mapD(from.XD, from.YD, s, h), mapD(to.XD, to.YD, s, h));
+}
+
+// A timer cannot run an interval of 0: it gets 10 ms instead.
+std::uint32_t timerInterval(const TVertex& step, double TimeScale) {
+    const std::uint32_t ms = tickInterval(step.T, TimeScale);
+    return ms == 0 ? 10 : ms;
+}
+
+} // namespace
+
+void TimerState::setInterval(std::uint32_t ms) {
+    if (ms == interval)
+        return;
+    interval = ms;
+    if (!enabled)
+        return;
+    if (ms >= kUnrunnable) {
+        enabled = false;
+        throw Error(kNoTimers);
+    }
+    ++countdowns;
+}
+
+void TimerState::setEnabled(bool on) {
+    if (on == enabled)
+        return;
+    if (on && interval >= kUnrunnable)
+        throw Error(kNoTimers);
+    enabled = on;
+    if (on)
+        ++countdowns;
+}
+
+std::uint32_t tickInterval(double T, double TimeScale) {
+    const std::int64_t ms = roundToInt64(fmul(fmul(T, 1000), TimeScale));
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms)); // the low 32 bits
+}
+
+void Animate(Animation& a, Raster& raster, const TVertexArray& Vertex, const ViewSettings& s) {
+    raster.FillRect(0, 0, raster.width(), raster.height());
+    if (Vertex.empty())
+        return;
+    a.SegmentPos = 1;
+    a.Timer1.setInterval(timerInterval(Vertex[0], s.TimeScale));
+    a.Timer1.setEnabled(true);
+}
+
+void segmentStep(Animation& a, Raster& raster, const TVertexArray& Vertex, const ViewSettings& s) {
+    const std::int32_t k = a.SegmentPos;
+    const auto length = static_cast<std::int64_t>(Vertex.size());
+    if (k < 1 || k >= length) {
+        a.Timer1.setEnabled(false);
+        return;
+    }
+    a.Timer1.setInterval(timerInterval(Vertex[k], s.TimeScale));
+    if (k >= 2)
+        segment(raster, Vertex[k - 2], Vertex[k - 1], s, kGreen, kBlack);
+    segment(raster, Vertex[k - 1], Vertex[k], s, kRed, kYellow);
+
+    // All arithmetic of the sub-steps is done here; a sub-step only draws.
+    const auto count = static_cast<std::int32_t>(a.Timer1.interval / TIMER2_INTERVAL);
+    a.Timer2.setInterval(TIMER2_INTERVAL);
+    if (count > 1) {
+        const TVertex& from = Vertex[k - 1];
+        const TVertex& to = Vertex[k];
+        TVertex step;
+        step.XG = fdiv(fsub(to.XG, from.XG), count);
+        step.YG = fdiv(fsub(to.YG, from.YG), count);
+        step.XD = fdiv(fsub(to.XD, from.XD), count);
+        step.YD = fdiv(fsub(to.YD, from.YD), count);
+        TVertexArray points(static_cast<std::size_t>(count) + 1);
+        points[0] = from;
+        // Repeated addition, as the points are walked; the last one meets `to` up to rounding.
+        for (std::size_t j = 1; j < points.size(); ++j) {
+            points[j].XG = fadd(points[j - 1].XG, step.XG);
+            points[j].YG = fadd(points[j - 1].YG, step.YG);
+            points[j].XD = fadd(points[j - 1].XD, step.XD);
+            points[j].YD = fadd(points[j - 1].YD, step.YD);
+        }
+        a.Midpoint_Vertex = std::move(points);
+        a.Midpoint_Pos = 1;
+        a.Timer2.setEnabled(true);
+    }
+    a.SegmentPos = k + 1;
+    if (a.SegmentPos >= length)
+        a.Timer1.setEnabled(false);
+}
+
+void subStep(Animation& a, Raster& raster, const ViewSettings& s) {
+    const std::int32_t m = a.Midpoint_Pos;
+    const auto length = static_cast<std::int64_t>(a.Midpoint_Vertex.size());
+    if (m < 1 || m >= length) { // never while the list and the position agree
+        a.Timer2.setEnabled(false);
+        return;
+    }
+    segment(raster, a.Midpoint_Vertex[m - 1], a.Midpoint_Vertex[m], s, kBlack, kGreen);
+    a.Midpoint_Pos = m + 1;
+    if (a.Midpoint_Pos >= length)
+        a.Timer2.setEnabled(false);
+}
+
+} // namespace korvex
