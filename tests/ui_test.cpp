@@ -9,16 +9,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChart>
 #include <QChartView>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QValueAxis>
 
 #include <deque>
 #include <optional>
@@ -380,6 +384,108 @@ class UiTest : public QObject {
         QCOMPARE(form->Settings.Scale, 5.2);
         QCOMPARE(form->Settings.OffsetY, 144);
         QCOMPARE(form->Image1->image(), before);
+    }
+
+    // The timer layer against real QTimers.
+    void platform_timer_follows_timer_state() {
+        PlatformTimer timer;
+        QSignalSpy ticks(&timer, &PlatformTimer::timeout);
+        TimerState state;
+        state.setEnabled(true); // interval 0: enabled but never ticking
+        timer.mirror(state);
+        QVERIFY(!timer.isActive());
+        QTest::qWait(30);
+        QCOMPARE(ticks.count(), 0);
+
+        state.setInterval(40);
+        timer.mirror(state);
+        QVERIFY(timer.isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 2000);
+
+        // The same values again: the countdown runs on undisturbed.
+        QTest::qWait(25);
+        state.setInterval(40);
+        state.setEnabled(true);
+        timer.mirror(state);
+        QVERIFY(timer.interval() == 40);
+        const int before = ticks.count();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > before, 1000);
+
+        // A new interval restarts the countdown at that moment.
+        state.setInterval(300);
+        timer.mirror(state);
+        QCOMPARE(timer.interval(), 300);
+        const int after = ticks.count();
+        QTest::qWait(150);
+        QCOMPARE(ticks.count(), after);
+
+        state.setEnabled(false);
+        timer.mirror(state);
+        QVERIFY(!timer.isActive());
+    }
+
+    void animate_runs_to_the_end_in_the_window() {
+        form->Vertex = {{0, 0, 0, 0, 50}, {5, 100, 0, 100, 50}, {10, 100, 100, 200, 50}};
+        form->Edit1->setText("0.005"); // fast: 25 and 50 ms segments
+        form->Button4Click();
+        form->Button3Click();
+        QVERIFY(form->Button10->isEnabled());
+        QVERIFY(form->Timer1->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Timer1->isActive() && !form->Timer2->isActive(), 3000);
+        const QImage image = form->Image1->image();
+        QCOMPARE(image.pixelColor(150, 505), QColor(0, 128, 0));   // first segment, G: Draw's green
+        QCOMPARE(image.pixelColor(150, 405), QColor(0, 0, 0));     // first segment, D: Draw's black
+        QCOMPARE(image.pixelColor(250, 455), QColor(255, 0, 0));   // last segment, G: still red
+        QCOMPARE(image.pixelColor(350, 405), QColor(255, 255, 0)); // last segment, D: yellow
+        QVERIFY(dialogs->errors.isEmpty());
+    }
+
+    void tick_error_stops_the_animation_and_is_reported_once() {
+        form->Vertex = {{0, 0, 0, 0, 0}, {std::nan(""), 10, 10, 10, 10}, {1, 20, 20, 20, 20}};
+        form->Button3Click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->errors.size(), 1, 2000);
+        QCOMPARE(dialogs->errors[0], errorText("Invalid floating point operation"));
+        QVERIFY(!form->Timer1->isActive() && !form->Timer2->isActive());
+        QTest::qWait(100);
+        QCOMPARE(dialogs->errors.size(), 1);
+    }
+
+    void animate_reports_no_timers_available() {
+        form->Vertex = {{-1, 0, 0, 0, 0}, {1, 10, 10, 10, 10}};
+        form->Button3Click();
+        QCOMPARE(dialogs->errors, QStringList{errorText("No timers available")});
+        QVERIFY(!form->Timer1->isActive());
+        QVERIFY(!form->Button10->isEnabled());
+        QVERIFY(form->Image1->raster() != nullptr); // the area was cleared first
+    }
+
+    void speed_chart_toggles_and_keeps_points_before_a_failure() {
+        form->Vertex = {{0, 0, 0, 0, 0}, {2, 3, 4, 6, 8}, {1, 3, 4, 6, 8}};
+        form->Button11->click();
+        QVERIFY(form->Chart1->isVisible());
+        QCOMPARE(form->Series1->points(), (QList<QPointF>{{1, 5}, {2, 0}}));
+        QCOMPARE(form->Series2->points(), (QList<QPointF>{{1, 2.5}, {2, 0}}));
+        QCOMPARE(form->Series1->color(), QColor(255, 0, 0));
+        QCOMPARE(form->Series2->color(), QColor(0, 128, 0));
+        QVERIFY(!form->Series1->pointsVisible() && !form->Series1->pointLabelsVisible());
+        QVERIFY(!form->Chart1->chart()->legend()->isVisible());
+        auto* axisX =
+            qobject_cast<QValueAxis*>(form->Chart1->chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(axisX);
+        QCOMPARE(axisX->min(), 1.0);
+        QCOMPARE(axisX->max(), 2.0);
+
+        form->Button11->click();
+        QVERIFY(!form->Chart1->isVisible());
+        QCOMPARE(form->Series1->count(), 2); // hiding keeps the points
+
+        form->Vertex[2].T = 0; // step 2: D does not move, T 0
+        form->Vertex.push_back({1, 9, 9, 9, 9});
+        form->Button11->click();
+        QVERIFY(form->Chart1->isVisible());
+        QCOMPARE(dialogs->errors, QStringList{errorText("Invalid floating point operation")});
+        QCOMPARE(form->Series1->points(), (QList<QPointF>{{1, 5}}));
+        QCOMPARE(form->Series2->points(), (QList<QPointF>{{1, 2.5}}));
     }
 
     void error_box_text_and_cancel() {

@@ -1,0 +1,242 @@
+// The animation driven tick by tick, the timer records, and the speed profile.
+#include "model/arith.h"
+#include "test_support.h"
+#include "view/animation.h"
+#include "view/draw.h"
+#include "view/screen_mapping.h"
+#include "view/speed_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace korvex {
+namespace {
+
+using test::errorOf;
+
+constexpr Colour kRed = rgb(255, 0, 0);
+constexpr Colour kYellow = rgb(255, 255, 0);
+
+struct Fixture {
+    Raster raster{kImageWidth, kImageHeight};
+    Animation a;
+    ViewSettings s; // TimeScale 0.05
+    TVertexArray t;
+
+    Colour at(double x, double y, bool d = false) const {
+        const Pixel p = d ? mapD(x, y, s, kImageHeight) : mapG(x, y, s, kImageHeight);
+        return raster.pixel(p.x, p.y);
+    }
+};
+
+TEST(Animation, worked_example) {
+    Fixture f;
+    // G along y = 0 to x = 100, then up; D along y = 50.
+    f.t = {{0, 0, 0, 0, 50}, {5, 100, 0, 100, 50}, {10, 100, 100, 200, 50}};
+    Animate(f.a, f.raster, f.t, f.s);
+    EXPECT_EQ(f.a.SegmentPos, 1);
+    EXPECT_TRUE(f.a.Timer1.enabled);
+    EXPECT_EQ(f.a.Timer1.interval, 10u);
+    EXPECT_FALSE(f.a.Timer2.enabled);
+
+    segmentStep(f.a, f.raster, f.t, f.s); // k = 1
+    EXPECT_EQ(f.a.Timer1.interval, 250u);
+    EXPECT_EQ(f.a.SegmentPos, 2);
+    ASSERT_EQ(f.a.Midpoint_Vertex.size(), 3u);
+    EXPECT_EQ(f.a.Midpoint_Vertex[1].XG, 50);
+    EXPECT_EQ(f.a.Midpoint_Vertex[0].T, 0);
+    EXPECT_EQ(f.a.Midpoint_Pos, 1);
+    EXPECT_TRUE(f.a.Timer2.enabled);
+    EXPECT_EQ(f.a.Timer2.interval, 100u);
+    EXPECT_EQ(f.at(50, 0), kRed);
+    EXPECT_EQ(f.at(50, 50, true), kYellow);
+
+    subStep(f.a, f.raster, f.s);
+    EXPECT_EQ(f.at(25, 0), kBlack) << "sub-steps: G black";
+    EXPECT_EQ(f.at(25, 50, true), kGreen) << "sub-steps: D green";
+    EXPECT_EQ(f.at(75, 0), kRed);
+    EXPECT_TRUE(f.a.Timer2.enabled);
+    subStep(f.a, f.raster, f.s);
+    EXPECT_FALSE(f.a.Timer2.enabled);
+    EXPECT_EQ(f.at(75, 0), kBlack);
+
+    segmentStep(f.a, f.raster, f.t, f.s); // k = 2
+    EXPECT_EQ(f.a.Timer1.interval, 500u);
+    EXPECT_EQ(f.at(50, 0), kGreen) << "the previous segment in Draw's colours";
+    EXPECT_EQ(f.at(50, 50, true), kBlack);
+    EXPECT_EQ(f.at(100, 75), kRed);
+    EXPECT_EQ(f.at(150, 50, true), kYellow);
+    EXPECT_EQ(f.a.Midpoint_Vertex.size(), 6u);
+    EXPECT_EQ(f.a.SegmentPos, 3);
+    EXPECT_FALSE(f.a.Timer1.enabled) << "the last segment stops Timer1";
+    for (int i = 0; i < 5; ++i)
+        subStep(f.a, f.raster, f.s);
+    EXPECT_FALSE(f.a.Timer2.enabled);
+    EXPECT_EQ(f.at(100, 75), kBlack) << "the last segment is never redrawn green";
+    EXPECT_EQ(f.at(150, 50, true), kGreen);
+}
+
+TEST(Animation, tick_intervals_and_sub_steps) {
+    struct Case {
+        double T, timeScale;
+        std::uint32_t interval; // Timer1's, after the 0 -> 10 replacement
+        std::size_t midpoints;  // entries of the list, 0 when none is built
+    };
+    const Case cases[] = {
+        {0.01, 0.05, 10, 0}, // 0.5 rounds to 0
+        {0.03, 0.05, 2, 0},  // 1.5 rounds to 2
+        {0.05, 0.05, 2, 0},  // 2.5 rounds to 2
+        {0.02, 0.05, 1, 0},  {3.98, 0.05, 199, 0}, {4, 0.05, 200, 3},
+        {0, 0.05, 10, 0},    {5, 0, 10, 0},        {1, 1, 1000, 11},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.T << " x " << c.timeScale);
+        Fixture f;
+        f.s.TimeScale = c.timeScale;
+        f.t = {{0, 0, 0, 0, 0}, {c.T, 10, 10, 10, 10}, {0, 20, 20, 20, 20}};
+        Animate(f.a, f.raster, f.t, f.s);
+        segmentStep(f.a, f.raster, f.t, f.s);
+        EXPECT_EQ(f.a.Timer1.interval, c.interval);
+        EXPECT_EQ(f.a.Timer2.interval, 100u) << "set at every segment step";
+        EXPECT_EQ(f.a.Midpoint_Vertex.size(), c.midpoints);
+        EXPECT_EQ(f.a.Timer2.enabled, c.midpoints > 0);
+    }
+    EXPECT_EQ(tickInterval(-1, 0.05), 4294967246u) << "-50 as its low 32 bits";
+    EXPECT_EQ(errorOf([] { tickInterval(std::nan(""), 0.05); }), kInvalidOperation);
+}
+
+TEST(Animation, one_and_two_step_toolpaths) {
+    Fixture f;
+    f.t = {{0, 10, 10, 10, 10}};
+    Animate(f.a, f.raster, f.t, f.s);
+    EXPECT_TRUE(f.a.Timer1.enabled);
+    segmentStep(f.a, f.raster, f.t, f.s);
+    EXPECT_FALSE(f.a.Timer1.enabled);
+    EXPECT_EQ(f.at(10, 10), kWhite) << "nothing drawn";
+
+    Fixture two;
+    two.t = {{0, 0, 0, 0, 50}, {1, 100, 0, 100, 50}};
+    Animate(two.a, two.raster, two.t, two.s);
+    segmentStep(two.a, two.raster, two.t, two.s);
+    EXPECT_FALSE(two.a.Timer1.enabled);
+    EXPECT_EQ(two.at(50, 0), kRed);
+    EXPECT_EQ(two.at(50, 50, true), kYellow);
+
+    Fixture none;
+    none.raster.setPenColour(kBlack);
+    none.raster.MoveTo(0, 0);
+    none.raster.LineTo(10, 0);
+    Animate(none.a, none.raster, none.t, none.s);
+    EXPECT_FALSE(none.a.Timer1.enabled) << "an empty toolpath starts nothing";
+    EXPECT_EQ(none.raster.pixel(5, 0), kWhite) << "but the area is cleared";
+}
+
+TEST(Animation, restart_and_replaced_toolpath) {
+    Fixture f;
+    f.t = {{0, 0, 0, 0, 50}, {5, 100, 0, 100, 50}, {10, 100, 100, 200, 50}};
+    Animate(f.a, f.raster, f.t, f.s);
+    segmentStep(f.a, f.raster, f.t, f.s);
+    const auto countdowns = f.a.Timer1.countdowns;
+    Animate(f.a, f.raster, f.t, f.s);
+    EXPECT_EQ(f.a.SegmentPos, 1);
+    EXPECT_EQ(f.a.Timer1.interval, 10u);
+    EXPECT_EQ(f.a.Timer1.countdowns, countdowns + 1) << "a new interval restarts the countdown";
+    EXPECT_TRUE(f.a.Timer2.enabled) << "a running Timer2 is not stopped";
+    EXPECT_EQ(f.at(50, 0), kWhite) << "cleared";
+
+    segmentStep(f.a, f.raster, f.t, f.s);
+    segmentStep(f.a, f.raster, f.t, f.s);
+    f.a.Timer1.enabled = true; // as if it had been running when the toolpath was replaced
+    f.a.SegmentPos = 2;
+    const TVertexArray shorter = {{0, 0, 0, 0, 0}, {1, 5, 5, 5, 5}};
+    segmentStep(f.a, f.raster, shorter, f.s);
+    EXPECT_FALSE(f.a.Timer1.enabled) << "past the end of the new toolpath: the animation ends";
+}
+
+TEST(Animation, no_timers_available) {
+    // From Animate, Timer1 idle: the failure comes when it is enabled.
+    Fixture f;
+    f.t = {{-1, 0, 0, 0, 0}, {1, 10, 10, 10, 10}};
+    EXPECT_EQ(errorOf([&] { Animate(f.a, f.raster, f.t, f.s); }), kNoTimers);
+    EXPECT_FALSE(f.a.Timer1.ticking());
+    EXPECT_EQ(f.a.SegmentPos, 1);
+
+    // In a segment step: Timer1 stops ticking, nothing is drawn, SegmentPos stays.
+    Fixture g;
+    g.t = {{0, 0, 0, 0, 50}, {-2, 100, 0, 100, 50}};
+    Animate(g.a, g.raster, g.t, g.s);
+    EXPECT_EQ(errorOf([&] { segmentStep(g.a, g.raster, g.t, g.s); }), kNoTimers);
+    EXPECT_FALSE(g.a.Timer1.ticking());
+    EXPECT_EQ(g.a.SegmentPos, 1);
+    EXPECT_EQ(g.at(50, 0), kWhite);
+
+    // 2^31 ms exactly cannot run either; 2^31 - 1 can.
+    TimerState t;
+    t.setInterval(0x7FFFFFFFu);
+    EXPECT_NO_THROW(t.setEnabled(true));
+    EXPECT_EQ(errorOf([&] { t.setInterval(0x80000000u); }), kNoTimers);
+    EXPECT_FALSE(t.enabled);
+}
+
+TEST(TimerState, same_values_change_nothing_and_new_ones_restart) {
+    TimerState t;
+    t.setInterval(50);
+    EXPECT_EQ(t.countdowns, 0u) << "a disabled timer counts nothing down";
+    t.setEnabled(true);
+    EXPECT_EQ(t.countdowns, 1u);
+    t.setEnabled(true);
+    t.setInterval(50);
+    EXPECT_EQ(t.countdowns, 1u) << "same values: no restart";
+    t.setInterval(60);
+    EXPECT_EQ(t.countdowns, 2u);
+    t.setInterval(0);
+    EXPECT_FALSE(t.ticking()) << "enabled with interval 0 never ticks";
+    t.setEnabled(false);
+    t.setInterval(70);
+    EXPECT_EQ(t.countdowns, 3u);
+}
+
+TEST(SpeedProfile, speeds_and_failures) {
+    std::vector<SpeedPoint> d, g;
+    speedProfile({{0, 0, 0, 0, 0}, {2, 3, 4, 6, 8}}, d, g);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].x, 1);
+    EXPECT_EQ(d[0].y, 5);
+    EXPECT_EQ(g[0].y, 2.5);
+
+    struct Case {
+        const char* name;
+        TVertexArray t;
+        const char* message;
+        std::size_t dPoints, gPoints;
+    };
+    const Case cases[] = {
+        {"t_zero_d_moves", {{0, 0, 0, 0, 0}, {0, 3, 4, 6, 8}}, kDivisionByZero, 0, 0},
+        {"t_zero_d_still", {{0, 0, 0, 0, 0}, {0, 3, 4, 0, 0}}, kInvalidOperation, 0, 0},
+        {"later_step",
+         {{0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, {2, 2, 2, 2, 2}, {0, 3, 3, 3, 3}},
+         kDivisionByZero,
+         2,
+         2},
+        {"g_overflows_after_d",
+         {{0, 0, 0, 0, 0}, {1, 1, 0, 1, 1}, {1, 1e200, 0, 2, 2}},
+         kOverflow,
+         2,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SpeedPoint> dd, gg;
+        EXPECT_EQ(errorOf([&] { speedProfile(c.t, dd, gg); }), c.message);
+        EXPECT_EQ(dd.size(), c.dPoints);
+        EXPECT_EQ(gg.size(), c.gPoints);
+    }
+    std::vector<SpeedPoint> neg, g2;
+    speedProfile({{0, 0, 0, 0, 0}, {-2, 0, 0, 3, 4}}, neg, g2);
+    EXPECT_EQ(neg[0].y, -2.5) << "a negative T gives a negative speed";
+}
+
+} // namespace
+} // namespace korvex
