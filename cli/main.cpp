@@ -8,6 +8,7 @@
 #include "model/view_settings.h"
 #include "view/auto_scale.h"
 #include "view/draw.h"
+#include "view/speed_profile.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -39,6 +40,7 @@ constexpr const char* kUsage =
     "  korvex-cli total FILE.cut\n"
     "  korvex-cli render FILE.cut -o OUT.png [--scale TEXT] [--offset-x TEXT] [--offset-y TEXT]\n"
     "                    [--xd-offset TEXT] [--yd-offset TEXT] [--autoscale]\n"
+    "  korvex-cli speeds FILE.cut\n"
     "  korvex-cli --help | --version\n"
     "\n"
     "convert  builds a toolpath from the G profile (and the D profile), optionally projects it\n"
@@ -50,7 +52,8 @@ constexpr const char* kUsage =
     "total    prints the total time of a cut file.\n"
     "render   draws a cut file as Draw shows it (1041 x 705) into a PNG file, with the view\n"
     "         settings given (as texts, like the settings edits) or fitted by --autoscale,\n"
-    "         and prints the settings it applied.\n";
+    "         and prints the settings it applied.\n"
+    "speeds   prints, for every step from 1 on, its index, the D speed and the G speed.\n";
 
 // Wrong arguments: the usage goes to standard error, exit status 2.
 struct UsageError {
@@ -237,6 +240,36 @@ int runRender(std::span<const std::string_view> argv) {
     return 0;
 }
 
+int runSpeeds(std::span<const std::string_view> argv) {
+    if (argv.size() != 1 || (argv[0].size() > 1 && argv[0].front() == '-'))
+        throw UsageError{"speeds takes one cut file"};
+    korvex::TVertexArray toolpath;
+    korvex::readCutFile(std::string(argv[0]), toolpath);
+    std::vector<korvex::SpeedPoint> d, g;
+    auto print = [&] {
+        // Steps whose two speeds were both computed, before any failure.
+        std::string out;
+        for (std::size_t i = 0; i < g.size(); ++i) {
+            out += korvex::integerText(static_cast<std::int64_t>(i) + 1);
+            out += ' ';
+            out += korvex::numberText(d[i].y);
+            out += ' ';
+            out += korvex::numberText(g[i].y);
+            out += '\n';
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+    };
+    try {
+        korvex::speedProfile(toolpath, d, g);
+    } catch (const Error&) {
+        print();
+        throw;
+    }
+    print();
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     std::function<int(std::span<const std::string_view>)> run;
@@ -244,7 +277,7 @@ struct Command {
 
 int dispatch(std::span<const std::string_view> args) {
     static const Command commands[] = {
-        {"convert", runConvert}, {"total", runTotal}, {"render", runRender}};
+        {"convert", runConvert}, {"total", runTotal}, {"render", runRender}, {"speeds", runSpeeds}};
     if (args.empty())
         throw UsageError{"no command given"};
     if (args[0] == "--help" || args[0] == "-h") {

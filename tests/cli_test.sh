@@ -92,6 +92,15 @@ check "render autoscale empty" "1 korvex-cli: There is no toolpath to scale" "$r
 "$cli" render "$data/example.cut" -o "$work/x.png" --autoscale --scale 3 >/dev/null 2>&1; rc=$?
 check "render autoscale with scale is a usage error" 2 "$rc"
 
+# speeds: one line per step from 1 on; on an error the lines before it, then the error.
+printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:2 XG:3 YG:4 XD:6 YD:8\r\nT:0.5 XG:3 YG:5 XD:6 YD:9\r\n' > "$work/sp.cut"
+check "speeds" "$(printf '1 5 2.5\n2 2 2')" "$("$cli" speeds "$work/sp.cut")"
+printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:2 XG:3 YG:4 XD:6 YD:8\r\nT:0 XG:3 YG:5 XD:6 YD:9\r\n' > "$work/sp0.cut"
+out=$("$cli" speeds "$work/sp0.cut" 2>"$work/err"); rc=$?
+check "speeds before a failure" "1 5 2.5" "$out"
+check "speeds failure" "1 korvex-cli: Floating point division by zero" "$rc $(cat "$work/err")"
+check "speeds of an empty file" "" "$("$cli" speeds "$work/empty.cut")"
+
 # The example wing panel converts to the committed cut file.
 if [ -f "$root/examples/wing.cut" ]; then
   "$cli" convert "$root/examples/wing_root_G.dxf" "$root/examples/wing_tip_D.dxf" -o "$work/wing.cut" >/dev/null

@@ -139,5 +139,18 @@ for e in $edits; do
 done
 check "all edits yellow after AutoScale" 11 "$yellow"
 
+# Animate after AutoScale (scale 17.62, offsets 256 and 0) and wait until it has ended: the first
+# segment is redrawn in Draw's colours, the last one is covered by its sub-steps, G black and
+# D green, and nothing stays red or yellow.
+xdotool mousemove --window "$main" 314 52 click 1
+sleep 5
+shot animated
+count() { "$probe" count "$shots/$1.png" $((wx + 24 + $2)) $((wy + 224 + $3)) "$4" "$5" $6 $7 $8 2>/dev/null; }
+check "last G segment black" "0 0 0" "$(pixel animated $((24 + 785)) $((224 + 353)))"
+check "last D segment green" "0 128 0" "$(pixel animated $((24 + 520)) $((224 + 529)))"
+check_true "first G segment green" "near (652, 176)" '[ "$(count animated 650 174 5 5 0 128 0)" -gt 0 ]'
+check "no red left" "0" "$(count animated 0 0 1041 705 255 0 0)"
+check "no yellow left" "0" "$(count animated 0 0 1041 705 255 255 0)"
+
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -2,6 +2,7 @@
 //   screen_probe grab OUT.png            the whole screen of $DISPLAY
 //   screen_probe pixel FILE X Y          prints "R G B"
 //   screen_probe darkest FILE X Y W H    prints the smallest of R, G, B in the rectangle
+//   screen_probe count FILE X Y W H R G B  prints how many pixels of the rectangle have that colour
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -36,6 +37,19 @@ int main(int argc, char** argv) {
         std::printf("%d\n", darkest);
         return image.isNull() ? 1 : 0;
     }
-    std::fprintf(stderr, "usage: screen_probe grab OUT | pixel FILE X Y | darkest FILE X Y W H\n");
+    if (argc >= 10 && std::strcmp(argv[1], "count") == 0) {
+        const QImage image(QString::fromLocal8Bit(argv[2]));
+        const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]);
+        const int w = std::atoi(argv[5]), h = std::atoi(argv[6]);
+        const QColor want(std::atoi(argv[7]), std::atoi(argv[8]), std::atoi(argv[9]));
+        int count = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                count += image.pixelColor(x, y) == want ? 1 : 0;
+        std::printf("%d\n", count);
+        return image.isNull() ? 1 : 0;
+    }
+    std::fprintf(stderr, "usage: screen_probe grab OUT | pixel FILE X Y | darkest FILE X Y W H"
+                         " | count FILE X Y W H R G B\n");
     return 2;
 }
