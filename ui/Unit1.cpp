@@ -344,17 +344,8 @@ void TForm1::Timer2Timer() {
 // ---------------------------------------------------------------- speed chart
 
 void TForm1::showSpeeds(const std::vector<SpeedPoint>& d, const std::vector<SpeedPoint>& g) {
-    // One replace per series: Qt Charts' fast path for long series, a single repaint.
-    auto points = [](const std::vector<SpeedPoint>& speeds) {
-        QList<QPointF> list;
-        list.reserve(static_cast<qsizetype>(speeds.size()));
-        for (const SpeedPoint& p : speeds)
-            list.append(QPointF(p.x, p.y));
-        return list;
-    };
-    Series1->replace(points(d));
-    Series2->replace(points(g));
-    // Both axes follow the data (what is finite of it).
+    // Both axes follow the data (what is finite of it). They are set before the points arrive,
+    // so the long series are laid out once, in their final range.
     double minX = 0, maxX = 1, minY = 0, maxY = 1;
     bool any = false;
     for (const auto* speeds : {&d, &g}) {
@@ -371,6 +362,16 @@ void TForm1::showSpeeds(const std::vector<SpeedPoint>& d, const std::vector<Spee
     const auto axes = Chart1->chart()->axes();
     axes.value(0)->setRange(minX, maxX > minX ? maxX : minX + 1);
     axes.value(1)->setRange(minY, maxY > minY ? maxY : minY + 1);
+    // One replace per series: Qt Charts' fast path for long series.
+    auto points = [](const std::vector<SpeedPoint>& speeds) {
+        QList<QPointF> list;
+        list.reserve(static_cast<qsizetype>(speeds.size()));
+        for (const SpeedPoint& p : speeds)
+            list.append(QPointF(p.x, p.y));
+        return list;
+    };
+    Series1->replace(points(d));
+    Series2->replace(points(g));
 }
 
 void TForm1::Button11Click() {

@@ -82,14 +82,16 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     Image2 = new QLabel(this);
     Image2->setGeometry(50, 50, 400, 50);
     const QPixmap logo(QStringLiteral(":/logo.png"));
-    int logoWidth = 400;
-    int logoHeight = logo.height() * 400 / logo.width();
-    if (logoHeight > 50) {
-        logoHeight = 50;
-        logoWidth = logo.width() * 50 / logo.height();
+    if (!logo.isNull()) {
+        int logoWidth = 400;
+        int logoHeight = logo.height() * 400 / logo.width();
+        if (logoHeight > 50) {
+            logoHeight = 50;
+            logoWidth = logo.width() * 50 / logo.height();
+        }
+        Image2->setPixmap(
+            logo.scaled(logoWidth, logoHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
-    Image2->setPixmap(
-        logo.scaled(logoWidth, logoHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image2->setAttribute(Qt::WA_NoMousePropagation);
 
