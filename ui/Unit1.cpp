@@ -24,6 +24,7 @@
 #include <cmath>
 #include <exception>
 #include <new>
+#include <optional>
 
 namespace korvex {
 
@@ -34,6 +35,20 @@ const QColor kEdited(255, 255, 255);
 
 std::string textOf(const QLineEdit* edit) {
     return edit->text().toStdString();
+}
+
+// The message of whatever `f` throws, or nothing when it completes.
+template <class F> std::optional<std::string> failureOf(F&& f) {
+    try {
+        f();
+        return std::nullopt;
+    } catch (const Error& e) {
+        return e.message();
+    } catch (const std::bad_alloc&) {
+        return std::string("Out of memory");
+    } catch (const std::exception& e) {
+        return std::string(e.what()); // nothing may leave a handler into Qt's event loop
+    }
 }
 
 // A chosen file's name as the file system spells it.
@@ -317,20 +332,17 @@ void TForm1::Button3Click() {
 }
 
 template <class Step> void TForm1::tick(Step&& step) {
-    try {
-        step();
-        mirrorTimers();
-        Image1->update();
-        return;
-    } catch (const Error& e) {
+    const auto message = failureOf(step);
+    if (message) {
         // An interval that cannot be computed would fail again at every tick: stop this
         // animation before the error box opens, so it is reported once.
         Anim.Timer1.setEnabled(false);
         Anim.Timer2.setEnabled(false);
-        mirrorTimers();
-        Image1->update();
-        reportError(e.message());
     }
+    mirrorTimers();
+    Image1->update();
+    if (message)
+        reportError(*message);
 }
 
 void TForm1::Timer1Timer() {
@@ -397,15 +409,8 @@ void TForm1::Button11Click() {
 // ---------------------------------------------------------------- commands
 
 template <class Command> void TForm1::run(Command&& command) {
-    try {
-        command();
-    } catch (const Error& e) {
-        reportError(e.message());
-    } catch (const std::bad_alloc&) {
-        reportError("Out of memory");
-    } catch (const std::exception& e) {
-        reportError(e.what()); // nothing may leave a handler into Qt's event loop
-    }
+    if (const auto message = failureOf(command))
+        reportError(*message);
 }
 
 void TForm1::reportError(const std::string& message) {
