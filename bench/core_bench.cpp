@@ -285,10 +285,8 @@ KORVEX_BENCH(BM_ReadCut);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     korvex::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    korvex::bench::runBenchmarks(argc, argv, reporter);
 
     auto t = [&](const std::string& name, std::int64_t n) { return reporter.time(name, n); };
     std::printf("\nRatios of medians (1,000,000 steps; target in brackets):\n");

@@ -32,4 +32,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 };
 
+// Runs the benchmarks chosen on the command line into `reporter`.
+inline void runBenchmarks(int argc, char** argv, RatioReporter& reporter) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
+
 } // namespace korvex::bench

@@ -148,10 +148,8 @@ KORVEX_VIEW_BENCH(BM_FarLine, benchmark::kNanosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     korvex::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    korvex::bench::runBenchmarks(argc, argv, reporter);
     auto ratio = [&](const char* a, const char* b) {
         return reporter.time(a, kSteps) / reporter.time(b, kSteps);
     };

@@ -7,17 +7,7 @@ probe=${3:-}
 data=$root/tests/data
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passed=0
-
-check() { # name, expected, actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
+. "$(dirname "$0")/checks.sh"
 
 # The worked example: two profiles to the three-line cut file, byte for byte.
 out=$("$cli" convert "$data/example_g.dxf" "$data/example_d.dxf" -o "$work/ex.cut" 2>"$work/err"); rc=$?
@@ -107,5 +97,4 @@ if [ -f "$root/examples/wing.cut" ]; then
   check "example wing" "$(sha256sum < "$root/examples/wing.cut")" "$(sha256sum < "$work/wing.cut")"
 fi
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -49,6 +49,7 @@ void Raster::LineTo(std::int32_t x, std::int32_t y) {
 }
 
 // Both ends inside: every pixel between them is too, so no clipping and no wide arithmetic.
+// One loop per major axis: a shared loop with the steps chosen at run time is measurably slower.
 void Raster::walkInside(int x0, int y0, int x1, int y1) {
     const int dx = x1 - x0, dy = y1 - y0;
     const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;

@@ -7,20 +7,7 @@ probe=$2
 data=$3
 work=$(mktemp -d)
 shots=${KORVEX_E2E_SHOTS:-$work}
-passed=0
-failures=0
-
-check() { # name, expected, actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
-  fi
-}
-check_true() { # name, condition text, shell test
-  if eval "$3"; then passed=$((passed + 1)); else failures=$((failures + 1)); printf 'FAIL %s (%s)\n' "$1" "$2"; fi
-}
+. "$(dirname "$0")/../checks.sh"
 
 # A free display number from Xvfb itself.
 exec 5>"$work/display"
@@ -59,7 +46,7 @@ cp "$data/example.cut" "$work/example.cut"
 app=$!
 main=$(wait_window "Korvex - Foam cutting")
 check "main window appears" "yes" "$([ -n "$main" ] && echo yes || echo no)"
-[ -n "$main" ] || { echo "$passed passed, $failures failed"; exit 1; }
+[ -n "$main" ] || { finish; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^X=/wx=/;s/^Y=/wy=/')"
 sleep 0.5
 shot start
@@ -152,5 +139,4 @@ check_true "first G segment green" "near (652, 176)" '[ "$(count animated 650 17
 check "no red left" "0" "$(count animated 0 0 1041 705 255 0 0)"
 check "no yellow left" "0" "$(count animated 0 0 1041 705 255 255 0)"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
