@@ -47,10 +47,6 @@ TimingReference timingReferenceOf(std::string_view text) {
     return TimingReference::None;
 }
 
-double stepTime(double fromX, double fromY, double toX, double toY, double speed) {
-    return distanceOver(fromX, fromY, toX, toY, speed);
-}
-
 std::size_t importXGLines(LineReader& lines, const ImportContext& ctx, TVertexArray& toolpath) {
     TVertexArray steps;
     steps.reserve(reserveFor(lines));
@@ -61,7 +57,7 @@ std::size_t importXGLines(LineReader& lines, const ImportContext& ctx, TVertexAr
         readPoint(lines, step.XG, step.YG);
         if (timesThisProfile(ctx, TimingReference::G) && steps.size() > 1) {
             const TVertex& prev = steps[steps.size() - 2];
-            step.T = stepTime(prev.XG, prev.YG, step.XG, step.YG, ctx.speed);
+            step.T = distanceOver(prev.XG, prev.YG, step.XG, step.YG, ctx.speed);
         }
     }
     toolpath = std::move(steps);
@@ -85,9 +81,9 @@ void importXDLines(LineReader& lines, const ImportContext& ctx, TVertexArray& to
         readPoint(lines, step.XD, step.YD);
         if (timesThisProfile(ctx, TimingReference::D)) {
             // The first point has no move before it.
-            step.T = i == 0
-                         ? 0
-                         : stepTime(steps[i - 1].XD, steps[i - 1].YD, step.XD, step.YD, ctx.speed);
+            step.T = i == 0 ? 0
+                            : distanceOver(steps[i - 1].XD, steps[i - 1].YD, step.XD, step.YD,
+                                           ctx.speed);
         }
         ++i;
     }

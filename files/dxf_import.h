@@ -26,9 +26,6 @@ struct ImportContext {
     double speed = 2;
 };
 
-// Time of a move of `from` to `to` at `speed`; raises the arithmetic faults (speed 0 included).
-double stepTime(double fromX, double fromY, double toX, double toY, double speed);
-
 // XG DXF: a new toolpath, one step per VERTEX of the G profile. Returns the number of steps.
 // On any error the toolpath keeps what it held before.
 std::size_t importXG(const std::string& path, const ImportContext& ctx, TVertexArray& toolpath);

@@ -10,7 +10,6 @@ inline QFont openSans(int pixels, bool bold = false) {
     QFont font(QStringLiteral("Open Sans"));
     font.setPixelSize(pixels);
     font.setBold(bold);
-    font.setStyleStrategy(QFont::PreferDefault);
     return font;
 }
 

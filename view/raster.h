@@ -28,7 +28,6 @@ class Raster {
     // Fills [left, right) x [top, bottom), clipped to the picture, with the brush (white).
     void FillRect(int left, int top, int right, int bottom);
     void setPenColour(Colour colour) { pen_ = colour; }
-    Colour penColour() const { return pen_; }
     void MoveTo(std::int32_t x, std::int32_t y);
     // A one-pixel line from the pen position up to but not including (x, y), which becomes the
     // pen position. Only the pixels inside the picture are visited, however far away the ends.
