@@ -245,28 +245,21 @@ int runSpeeds(std::span<const std::string_view> argv) {
         throw UsageError{"speeds takes one cut file"};
     korvex::TVertexArray toolpath;
     korvex::readCutFile(std::string(argv[0]), toolpath);
-    std::vector<korvex::SpeedPoint> d, g;
-    auto print = [&] {
-        // Steps whose two speeds were both computed, before any failure.
-        std::string out;
-        for (std::size_t i = 0; i < g.size(); ++i) {
-            out += korvex::integerText(static_cast<std::int64_t>(i) + 1);
-            out += ' ';
-            out += korvex::numberText(d[i].y);
-            out += ' ';
-            out += korvex::numberText(g[i].y);
-            out += '\n';
-        }
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        std::fflush(stdout);
-    };
-    try {
-        korvex::speedProfile(toolpath, d, g);
-    } catch (const Error&) {
-        print();
-        throw;
+    const korvex::SpeedProfile speeds = korvex::speedProfile(toolpath);
+    // Steps whose two speeds were both computed, before any failure.
+    std::string out;
+    for (std::size_t i = 0; i < speeds.g.size(); ++i) {
+        out += korvex::integerText(static_cast<std::int64_t>(i) + 1);
+        out += ' ';
+        out += korvex::numberText(speeds.d[i].y);
+        out += ' ';
+        out += korvex::numberText(speeds.g[i].y);
+        out += '\n';
     }
-    print();
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    if (speeds.failure)
+        throw Error(*speeds.failure);
     return 0;
 }
 

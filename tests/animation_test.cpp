@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace korvex {
 namespace {
@@ -199,12 +200,12 @@ TEST(TimerState, same_values_change_nothing_and_new_ones_restart) {
 }
 
 TEST(SpeedProfile, speeds_and_failures) {
-    std::vector<SpeedPoint> d, g;
-    speedProfile({{0, 0, 0, 0, 0}, {2, 3, 4, 6, 8}}, d, g);
-    ASSERT_EQ(d.size(), 1u);
-    EXPECT_EQ(d[0].x, 1);
-    EXPECT_EQ(d[0].y, 5);
-    EXPECT_EQ(g[0].y, 2.5);
+    const SpeedProfile p = speedProfile({{0, 0, 0, 0, 0}, {2, 3, 4, 6, 8}});
+    ASSERT_EQ(p.d.size(), 1u);
+    EXPECT_FALSE(p.failure);
+    EXPECT_EQ(p.d[0].x, 1);
+    EXPECT_EQ(p.d[0].y, 5);
+    EXPECT_EQ(p.g[0].y, 2.5);
 
     struct Case {
         const char* name;
@@ -228,14 +229,36 @@ TEST(SpeedProfile, speeds_and_failures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<SpeedPoint> dd, gg;
-        EXPECT_EQ(errorOf([&] { speedProfile(c.t, dd, gg); }), c.message);
-        EXPECT_EQ(dd.size(), c.dPoints);
-        EXPECT_EQ(gg.size(), c.gPoints);
+        const SpeedProfile failed = speedProfile(c.t);
+        EXPECT_EQ(failed.failure.value_or("(no error)"), c.message);
+        EXPECT_EQ(failed.d.size(), c.dPoints);
+        EXPECT_EQ(failed.g.size(), c.gPoints);
     }
-    std::vector<SpeedPoint> neg, g2;
-    speedProfile({{0, 0, 0, 0, 0}, {-2, 0, 0, 3, 4}}, neg, g2);
-    EXPECT_EQ(neg[0].y, -2.5) << "a negative T gives a negative speed";
+    EXPECT_EQ(speedProfile({{0, 0, 0, 0, 0}, {-2, 0, 0, 3, 4}}).d[0].y, -2.5)
+        << "a negative T gives a negative speed";
+}
+
+TEST(SpeedProfile, chart_range_follows_the_finite_points) {
+    struct Case {
+        const char* name;
+        SpeedProfile p;
+        SpeedChartRange want;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"empty", {}, {0, 1, 0, 1}},
+        {"spread", {{{1, 5}, {2, -1}}, {{1, 2.5}, {2, 7}}, {}}, {1, 2, -1, 7}},
+        {"one_step_flat", {{{1, 3}}, {{1, 3}}, {}}, {1, 2, 3, 4}},
+        {"infinite_left_out", {{{1, inf}, {2, 4}}, {{1, 1}, {3, -inf}}, {}}, {1, 2, 1, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpeedChartRange r = speedChartRange(c.p);
+        EXPECT_EQ(r.minX, c.want.minX);
+        EXPECT_EQ(r.maxX, c.want.maxX);
+        EXPECT_EQ(r.minY, c.want.minY);
+        EXPECT_EQ(r.maxY, c.want.maxY);
+    }
 }
 
 } // namespace

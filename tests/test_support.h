@@ -1,20 +1,15 @@
 // Small helpers shared by the core tests.
 #pragma once
 
-#include "model/error.h"
+#include "model/failure.h"
 
 #include <string>
 
 namespace korvex::test {
 
-// The message of the Error that `f` throws, or "(no error)".
+// The message of the failure of `f`, or "(no error)".
 template <class F> std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "(no error)";
+    return failureOf(f).value_or("(no error)");
 }
 
 } // namespace korvex::test

@@ -4,6 +4,7 @@
 #include "files/cut_file.h"
 #include "geometry/projection.h"
 #include "model/error.h"
+#include "model/failure.h"
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
 #include "ui/platform_timer.h"
@@ -21,11 +22,6 @@
 #include <QPushButton>
 #include <QValueAxis>
 
-#include <cmath>
-#include <exception>
-#include <new>
-#include <optional>
-
 namespace korvex {
 
 namespace {
@@ -35,20 +31,6 @@ const QColor kEdited(255, 255, 255);
 
 std::string textOf(const QLineEdit* edit) {
     return edit->text().toStdString();
-}
-
-// The message of whatever `f` throws, or nothing when it completes.
-template <class F> std::optional<std::string> failureOf(F&& f) {
-    try {
-        f();
-        return std::nullopt;
-    } catch (const Error& e) {
-        return e.message();
-    } catch (const std::bad_alloc&) {
-        return std::string("Out of memory");
-    } catch (const std::exception& e) {
-        return std::string(e.what()); // nothing may leave a handler into Qt's event loop
-    }
 }
 
 // A chosen file's name as the file system spells it.
@@ -355,25 +337,13 @@ void TForm1::Timer2Timer() {
 
 // ---------------------------------------------------------------- speed chart
 
-void TForm1::showSpeeds(const std::vector<SpeedPoint>& d, const std::vector<SpeedPoint>& g) {
-    // Both axes follow the data (what is finite of it). They are set before the points arrive,
-    // so the long series are laid out once, in their final range.
-    double minX = 0, maxX = 1, minY = 0, maxY = 1;
-    bool any = false;
-    for (const auto* speeds : {&d, &g}) {
-        for (const SpeedPoint& p : *speeds) {
-            if (!std::isfinite(p.y))
-                continue;
-            minX = any ? std::min(minX, p.x) : p.x;
-            maxX = any ? std::max(maxX, p.x) : p.x;
-            minY = any ? std::min(minY, p.y) : p.y;
-            maxY = any ? std::max(maxY, p.y) : p.y;
-            any = true;
-        }
-    }
+void TForm1::showSpeeds(const SpeedProfile& speeds) {
+    // The axes are set before the points arrive, so the long series are laid out once, in
+    // their final range.
+    const SpeedChartRange range = speedChartRange(speeds);
     const auto axes = Chart1->chart()->axes();
-    axes.value(0)->setRange(minX, maxX > minX ? maxX : minX + 1);
-    axes.value(1)->setRange(minY, maxY > minY ? maxY : minY + 1);
+    axes.value(0)->setRange(range.minX, range.maxX);
+    axes.value(1)->setRange(range.minY, range.maxY);
     // One replace per series: Qt Charts' fast path for long series.
     auto points = [](const std::vector<SpeedPoint>& speeds) {
         QList<QPointF> list;
@@ -382,8 +352,8 @@ void TForm1::showSpeeds(const std::vector<SpeedPoint>& d, const std::vector<Spee
             list.append(QPointF(p.x, p.y));
         return list;
     };
-    Series1->replace(points(d));
-    Series2->replace(points(g));
+    Series1->replace(points(speeds.d));
+    Series2->replace(points(speeds.g));
 }
 
 void TForm1::Button11Click() {
@@ -395,14 +365,10 @@ void TForm1::Button11Click() {
     Series2->clear();
     Chart1->show();
     run([&] {
-        std::vector<SpeedPoint> d, g;
-        try {
-            speedProfile(Vertex, d, g);
-        } catch (...) {
-            showSpeeds(d, g); // the points of the steps before the failing one
-            throw;
-        }
-        showSpeeds(d, g);
+        const SpeedProfile speeds = speedProfile(Vertex);
+        showSpeeds(speeds); // with a failure: the points of the steps before the failing one
+        if (speeds.failure)
+            throw Error(*speeds.failure);
     });
 }
 

@@ -137,7 +137,7 @@ class TForm1 : public QWidget {
     // Runs an animation step; an error stops the animation and is reported once.
     template <class Step> void tick(Step&& step);
     void mirrorTimers();
-    void showSpeeds(const std::vector<SpeedPoint>& d, const std::vector<SpeedPoint>& g);
+    void showSpeeds(const SpeedProfile& speeds);
     ImportContext importContext();
 
     static void setApplied(QLineEdit* edit, bool applied);
