@@ -6,9 +6,12 @@
 
 namespace korvex {
 
-// Buffers into a temporary file beside the target; commit() renames it over the target.
-// Without commit() (an error on the way) the temporary file is removed and the target is
-// left exactly as it was.
+// A regular file (existing or new) is written as a temporary file in its folder, which commit()
+// renames over it; without commit() (an error on the way) the temporary file is removed and the
+// file is left exactly as it was. Anything else is written as opening the path would: a device
+// or FIFO directly, a link through to its target. While the writer lives, SIGINT, SIGTERM and
+// SIGHUP remove the temporary file before the process dies of them, and a file-size limit is a
+// failed write rather than a silent death.
 class SafeFileWriter {
   public:
     explicit SafeFileWriter(const std::string& path);
@@ -23,10 +26,14 @@ class SafeFileWriter {
     void commit();
 
   private:
+    void open(const std::string& path);
     void flush();
+    void finish() noexcept;
 
-    std::string target_;
-    std::string temp_;
+    std::string target_; // the file errors are reported against
+    int folder_ = -1;    // the target's folder, when saving by rename
+    std::string name_;   // the target's name in folder_
+    std::string temp_;   // the temporary file's name in folder_, while it exists
     int fd_ = -1;
     std::vector<char> buffer_;
     std::size_t used_ = 0;

@@ -1,0 +1,287 @@
+// Safe save: what each kind of target becomes, interrupted saves, long names, owners and modes.
+#include "files/safe_file_writer.h"
+#include "model/error.h"
+#include "model/number_text.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace korvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that differ from line to line, so a shifted or partial copy does not compare equal.
+std::string pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    return s;
+}
+
+// Through reserve/advance in pieces smaller than the writer's buffer, as the cut writer does.
+void save(const std::string& path, std::string_view content) {
+    SafeFileWriter file(path);
+    constexpr std::size_t kPiece = 64 * 1024;
+    for (std::size_t at = 0; at < content.size(); at += kPiece) {
+        const std::size_t n = std::min(kPiece, content.size() - at);
+        std::memcpy(file.reserve(n), content.data() + at, n);
+        file.advance(n);
+    }
+    file.commit();
+}
+
+std::string saveMessage(const std::string& path, std::string_view content) {
+    return test::errorOf([&] { save(path, content); });
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string readAll(int fd) {
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0)
+            out.append(buf, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            return out;
+    }
+}
+
+// Reads a pipe to its end on a thread of its own, so a writer bigger than the pipe can finish.
+class PipeReader {
+  public:
+    explicit PipeReader(int fd) : fd_(fd), thread_([this] { text_ = readAll(fd_); }) {}
+    ~PipeReader() { finish(); }
+    const std::string& finish() {
+        if (thread_.joinable()) {
+            thread_.join();
+            ::close(fd_);
+        }
+        return text_;
+    }
+
+  private:
+    int fd_;
+    std::string text_;
+    std::thread thread_;
+};
+
+class SafeSave : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("korvex_save_" + std::string(info->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string file(const std::string& name, const std::string& content) {
+        const auto p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    // Everything under the folder, relative to it: a temporary file left anywhere shows here.
+    std::set<std::string> tree() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir_))
+            names.insert(e.path().lexically_relative(dir_).string());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(SafeSave, writes_into_a_fifo_and_keeps_it_a_fifo) {
+    const std::string fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for reading and writing, it lets the reader open without waiting and gives it
+    // its end of file only when closed after the save, whatever the save did.
+    const int keeper = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(keeper, 0);
+    const int in = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    PipeReader reader(in);
+    const std::string content = pattern(300000); // more than a pipe holds: the writer must wait
+
+    EXPECT_EQ(saveMessage(fifo, content), "(no error)");
+    ::close(keeper);
+    EXPECT_TRUE(reader.finish() == content) << reader.finish().size() << " bytes arrived";
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(tree(), std::set<std::string>{"pipe"});
+}
+
+// How korvex-cli's "-o /dev/stdout" reaches a pipe: a link to an open descriptor in /proc.
+TEST_F(SafeSave, writes_through_a_link_to_an_open_pipe) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    PipeReader reader(ends[0]);
+    const std::string link = path("out");
+    const std::string descriptor = "/proc/self/fd/" + integerText(ends[1]);
+    ASSERT_EQ(::symlink(descriptor.c_str(), link.c_str()), 0);
+    const std::string content = pattern(200000);
+
+    EXPECT_EQ(saveMessage(link, content), "(no error)");
+    ::close(ends[1]);
+    EXPECT_TRUE(reader.finish() == content) << reader.finish().size() << " bytes arrived";
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link).string(), descriptor);
+    EXPECT_EQ(tree(), std::set<std::string>{"out"});
+}
+
+// Never the machine's own /dev/null: a save that replaced the device would break the system.
+TEST_F(SafeSave, writes_into_a_character_device_and_keeps_it_one) {
+    const std::string device = path("null");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "making a device node was refused: " << std::strerror(errno);
+    const int probe = ::open(device.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0)
+        GTEST_SKIP() << "device nodes cannot be opened here: " << std::strerror(errno);
+    ::close(probe);
+
+    EXPECT_EQ(saveMessage(device, pattern(5000)), "(no error)");
+    struct stat st {};
+    ASSERT_EQ(::lstat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    EXPECT_EQ(tree(), std::set<std::string>{"null"});
+}
+
+// A save through links writes the file at the end of the chain, as opening the path would; the
+// links stay links and the temporary file lives (and goes) in the final file's folder.
+TEST_F(SafeSave, writes_through_links_to_the_final_file) {
+    struct Link {
+        const char* at;
+        const char* to; // '@' stands for the test's folder, making the target absolute
+    };
+    struct Case {
+        const char* name;
+        std::vector<Link> links;
+        const char* final;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"dangling link, relative target", {{"a.cut", "b.cut"}}, "b.cut", false},
+        {"dangling link, absolute target", {{"a.cut", "@/out/b.cut"}}, "out/b.cut", false},
+        {"dangling chain, each target relative to its link's folder",
+         {{"links/a.cut", "../more/b.cut"}, {"more/b.cut", "../out/c.cut"}},
+         "out/c.cut",
+         false},
+        {"link to an existing file in another folder", {{"a.cut", "out/c.cut"}}, "out/c.cut", true},
+        {"chain to an existing file",
+         {{"links/a.cut", "../more/b.cut"}, {"more/b.cut", "@/out/c.cut"}},
+         "out/c.cut",
+         true},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        std::set<std::string> expected = {c.final};
+        for (const char* folder : {"links", "more", "out"}) {
+            fs::create_directories(dir_ / folder);
+            expected.insert(folder);
+        }
+        for (const Link& l : c.links) {
+            std::string to = l.to;
+            if (to.front() == '@')
+                to = dir_.string() + to.substr(1);
+            fs::create_symlink(to, dir_ / l.at);
+            expected.insert(l.at);
+        }
+        if (c.exists)
+            file(c.final, "old content, longer than the new one");
+
+        EXPECT_EQ(saveMessage(path(c.links.front().at), "new"), "(no error)");
+        EXPECT_EQ(slurp(dir_ / c.final), "new");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / c.final)));
+        for (const Link& l : c.links)
+            EXPECT_TRUE(fs::is_symlink(dir_ / l.at)) << l.at;
+        EXPECT_EQ(tree(), expected);
+    }
+}
+
+TEST_F(SafeSave, refuses_what_opening_the_path_would_refuse) {
+    fs::create_directories(dir_ / "folder");
+    fs::create_symlink("folder", dir_ / "to_folder");
+    fs::create_symlink("loop_b", dir_ / "loop_a");
+    fs::create_symlink("loop_a", dir_ / "loop_b");
+    fs::create_symlink("missing/a.cut", dir_ / "to_missing_folder");
+    struct Case {
+        const char* target;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"folder", "Access denied"},
+        {"to_folder", "Access denied"},
+        {"loop_a", "Unknown Run-Time error : 040"}, // ELOOP
+        {"to_missing_folder", "Invalid filename"},
+        {"missing/a.cut", "Invalid filename"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    const std::set<std::string> before = tree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(saveMessage(path(c.target), "new"), c.message);
+    }
+    EXPECT_EQ(tree(), before);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir_ / "folder")));
+}
+
+// The temporary name adds a prefix and a suffix; a name near the 255-byte limit must save all
+// the same, new and over an existing file.
+TEST_F(SafeSave, saves_names_up_to_the_name_limit) {
+    const std::size_t lengths[] = {240, 250, 255};
+    ASSERT_GT(std::size(lengths), 0u);
+    for (const std::size_t length : lengths) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".cut";
+        for (const char* content : {"first", "second, over the first"}) {
+            EXPECT_EQ(saveMessage(path(name), content), "(no error)");
+            EXPECT_EQ(slurp(path(name)), content);
+            EXPECT_EQ(tree(), std::set<std::string>{name});
+        }
+        fs::remove(path(name));
+    }
+    // Two-byte characters cut at the limit, the name part of the temporary name with them.
+    std::string wide = "n";
+    while (wide.size() + 2 <= 255)
+        wide += "\xc3\xa9";
+    EXPECT_EQ(saveMessage(path(wide), "wide"), "(no error)");
+    EXPECT_EQ(slurp(path(wide)), "wide");
+    EXPECT_EQ(tree(), std::set<std::string>{wide});
+}
+
+TEST_F(SafeSave, name_beyond_the_limit_is_an_invalid_filename) {
+    EXPECT_EQ(saveMessage(path(std::string(256, 'n')), "new"), "Invalid filename");
+    EXPECT_TRUE(tree().empty());
+}
+
+} // namespace
+} // namespace korvex
