@@ -35,7 +35,7 @@ TEST(Animation, worked_example) {
     Fixture f;
     // G along y = 0 to x = 100, then up; D along y = 50.
     f.t = {{0, 0, 0, 0, 50}, {5, 100, 0, 100, 50}, {10, 100, 100, 200, 50}};
-    Animate(f.a, f.raster, f.t, f.s);
+    animate(f.a, f.raster, f.t, f.s);
     EXPECT_EQ(f.a.SegmentPos, 1);
     EXPECT_TRUE(f.a.Timer1.enabled);
     EXPECT_EQ(f.a.Timer1.interval, 10u);
@@ -97,7 +97,7 @@ TEST(Animation, tick_intervals_and_sub_steps) {
         Fixture f;
         f.s.TimeScale = c.timeScale;
         f.t = {{0, 0, 0, 0, 0}, {c.T, 10, 10, 10, 10}, {0, 20, 20, 20, 20}};
-        Animate(f.a, f.raster, f.t, f.s);
+        animate(f.a, f.raster, f.t, f.s);
         segmentStep(f.a, f.raster, f.t, f.s);
         EXPECT_EQ(f.a.Timer1.interval, c.interval);
         EXPECT_EQ(f.a.Timer2.interval, 100u) << "set at every segment step";
@@ -111,7 +111,7 @@ TEST(Animation, tick_intervals_and_sub_steps) {
 TEST(Animation, one_and_two_step_toolpaths) {
     Fixture f;
     f.t = {{0, 10, 10, 10, 10}};
-    Animate(f.a, f.raster, f.t, f.s);
+    animate(f.a, f.raster, f.t, f.s);
     EXPECT_TRUE(f.a.Timer1.enabled);
     segmentStep(f.a, f.raster, f.t, f.s);
     EXPECT_FALSE(f.a.Timer1.enabled);
@@ -119,7 +119,7 @@ TEST(Animation, one_and_two_step_toolpaths) {
 
     Fixture two;
     two.t = {{0, 0, 0, 0, 50}, {1, 100, 0, 100, 50}};
-    Animate(two.a, two.raster, two.t, two.s);
+    animate(two.a, two.raster, two.t, two.s);
     segmentStep(two.a, two.raster, two.t, two.s);
     EXPECT_FALSE(two.a.Timer1.enabled);
     EXPECT_EQ(two.at(50, 0), kRed);
@@ -129,7 +129,7 @@ TEST(Animation, one_and_two_step_toolpaths) {
     none.raster.setPenColour(kBlack);
     none.raster.MoveTo(0, 0);
     none.raster.LineTo(10, 0);
-    Animate(none.a, none.raster, none.t, none.s);
+    EXPECT_FALSE(animate(none.a, none.raster, none.t, none.s));
     EXPECT_FALSE(none.a.Timer1.enabled) << "an empty toolpath starts nothing";
     EXPECT_EQ(none.raster.pixel(5, 0), kWhite) << "but the area is cleared";
 }
@@ -137,10 +137,10 @@ TEST(Animation, one_and_two_step_toolpaths) {
 TEST(Animation, restart_and_replaced_toolpath) {
     Fixture f;
     f.t = {{0, 0, 0, 0, 50}, {5, 100, 0, 100, 50}, {10, 100, 100, 200, 50}};
-    Animate(f.a, f.raster, f.t, f.s);
+    animate(f.a, f.raster, f.t, f.s);
     segmentStep(f.a, f.raster, f.t, f.s);
     const auto countdowns = f.a.Timer1.countdowns;
-    Animate(f.a, f.raster, f.t, f.s);
+    animate(f.a, f.raster, f.t, f.s);
     EXPECT_EQ(f.a.SegmentPos, 1);
     EXPECT_EQ(f.a.Timer1.interval, 10u);
     EXPECT_EQ(f.a.Timer1.countdowns, countdowns + 1) << "a new interval restarts the countdown";
@@ -160,14 +160,14 @@ TEST(Animation, no_timers_available) {
     // From Animate, Timer1 idle: the failure comes when it is enabled.
     Fixture f;
     f.t = {{-1, 0, 0, 0, 0}, {1, 10, 10, 10, 10}};
-    EXPECT_EQ(errorOf([&] { Animate(f.a, f.raster, f.t, f.s); }), kNoTimers);
+    EXPECT_EQ(errorOf([&] { animate(f.a, f.raster, f.t, f.s); }), kNoTimers);
     EXPECT_FALSE(f.a.Timer1.ticking());
     EXPECT_EQ(f.a.SegmentPos, 1);
 
     // In a segment step: Timer1 stops ticking, nothing is drawn, SegmentPos stays.
     Fixture g;
     g.t = {{0, 0, 0, 0, 50}, {-2, 100, 0, 100, 50}};
-    Animate(g.a, g.raster, g.t, g.s);
+    animate(g.a, g.raster, g.t, g.s);
     EXPECT_EQ(errorOf([&] { segmentStep(g.a, g.raster, g.t, g.s); }), kNoTimers);
     EXPECT_FALSE(g.a.Timer1.ticking());
     EXPECT_EQ(g.a.SegmentPos, 1);

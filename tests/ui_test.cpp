@@ -459,6 +459,15 @@ class UiTest : public QObject {
         QVERIFY(form->Image1->raster() != nullptr); // the area was cleared first
     }
 
+    void animate_on_an_empty_toolpath_only_clears() {
+        form->Button3Click();
+        QVERIFY(!form->Button10->isEnabled());
+        QVERIFY(!form->Timer1->isActive());
+        QVERIFY(form->Image1->raster() != nullptr);
+        QCOMPARE(form->Image1->image().pixelColor(5, 5), QColor(255, 255, 255));
+        QVERIFY(dialogs->errors.isEmpty());
+    }
+
     void speed_chart_toggles_and_keeps_points_before_a_failure() {
         form->Vertex = {{0, 0, 0, 0, 0}, {2, 3, 4, 6, 8}, {1, 3, 4, 6, 8}};
         form->Button11->click();
@@ -503,6 +512,18 @@ class UiTest : public QObject {
             terminated = true;
         }
         QVERIFY(terminated);
+    }
+
+    void application_title_drops_the_extension() {
+        const std::pair<QString, QString> cases[] = {
+            {"/usr/bin/korvex", "korvex"},
+            {"build/korvex.bin", "korvex"},
+            {"korvex.x86_64.exe", "korvex.x86_64"},
+            {"/opt/.korvex", ".korvex"},
+            {"./k.o/korvex", "korvex"},
+        };
+        for (const auto& [path, title] : cases)
+            QCOMPARE(applicationTitle(path), title);
     }
 
     // The real error box: icon, buttons, title and text.

@@ -302,24 +302,24 @@ void TForm1::mirrorTimers() {
 void TForm1::Button3Click() {
     run([&] {
         Image1->setRaster(&Canvas);
+        bool started = false;
         try {
-            Animate(Anim, Canvas, Vertex, Settings);
+            started = animate(Anim, Canvas, Vertex, Settings);
         } catch (...) {
             mirrorTimers(); // a timer that failed to start must not tick
             throw;
         }
         mirrorTimers();
-        Button10->setEnabled(true);
+        if (started)
+            Button10->setEnabled(true);
     });
 }
 
 template <class Step> void TForm1::tick(Step&& step) {
     const auto message = failureOf(step);
     if (message) {
-        // An interval that cannot be computed would fail again at every tick: stop this
-        // animation before the error box opens, so it is reported once.
-        Anim.Timer1.setEnabled(false);
-        Anim.Timer2.setEnabled(false);
+        // Stopped before the error box opens, so the failure is reported once.
+        stop(Anim);
     }
     mirrorTimers();
     Image1->update();

@@ -20,6 +20,14 @@ QString forDisplay(const QString& text) {
 
 } // namespace
 
+QString applicationTitle(const QString& executablePath) {
+    QString name = executablePath.mid(executablePath.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
+
 bool QtDialogs::execute(QWidget* parent, FileDialog& dialog) {
     QFileDialog box(parent, dialog.title);
     box.setOption(QFileDialog::DontUseNativeDialog);

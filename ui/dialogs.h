@@ -29,6 +29,10 @@ class Dialogs {
     [[noreturn]] virtual void terminate() = 0;
 };
 
+// The application title: the executable's file name without its extension, which the message
+// boxes carry ("/opt/korvex/korvex.bin" gives "korvex"; a leading dot is no extension).
+QString applicationTitle(const QString& executablePath);
+
 // Qt's widgets: QFileDialog (not the desktop's own, so typing any path works the same
 // everywhere) and QMessageBox, titled with the application title.
 class QtDialogs : public Dialogs {

@@ -3,13 +3,17 @@
 #include "model/number_text.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/dialogs.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv); // the application title is the executable's name
+    QApplication app(argc, argv);
+    // Qt names the application after the whole file name; the message boxes want it without
+    // its extension.
+    QApplication::setApplicationName(korvex::applicationTitle(QString::fromLocal8Bit(argv[0])));
     korvex::thousandsSeparator(); // the regional separator is fixed at start
 
     QIcon icon;

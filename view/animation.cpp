@@ -64,33 +64,40 @@ std::uint32_t tickInterval(double T, double TimeScale) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms)); // the low 32 bits
 }
 
-void Animate(Animation& a, Raster& raster, const TVertexArray& Vertex, const ViewSettings& s) {
+bool animate(Animation& a, Raster& raster, const TVertexArray& toolpath, const ViewSettings& s) {
     raster.FillRect(0, 0, raster.width(), raster.height());
-    if (Vertex.empty())
-        return;
+    if (toolpath.empty())
+        return false;
     a.SegmentPos = 1;
-    a.Timer1.setInterval(timerInterval(Vertex[0], s.TimeScale));
+    a.Timer1.setInterval(timerInterval(toolpath[0], s.TimeScale));
     a.Timer1.setEnabled(true);
+    return true;
 }
 
-void segmentStep(Animation& a, Raster& raster, const TVertexArray& Vertex, const ViewSettings& s) {
+void stop(Animation& a) {
+    a.Timer1.setEnabled(false);
+    a.Timer2.setEnabled(false);
+}
+
+void segmentStep(Animation& a, Raster& raster, const TVertexArray& toolpath,
+                 const ViewSettings& s) {
     const std::int32_t k = a.SegmentPos;
-    const auto length = static_cast<std::int64_t>(Vertex.size());
+    const auto length = static_cast<std::int64_t>(toolpath.size());
     if (k < 1 || k >= length) {
         a.Timer1.setEnabled(false);
         return;
     }
-    a.Timer1.setInterval(timerInterval(Vertex[k], s.TimeScale));
+    a.Timer1.setInterval(timerInterval(toolpath[k], s.TimeScale));
     if (k >= 2)
-        segment(raster, Vertex[k - 2], Vertex[k - 1], s, kGreen, kBlack);
-    segment(raster, Vertex[k - 1], Vertex[k], s, kRed, kYellow);
+        segment(raster, toolpath[k - 2], toolpath[k - 1], s, kGreen, kBlack);
+    segment(raster, toolpath[k - 1], toolpath[k], s, kRed, kYellow);
 
     // All arithmetic of the sub-steps is done here; a sub-step only draws.
     const auto count = static_cast<std::int32_t>(a.Timer1.interval / TIMER2_INTERVAL);
     a.Timer2.setInterval(TIMER2_INTERVAL);
     if (count > 1) {
-        const TVertex& from = Vertex[k - 1];
-        const TVertex& to = Vertex[k];
+        const TVertex& from = toolpath[k - 1];
+        const TVertex& to = toolpath[k];
         TVertex step;
         step.XG = fdiv(fsub(to.XG, from.XG), count);
         step.YG = fdiv(fsub(to.YG, from.YG), count);

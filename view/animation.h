@@ -41,12 +41,16 @@ struct Animation {
 std::uint32_t tickInterval(double T, double TimeScale);
 
 // Animate: clears the area; for a toolpath of at least one step starts Timer1 with the tick
-// interval of step 0 (10 ms for 0). The window enables AutoScale after it.
-void Animate(Animation& a, Raster& raster, const TVertexArray& Vertex, const ViewSettings& s);
+// interval of step 0 (10 ms for 0) and returns true, after which the window enables AutoScale.
+// An empty toolpath only clears the area.
+bool animate(Animation& a, Raster& raster, const TVertexArray& toolpath, const ViewSettings& s);
+
+// Stops both timers, as after a tick that failed: a failure would come again at every tick.
+void stop(Animation& a);
 
 // One tick of Timer1: redraws the previous segment in Draw's colours, draws the current one red
 // and yellow, and prepares its sub-steps.
-void segmentStep(Animation& a, Raster& raster, const TVertexArray& Vertex, const ViewSettings& s);
+void segmentStep(Animation& a, Raster& raster, const TVertexArray& toolpath, const ViewSettings& s);
 
 // One tick of Timer2: the next piece of the current segment, G black and D green.
 void subStep(Animation& a, Raster& raster, const ViewSettings& s);
