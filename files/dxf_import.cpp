@@ -4,29 +4,41 @@
 #include "model/arith.h"
 #include "model/number_text.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace korvex {
 
 namespace {
 
-// The shortest vertex that reads, "VERTEX", " 10", X, a skipped line and Y with one-byte line
-// ends, takes 14 bytes, so this many steps never need the array to move. Untouched capacity
-// costs address space only.
-std::size_t reserveFor(const LineReader& lines) {
-    return static_cast<std::size_t>(
-        std::min<std::uint64_t>(lines.sizeHint() / 14 + 1, std::uint64_t{1} << 26));
+// The shortest vertex that reads: "VERTEX", " 10", X, a skipped line and Y with one-byte line
+// ends.
+constexpr std::uint64_t kShortestVertex = 14;
+
+// Whether the next line is `word`. A line too long to hold is no word looked for.
+bool nextLineIs(LineReader& lines, std::string_view word) {
+    return lines.readLine() == word && !lines.lineContinues();
+}
+
+// The next line's number. A line too long to hold is read in pieces into the number rules.
+double readNumberLine(LineReader& lines) {
+    const std::string_view first = lines.readLine();
+    if (!lines.lineContinues()) [[likely]]
+        return readNumber(first);
+    NumberTextSummary text;
+    text.feed(first);
+    while (lines.lineContinues())
+        text.feed(lines.readMore());
+    return text.read();
 }
 
 // After "VERTEX": the first " 10" announces X; the line after X (group code 20) is skipped;
 // then Y. Past the end of the file a line reads empty, which is not a number.
 void readPoint(LineReader& lines, double& x, double& y) {
-    while (!lines.atEnd() && lines.readLine() != " 10") {
+    while (!lines.atEnd() && !nextLineIs(lines, " 10")) {
     }
-    x = readNumber(lines.readLine());
+    x = readNumberLine(lines);
     lines.readLine();
-    y = readNumber(lines.readLine());
+    y = readNumberLine(lines);
 }
 
 // Whether this profile times the steps; a point that no profile can time is reported.
@@ -49,9 +61,9 @@ TimingReference timingReferenceOf(std::string_view text) {
 
 std::size_t importXGLines(LineReader& lines, const ImportContext& ctx, TVertexArray& toolpath) {
     TVertexArray steps;
-    steps.reserve(reserveFor(lines));
+    steps.reserve(detail::reserveAhead(lines.sizeHint(), kShortestVertex));
     while (!lines.atEnd()) {
-        if (lines.readLine() != "VERTEX")
+        if (!nextLineIs(lines, "VERTEX"))
             continue;
         TVertex& step = steps.emplace_back();
         readPoint(lines, step.XG, step.YG);
@@ -73,7 +85,7 @@ void importXDLines(LineReader& lines, const ImportContext& ctx, TVertexArray& to
     TVertexArray steps = toolpath;
     std::size_t i = 0;
     while (!lines.atEnd()) {
-        if (lines.readLine() != "VERTEX")
+        if (!nextLineIs(lines, "VERTEX"))
             continue;
         if (i == steps.size())
             break; // every step has its D point

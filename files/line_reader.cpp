@@ -14,6 +14,9 @@ namespace korvex {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
+// A line spanning a refill is gathered whole up to this size; a longer one comes in pieces.
+// Real files' lines are under a hundred bytes.
+constexpr std::size_t kLongLine = 64 * 1024;
 using detail::kCtrlZ;
 
 } // namespace
@@ -46,8 +49,8 @@ LineReader LineReader::fromMemory(std::string_view text) {
 
 LineReader::LineReader(LineReader&& other) noexcept
     : fd_(other.fd_), path_(std::move(other.path_)), buffer_(std::move(other.buffer_)),
-      cur_(other.cur_), end_(other.end_), carry_(std::move(other.carry_)), ended_(other.ended_),
-      size_(other.size_) {
+      cur_(other.cur_), end_(other.end_), carry_(std::move(other.carry_)),
+      continues_(other.continues_), ended_(other.ended_), size_(other.size_) {
     other.fd_ = -1;
 }
 
@@ -74,6 +77,8 @@ bool LineReader::fill() {
 }
 
 bool LineReader::atEndSlow() {
+    while (continues_)
+        readMore(); // the rest of a long line
     if (ended_)
         return true;
     if (cur_ == end_ && !fill()) {
@@ -95,14 +100,49 @@ std::string_view LineReader::readLineSlow() {
         const char* stop = detail::findLineStop(cur_, end_);
         if (stop != end_)
             return finishLine(stop);
-        // No line end in this buffer: keep the piece and read on.
-        carry_.append(cur_, end_);
+        std::string_view piece(cur_, static_cast<std::size_t>(end_ - cur_));
         cur_ = end_;
+        if (fd_ < 0) {
+            // Text in memory: nothing follows, and the line is there to be handed over whole.
+            ended_ = true;
+            return piece;
+        }
+        if (carry_.size() + piece.size() > kLongLine) {
+            // Too long to gather: this is the first piece.
+            if (!carry_.empty()) {
+                carry_.append(piece);
+                piece = carry_;
+            }
+            continues_ = true;
+            return piece;
+        }
+        // No line end in this buffer: keep the piece and read on.
+        carry_.append(piece);
         if (!fill()) {
             ended_ = true;
             return carry_;
         }
     }
+}
+
+std::string_view LineReader::readMore() {
+    if (!continues_)
+        return {};
+    // The piece before ended with the buffer.
+    carry_.clear();
+    if (!fill()) {
+        continues_ = false;
+        ended_ = true;
+        return {};
+    }
+    const char* stop = detail::findLineStop(cur_, end_);
+    if (stop == end_) {
+        const std::string_view piece(cur_, static_cast<std::size_t>(end_ - cur_));
+        cur_ = end_;
+        return piece;
+    }
+    continues_ = false;
+    return finishLine(stop);
 }
 
 std::string_view LineReader::finishLine(const char* stop) {

@@ -215,20 +215,28 @@ namespace {
 
 // Malformed files can hand over texts of any length; the message keeps the first part.
 constexpr std::size_t kQuotedMax = 1000;
+// A text this long or longer, outer controls removed, is no number.
+constexpr std::size_t kNumberMax = 256;
 
-[[noreturn]] void rejectText(std::string_view text, const char* what) {
+// `shown` is the text's first kQuotedMax characters at most; `cut` says whether more followed.
+[[noreturn]] void rejectQuoted(std::string_view shown, bool cut, const char* what) {
     std::string message;
-    message.reserve(std::min(text.size(), kQuotedMax) + 32);
+    message.reserve(shown.size() + 32);
     message += '"';
-    if (text.size() > kQuotedMax) {
-        message.append(text.substr(0, kQuotedMax));
+    message.append(shown);
+    if (cut)
         message += "...";
-    } else {
-        message.append(text);
-    }
     message += "\" is an invalid ";
     message += what;
     throw Error(message);
+}
+
+[[noreturn]] void rejectText(std::string_view text, const char* what) {
+    rejectQuoted(text.substr(0, std::min(text.size(), kQuotedMax)), text.size() > kQuotedMax, what);
+}
+
+bool isControl(char c) {
+    return static_cast<unsigned char>(c) <= 32;
 }
 
 bool isDigit(char c) {
@@ -249,9 +257,9 @@ bool equalsIgnoreCase(std::string_view s, std::string_view lowerWord) {
 }
 
 std::string_view trimControls(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32)
+    while (!s.empty() && isControl(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
+    while (!s.empty() && isControl(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -272,7 +280,7 @@ bool separatorOutsideDecimals(char sep) {
 // Plain decimal texts (no blanks, no '+', a digit or '.' first) are what files hold almost
 // always; from_chars reads exactly that shape, so they need no separate check.
 bool readPlainDecimal(std::string_view text, char thousandsSep, double& value) {
-    if (text.empty() || text.size() >= 256 || !separatorOutsideDecimals(thousandsSep))
+    if (text.empty() || text.size() >= kNumberMax || !separatorOutsideDecimals(thousandsSep))
         return false;
     const char first = text.front() == '-' && text.size() > 1 ? text[1] : text.front();
     if (!isDigit(first) && first != '.')
@@ -282,18 +290,8 @@ bool readPlainDecimal(std::string_view text, char thousandsSep, double& value) {
     return res.ec == std::errc() && res.ptr == end;
 }
 
-} // namespace
-
-double readNumber(std::string_view text, char thousandsSep) {
-    double plain;
-    if (readPlainDecimal(text, thousandsSep, plain)) [[likely]]
-        return plain;
-    if (thousandsSep != '.' && text.find(thousandsSep) != std::string_view::npos)
-        rejectText(text, "float");
-    const std::string_view s = trimControls(text);
-    if (s.size() >= 256)
-        rejectText(text, "float");
-
+// Reads a text without outer controls and shorter than kNumberMax; false when it is no number.
+bool parseTrimmed(std::string_view s, double& result) {
     std::size_t i = 0;
     const std::size_t n = s.size();
     bool negative = false;
@@ -301,10 +299,14 @@ double readNumber(std::string_view text, char thousandsSep) {
     if (signed_)
         negative = s[i++] == '-';
     const std::string_view word = s.substr(i);
-    if (equalsIgnoreCase(word, "inf"))
-        return negative ? -HUGE_VAL : HUGE_VAL;
-    if (equalsIgnoreCase(word, "nan"))
-        return std::nan("");
+    if (equalsIgnoreCase(word, "inf")) {
+        result = negative ? -HUGE_VAL : HUGE_VAL;
+        return true;
+    }
+    if (equalsIgnoreCase(word, "nan")) {
+        result = std::nan("");
+        return true;
+    }
 
     const std::size_t intBegin = i;
     while (i < n && isDigit(s[i]))
@@ -320,7 +322,7 @@ double readNumber(std::string_view text, char thousandsSep) {
     long exponent = 0;
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
         if (++i == n)
-            rejectText(text, "float");
+            return false;
         bool negExp = false;
         if (s[i] == '+' || s[i] == '-')
             negExp = s[i++] == '-';
@@ -334,9 +336,11 @@ double readNumber(std::string_view text, char thousandsSep) {
             exponent = -exponent;
     }
     if (i != n || s.empty() || (signed_ && n == 1))
-        rejectText(text, "float");
-    if (intDigits.empty() && fracDigits.empty())
-        return negative ? -0.0 : 0.0;
+        return false;
+    if (intDigits.empty() && fracDigits.empty()) {
+        result = negative ? -0.0 : 0.0;
+        return true;
+    }
 
     // The common shapes go to from_chars as they stand; it rejects only a leading '+', an
     // exponent without digits and a lone '.', which take the rebuilt form below.
@@ -368,7 +372,75 @@ double readNumber(std::string_view text, char thousandsSep) {
         }
         value = magnitude > 0 ? HUGE_VAL : 0.0;
     }
-    return negative ? -value : value;
+    result = negative ? -value : value;
+    return true;
+}
+
+} // namespace
+
+double readNumber(std::string_view text, char thousandsSep) {
+    double plain;
+    if (readPlainDecimal(text, thousandsSep, plain)) [[likely]]
+        return plain;
+    if (thousandsSep != '.' && text.find(thousandsSep) != std::string_view::npos)
+        rejectText(text, "float");
+    const std::string_view s = trimControls(text);
+    double value;
+    if (s.size() >= kNumberMax || !parseTrimmed(s, value))
+        rejectText(text, "float");
+    return value;
+}
+
+void NumberTextSummary::clear() {
+    *this = NumberTextSummary(sep_);
+}
+
+void NumberTextSummary::addToCore(std::string_view bytes, std::uint64_t size) {
+    // Past kNumberMax the core's bytes no longer matter: such a text is rejected unread.
+    coreSize_ += size;
+    if (core_.size() < kNumberMax)
+        core_.append(bytes.substr(0, std::min(bytes.size(), kNumberMax - core_.size())));
+}
+
+void NumberTextSummary::feed(std::string_view piece) {
+    size_ += piece.size();
+    if (head_.size() < kQuotedMax)
+        head_.append(piece.substr(0, std::min(piece.size(), kQuotedMax - head_.size())));
+    if (!sawSeparator_ && sep_ != '.' && piece.find(sep_) != std::string_view::npos)
+        sawSeparator_ = true;
+    if (!started_) {
+        while (!piece.empty() && isControl(piece.front()))
+            piece.remove_prefix(1);
+        if (piece.empty())
+            return;
+        started_ = true;
+    }
+    std::size_t last = piece.size();
+    while (last > 0 && isControl(piece[last - 1]))
+        --last;
+    if (last > 0) {
+        // A character above blank follows the controls held back: they belong to the core.
+        addToCore(tail_, tailSize_);
+        addToCore(piece.substr(0, last), last);
+        tail_.clear();
+        tailSize_ = 0;
+    }
+    const std::string_view controls = piece.substr(last);
+    tailSize_ += controls.size();
+    if (tail_.size() < kNumberMax)
+        tail_.append(controls.substr(0, std::min(controls.size(), kNumberMax - tail_.size())));
+}
+
+// For texts short enough to be held whole this is readNumber itself. A longer text fails the
+// plain-decimal shortcut by its length, so readNumber's outcome rests on the separator, the
+// trimmed length and, when that is short, the trimmed text: exactly what was kept.
+double NumberTextSummary::read() const {
+    if (size_ <= kQuotedMax)
+        return readNumber(head_, sep_);
+    double value;
+    if (sawSeparator_ || coreSize_ >= kNumberMax || !parseTrimmed(core_, value))
+        rejectQuoted(head_, true, "float");
+    return value;
 }
 
 std::int32_t readInteger(std::string_view text) {

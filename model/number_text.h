@@ -30,6 +30,38 @@ char thousandsSeparatorFrom(std::string_view localeSeparator);
 double readNumber(std::string_view text);
 double readNumber(std::string_view text, char thousandsSep);
 
+// readNumber for a text that arrives in pieces, such as a value inside a line too long to hold.
+// It keeps only what the rules look at: the start of the text for the message, whether the
+// thousands separator occurred, and the text without its outer controls while it is short
+// enough to be a number. read() then gives exactly what readNumber gives for the whole text.
+class NumberTextSummary {
+  public:
+    NumberTextSummary() : NumberTextSummary(thousandsSeparator()) {}
+    explicit NumberTextSummary(char thousandsSep) : sep_(thousandsSep) {}
+
+    void feed(std::string_view piece);
+    // Forgets everything fed, as if nothing had been.
+    void clear();
+    // The value, or the same Error readNumber throws for the whole text.
+    double read() const;
+
+  private:
+    void addToCore(std::string_view bytes, std::uint64_t size);
+
+    char sep_;
+    std::uint64_t size_ = 0;
+    std::string head_; // the start that a message quotes
+    bool sawSeparator_ = false;
+    bool started_ = false; // a character above blank occurred
+    // From the first to the last character above blank; kept while it can still be a number.
+    std::uint64_t coreSize_ = 0;
+    std::string core_;
+    // Blanks and controls after the last character above blank: they join the core only if
+    // another character follows.
+    std::uint64_t tailSize_ = 0;
+    std::string tail_;
+};
+
 // Text to 32-bit integer (decimal, $/x/0x hex, % binary, & octal, wrapping to 32 bits);
 // throws Error("\"text\" is an invalid integer").
 std::int32_t readInteger(std::string_view text);

@@ -11,10 +11,14 @@
 namespace korvex {
 namespace {
 
+// Every line, a long one put together from its pieces.
 std::vector<std::string> allLines(LineReader& r) {
     std::vector<std::string> lines;
-    while (!r.atEnd())
+    while (!r.atEnd()) {
         lines.emplace_back(r.readLine());
+        while (r.lineContinues())
+            lines.back() += r.readMore();
+    }
     return lines;
 }
 
@@ -88,6 +92,109 @@ TEST(LineReader, reads_lines_across_buffer_refills) {
     EXPECT_EQ(lines[1], std::string(3 * chunk, 'y'));
     EXPECT_EQ(lines[2], "end");
     std::filesystem::remove(path);
+}
+
+constexpr std::size_t kBuffer = 256 * 1024;
+// The reader gathers at most 64 KiB of a line before a refill and adds one buffer to it.
+constexpr std::size_t kMostHeld = 64 * 1024 + kBuffer;
+
+// Texts with lines too long to hold, their line ends and Ctrl-Z placed at and around refills.
+const std::vector<Case>& longLineCases() {
+    static const std::vector<Case> c = [] {
+        const std::string a(3 * kBuffer + 5, 'a');
+        const std::string edge(kBuffer - 1, 'e'); // its end falls on the first refill
+        const std::string spans(200'000, 's');    // gathered across a refill, then too long
+        std::vector<Case> v = {
+            {"one_line_no_end", a, {a}},
+            {"long_then_short", a + "\r\nb\nc", {a, "b", "c"}},
+            {"short_then_long", "b\r\n" + a + "\n", {"b", a}},
+            {"cr_lf_split_by_refill", edge + "\r\nb", {edge, "b"}},
+            {"cr_at_buffer_end_then_text", edge + "\rb", {edge, "b"}},
+            {"cr_at_buffer_end_then_cr", edge + "\r\rb", {edge, "", "b"}},
+            {"cr_ends_the_file_at_buffer_end", edge + "\r", {edge}},
+            {"lf_at_buffer_end", edge + "\nb", {edge, "b"}},
+            {"ctrl_z_first_after_refill",
+             std::string(kBuffer, 'z') + "\x1a" + "never",
+             {std::string(kBuffer, 'z')}},
+            {"ctrl_z_inside_a_long_line", a + "\x1a" + "never\r\n", {a}},
+            {"ctrl_z_last_before_refill", edge + "\x1a" + "never", {edge}},
+            {"ends_exactly_at_a_refill",
+             std::string(2 * kBuffer, 'x'),
+             {std::string(2 * kBuffer, 'x')}},
+            {"long_line_ended_at_refill",
+             std::string(2 * kBuffer - 1, 'x') + "\n" + "y",
+             {std::string(2 * kBuffer - 1, 'x'), "y"}},
+            {"long_line_cr_lf_split_by_refill",
+             std::string(2 * kBuffer - 1, 'x') + "\r\ny",
+             {std::string(2 * kBuffer - 1, 'x'), "y"}},
+            {"gathered_then_too_long",
+             std::string(kBuffer - 60'000 - 2, 'p') + "\r\n" + spans + "\r\nq",
+             {std::string(kBuffer - 60'000 - 2, 'p'), spans, "q"}},
+            {"gathered_and_whole",
+             std::string(kBuffer - 1000 - 1, 'p') + "\n" + std::string(5000, 'w') + "\nq",
+             {std::string(kBuffer - 1000 - 1, 'p'), std::string(5000, 'w'), "q"}},
+        };
+        return v;
+    }();
+    return c;
+}
+
+TEST(LineReader, long_lines_come_in_bounded_pieces_that_make_the_whole_line) {
+    ASSERT_FALSE(longLineCases().empty());
+    for (const auto& c : longLineCases()) {
+        SCOPED_TRACE(c.name);
+        auto memory = LineReader::fromMemory(c.text);
+        EXPECT_EQ(allLines(memory), c.lines);
+        const auto path = tempFile(c.name, c.text);
+        LineReader r(path.string());
+        std::vector<std::string> lines;
+        while (!r.atEnd()) {
+            const std::string_view first = r.readLine();
+            EXPECT_LE(first.size(), kMostHeld);
+            lines.emplace_back(first);
+            while (r.lineContinues()) {
+                const std::string_view piece = r.readMore();
+                EXPECT_LE(piece.size(), kMostHeld);
+                lines.back() += piece;
+            }
+            EXPECT_EQ(r.readMore(), "") << "nothing follows the last piece";
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(r.readLine(), "");
+        std::filesystem::remove(path);
+    }
+}
+
+// A reader that wants only whole lines reads on: the rest of a long line is skipped, and
+// atEnd() looks past it too.
+TEST(LineReader, the_rest_of_a_long_line_is_skipped_by_the_next_read) {
+    for (const auto& c : longLineCases()) {
+        SCOPED_TRACE(c.name);
+        const auto path = tempFile(c.name, c.text);
+        LineReader r(path.string());
+        std::size_t n = 0;
+        while (!r.atEnd()) {
+            ASSERT_LT(n, c.lines.size());
+            const std::string_view line = r.readLine();
+            if (r.lineContinues())
+                EXPECT_EQ(line, std::string_view(c.lines[n]).substr(0, line.size()));
+            else
+                EXPECT_EQ(line, c.lines[n]);
+            ++n;
+        }
+        EXPECT_EQ(n, c.lines.size());
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(LineReader, a_line_in_memory_comes_whole_however_long) {
+    const std::string text = std::string(3 * kBuffer, 'm') + "\r\n" + std::string(kBuffer, 'n');
+    auto r = LineReader::fromMemory(text);
+    EXPECT_EQ(r.readLine().size(), 3 * kBuffer);
+    EXPECT_FALSE(r.lineContinues());
+    EXPECT_EQ(r.readLine().size(), kBuffer);
+    EXPECT_FALSE(r.lineContinues());
+    EXPECT_TRUE(r.atEnd());
 }
 
 TEST(LineReader, open_errors) {
