@@ -7,7 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +58,135 @@ std::string followLinks(std::string path) {
     }
 }
 
+// Interrupts that end a process by default. A save must not leave its temporary file (as big as
+// the new content) behind when one of them ends it, so while a save runs their handler removes the
+// temporary files, gives the signal back its former disposition and raises it again: the process
+// still dies of that signal, as whoever started it expects.
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary files a handler removes. A handler may not allocate or lock, so each is a folder
+// descriptor and a name in a fixed table; the descriptor, stored last, publishes the entry. More
+// saves at once than entries go without the clean-up.
+struct PendingTemporary {
+    std::atomic<int> folder{-1};
+    char name[NAME_MAX + 1];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "read from signal handlers");
+constexpr int kMaxPending = 16;
+PendingTemporary g_pending[kMaxPending];
+
+struct Disposition {
+    int signal;
+    struct sigaction previous;
+    bool replaced;
+};
+// SIGXFSZ last: it is ignored during a save so that passing the file-size limit makes write()
+// fail with EFBIG, reported like any other failed write, instead of killing the process silently.
+Disposition g_dispositions[] = {
+    {SIGINT, {}, false}, {SIGTERM, {}, false}, {SIGHUP, {}, false}, {SIGXFSZ, {}, false}};
+
+std::mutex g_mutex; // guards everything below and the claiming of table entries
+int g_saves = 0;
+bool g_claimed[kMaxPending] = {};
+// A child forked during a save inherits the handler but must not remove its parent's file.
+pid_t g_owner = 0;
+
+void removeTemporariesAndDie(int signal) {
+    if (::getpid() == g_owner) {
+        for (PendingTemporary& p : g_pending) {
+            const int folder = p.folder.load(std::memory_order_acquire);
+            if (folder >= 0)
+                ::unlinkat(folder, p.name, 0);
+        }
+    }
+    for (const Disposition& d : g_dispositions) {
+        if (d.signal == signal)
+            ::sigaction(signal, &d.previous, nullptr);
+    }
+    ::raise(signal); // delivered, now with the former disposition, when the handler returns
+}
+
+using Handler = void (*)(int);
+
+Handler ourHandler(int signal) {
+    return signal == SIGXFSZ ? SIG_IGN : removeTemporariesAndDie;
+}
+
+bool isHandler(const struct sigaction& a, Handler handler) {
+    return (a.sa_flags & SA_SIGINFO) == 0 && a.sa_handler == handler;
+}
+
+// Only a signal left at its default is taken over: a program with its own handler (or one that
+// ignores SIGHUP under nohup) has decided what the signal does, and destructors clean up when
+// that handler lets the program end normally.
+void startGuarding() {
+    const std::lock_guard lock(g_mutex);
+    if (g_saves++ > 0)
+        return;
+    g_owner = ::getpid();
+    for (Disposition& d : g_dispositions) {
+        d.replaced = false;
+        struct sigaction current {};
+        if (::sigaction(d.signal, nullptr, &current) != 0 || !isHandler(current, SIG_DFL))
+            continue;
+        d.previous = current;
+        struct sigaction ours {};
+        ours.sa_handler = ourHandler(d.signal);
+        sigemptyset(&ours.sa_mask);
+        for (const int s : kCleanupSignals)
+            sigaddset(&ours.sa_mask, s);
+        ours.sa_flags = SA_RESTART;
+        d.replaced = ::sigaction(d.signal, &ours, nullptr) == 0;
+    }
+}
+
+void stopGuarding() {
+    const std::lock_guard lock(g_mutex);
+    if (--g_saves > 0)
+        return;
+    for (Disposition& d : g_dispositions) {
+        struct sigaction current {};
+        // A disposition set by someone else meanwhile is theirs to keep.
+        if (d.replaced && ::sigaction(d.signal, nullptr, &current) == 0 &&
+            isHandler(current, ourHandler(d.signal)))
+            ::sigaction(d.signal, &d.previous, nullptr);
+        d.replaced = false;
+    }
+}
+
+int claimPending() {
+    const std::lock_guard lock(g_mutex);
+    for (int i = 0; i < kMaxPending; ++i) {
+        if (!g_claimed[i]) {
+            g_claimed[i] = true;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void publishPending(int slot, int folder, const std::string& name) {
+    if (slot < 0 || name.size() > NAME_MAX)
+        return;
+    PendingTemporary& p = g_pending[slot];
+    p.folder.store(-1, std::memory_order_release);
+    std::memcpy(p.name, name.c_str(), name.size() + 1);
+    p.folder.store(folder, std::memory_order_release);
+}
+
+void withdrawPending(int slot) {
+    if (slot >= 0)
+        g_pending[slot].folder.store(-1, std::memory_order_release);
+}
+
+void releasePending(int slot) {
+    if (slot < 0)
+        return;
+    withdrawPending(slot);
+    const std::lock_guard lock(g_mutex);
+    g_claimed[slot] = false;
+}
+
 // ".NAME.korvex-PID-N". The decorated name must still fit the folder's name limit, so a long
 // NAME is cut; the pid and counter alone keep it unique. The cut backs off to a whole UTF-8
 // character, as some file systems refuse names that are not valid UTF-8.
@@ -72,7 +204,9 @@ std::string temporaryName(const std::string& name, std::size_t nameMax) {
 
 // For the existing file it replaces, the temporary file starts private and takes the file's
 // mode afterwards; a new file gets the mode a plain open would give it (umask, default ACL).
-int createTemporary(int folder, const std::string& name, const struct stat* existing,
+// The name is published for the signal handlers before the file exists, so that no moment has the
+// file without a handler that knows it.
+int createTemporary(int folder, const std::string& name, const struct stat* existing, int slot,
                     std::string& temp) {
     long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
     if (nameMax <= 0)
@@ -80,6 +214,7 @@ int createTemporary(int folder, const std::string& name, const struct stat* exis
     const mode_t mode = existing != nullptr ? 0600 : 0666;
     for (int attempt = 0;; ++attempt) {
         temp = temporaryName(name, static_cast<std::size_t>(nameMax));
+        publishPending(slot, folder, temp);
         const int fd =
             ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST || attempt == 100)
@@ -111,6 +246,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 } // namespace
 
 SafeFileWriter::SafeFileWriter(const std::string& path) {
+    startGuarding();
+    guarding_ = true;
     try {
         open(path);
     } catch (...) {
@@ -149,7 +286,8 @@ void SafeFileWriter::open(const std::string& path) {
     if (folder_ < 0)
         throwIoError(errno, target_);
     name_ = nameOf(target_);
-    fd_ = createTemporary(folder_, name_, exists ? &st : nullptr, temp_);
+    slot_ = claimPending();
+    fd_ = createTemporary(folder_, name_, exists ? &st : nullptr, slot_, temp_);
     if (fd_ < 0) {
         const int err = errno;
         temp_.clear();
@@ -170,9 +308,14 @@ void SafeFileWriter::finish() noexcept {
     if (!temp_.empty())
         ::unlinkat(folder_, temp_.c_str(), 0);
     temp_.clear();
+    releasePending(slot_); // before the folder descriptor the handler would use is closed
+    slot_ = -1;
     if (folder_ >= 0)
         ::close(folder_);
     folder_ = -1;
+    if (guarding_)
+        stopGuarding();
+    guarding_ = false;
 }
 
 char* SafeFileWriter::reserve(std::size_t n) {
@@ -211,6 +354,7 @@ void SafeFileWriter::commit() {
         throwIoError(errno, target_);
     if (folder_ >= 0 && ::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0)
         throwIoError(errno, target_);
+    withdrawPending(slot_);
     temp_.clear();
     finish();
 }

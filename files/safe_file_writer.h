@@ -35,6 +35,8 @@ class SafeFileWriter {
     std::string name_;   // the target's name in folder_
     std::string temp_;   // the temporary file's name in folder_, while it exists
     int fd_ = -1;
+    int slot_ = -1; // where signal handlers find the temporary file
+    bool guarding_ = false;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
 };

@@ -8,16 +8,20 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -88,6 +92,52 @@ class PipeReader {
     std::string text_;
     std::thread thread_;
 };
+
+struct ChildEnd {
+    int status = -1; // as waitpid() gives it
+    std::string text;
+};
+
+// Runs `f` in a forked child (dispositions, limits and identity changes stay there) and tells how
+// the child ended and what `f` returned, or the message of the Error it threw.
+ChildEnd inChild(const std::function<std::string()>& f) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        std::string text;
+        try {
+            text = f();
+        } catch (const Error& e) {
+            text = "Error: " + e.message();
+        }
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t n = ::write(ends[1], text.data() + at, text.size() - at);
+            if (n <= 0)
+                break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    ChildEnd end;
+    if (pid > 0) {
+        end.text = readAll(ends[0]);
+        ::waitpid(pid, &end.status, 0);
+    }
+    ::close(ends[0]);
+    return end;
+}
+
+bool diedOf(const ChildEnd& end, int signal) {
+    return WIFSIGNALED(end.status) && WTERMSIG(end.status) == signal;
+}
+
+bool exitedNormally(const ChildEnd& end) {
+    return WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+}
 
 class SafeSave : public ::testing::Test {
   protected:
@@ -281,6 +331,95 @@ TEST_F(SafeSave, saves_names_up_to_the_name_limit) {
 TEST_F(SafeSave, name_beyond_the_limit_is_an_invalid_filename) {
     EXPECT_EQ(saveMessage(path(std::string(256, 'n')), "new"), "Invalid filename");
     EXPECT_TRUE(tree().empty());
+}
+
+// An interrupt in the middle of a save, with megabytes already in the temporary file: the process
+// still dies of the signal, and leaves the old file and no temporary file.
+TEST_F(SafeSave, interrupted_save_leaves_no_temporary_file) {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    ASSERT_GT(std::size(signals), 0u);
+    for (const int signal : signals) {
+        SCOPED_TRACE(::strsignal(signal));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string target = file("keep.cut", "old content\r\n");
+        const ChildEnd child = inChild([&] {
+            std::signal(signal, SIG_DFL);
+            SafeFileWriter writer(target);
+            constexpr std::size_t kPiece = 64 * 1024;
+            for (int i = 0; i < 48; ++i) { // past the writer's buffer, so the bytes are on disk
+                std::memset(writer.reserve(kPiece), 'x', kPiece);
+                writer.advance(kPiece);
+            }
+            if (tree().size() != 2)
+                return std::string("no temporary file before the signal");
+            ::raise(signal);
+            return std::string("lived on after the signal");
+        });
+        EXPECT_TRUE(diedOf(child, signal)) << "status " << child.status << ": " << child.text;
+        EXPECT_EQ(slurp(target), "old content\r\n");
+        EXPECT_EQ(tree(), std::set<std::string>{"keep.cut"});
+    }
+}
+
+// Without its own disposition for SIGXFSZ, a process over its file-size limit would die silently
+// in the middle of write(); the save fails with the write's error instead.
+TEST_F(SafeSave, file_size_limit_is_a_failed_save_not_a_silent_death) {
+    const std::string target = file("keep.cut", "old content\r\n");
+    const ChildEnd child = inChild([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return std::string("getrlimit failed");
+        limit.rlim_cur = 4096;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return std::string("setrlimit failed");
+        return saveMessage(target, pattern(3 << 20));
+    });
+    EXPECT_TRUE(exitedNormally(child)) << "status " << child.status;
+    EXPECT_EQ(child.text, "Unknown Run-Time error : 027"); // EFBIG
+    EXPECT_EQ(slurp(target), "old content\r\n");
+    EXPECT_EQ(tree(), std::set<std::string>{"keep.cut"});
+}
+
+void programsOwnHandler(int) {}
+
+// A save takes over only signals left at their default, and gives each back as it found it: a
+// program's own handler or an ignored SIGHUP (nohup) stays in force during and after the save.
+TEST_F(SafeSave, keeps_the_signal_dispositions_it_found) {
+    struct Case {
+        const char* name;
+        void (*handler)(int);
+    };
+    const Case cases[] = {
+        {"default", SIG_DFL}, {"ignored", SIG_IGN}, {"program's own handler", programsOwnHandler}};
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+    ASSERT_GT(std::size(cases), 0u);
+    auto handlerOf = [](int signal) {
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        return now.sa_handler;
+    };
+    for (const int signal : signals) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(::strsignal(signal)) + ", " + c.name);
+            struct sigaction set {
+            }, old{};
+            set.sa_handler = c.handler;
+            ASSERT_EQ(::sigaction(signal, &set, &old), 0);
+            {
+                SafeFileWriter writer(path("a.cut"));
+                if (c.handler != SIG_DFL) {
+                    EXPECT_EQ(handlerOf(signal), c.handler) << "taken over during the save";
+                }
+                writer.commit();
+            }
+            EXPECT_EQ(handlerOf(signal), c.handler) << "after a save";
+            { SafeFileWriter abandoned(path("a.cut")); }
+            EXPECT_EQ(handlerOf(signal), c.handler) << "after an abandoned save";
+            ::sigaction(signal, &old, nullptr);
+        }
+    }
 }
 
 } // namespace
