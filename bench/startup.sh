@@ -28,4 +28,4 @@ for run in 1 2 3 4 5; do
   echo "run $run: window shown after $ms ms (TimeScale edit colour: $colour)"
 done
 sorted=$(printf '%s\n' "${times[@]}" | sort -n)
-echo "median: $(echo "$sorted" | sed -n 3p) ms  [target <= 500 ms]"
+echo "median: $(echo "$sorted" | sed -n 3p) ms  [target <= 250 ms]"

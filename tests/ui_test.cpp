@@ -138,7 +138,7 @@ class UiTest : public QObject {
         QVERIFY(!form->Button10->isEnabled());
         QVERIFY(form->Button11->isEnabled());
         QVERIFY(!form->Button12->isVisible());
-        QVERIFY(!form->Chart1->isVisible());
+        QVERIFY(form->Chart1 == nullptr); // made when first asked for
         QVERIFY(form->Image1->isVisible());
         QVERIFY(form->Image1->raster() == nullptr);
         QVERIFY(!form->Timer1->isActive());
@@ -157,7 +157,6 @@ class UiTest : public QObject {
             {form->Button4, {976, 40, 75, 25}},    {form->Button8, {976, 72, 75, 25}},
             {form->Button11, {264, 128, 100, 25}}, {form->Button12, {24, 176, 97, 25}},
             {form->Edit1, {448, 40, 121, 23}},     {form->Edit11, {712, 152, 121, 23}},
-            {form->Chart1, {24, 224, 1041, 257}},
         };
         for (const auto& c : cases)
             QCOMPARE(c.w->geometry(), c.geometry);
@@ -472,6 +471,7 @@ class UiTest : public QObject {
         form->Vertex = {{0, 0, 0, 0, 0}, {2, 3, 4, 6, 8}, {1, 3, 4, 6, 8}};
         form->Button11->click();
         QVERIFY(form->Chart1->isVisible());
+        QCOMPARE(form->Chart1->geometry(), QRect(24, 224, 1041, 257));
         QCOMPARE(form->Series1->points(), (QList<QPointF>{{1, 5}, {2, 0}}));
         QCOMPARE(form->Series2->points(), (QList<QPointF>{{1, 2.5}, {2, 0}}));
         QCOMPARE(form->Series1->color(), QColor(255, 0, 0));
@@ -582,6 +582,8 @@ class UiTest : public QObject {
     }
 
     void help_window_content() {
+        QVERIFY(help->Image1->pixmap().isNull()); // the pictures load when first shown
+        form->Button8->click();
         const QStringList lines = help->Memo1->toPlainText().split('\n');
         QCOMPARE(lines.size(), 14);
         QCOMPARE(lines[0], QString("Open .cut  file: .The program opens the selected .cut file."));

@@ -49,14 +49,9 @@ TForm1::TForm1(Dialogs& dialogs, TForm2& help, QWidget* parent)
     windowFont.setPixelSize(11);
     setFont(windowFont);
     createControls();
-    FormCreate();
     // Handlers are connected only now, so the default texts placed above are no change.
     connectHandlers();
     setTabOrder();
-}
-
-void TForm1::FormCreate() {
-    // Number text always uses '.' as decimal separator; the core never reads the locale's.
 }
 
 QPushButton* TForm1::makeButton(const QString& caption, int x, int y, int w, int h) {
@@ -123,7 +118,6 @@ void TForm1::createControls() {
     Edit11 = makeEdit(QStringLiteral("1175"), 712, 152);
     Button9 = makeButton(QStringLiteral(".pcut process"), 24, 128, 100, 25);
     Button10 = makeButton(QStringLiteral("AutoScale"), 144, 128, 100, 25);
-    createChart();
     Button11 = makeButton(QStringLiteral("Get Speed Profile"), 264, 128, 100, 25);
     Button12 = new QPushButton(QStringLiteral("Translate"), this);
     Button12->setGeometry(24, 176, 97, 25);
@@ -142,7 +136,10 @@ void TForm1::createControls() {
     edits_ = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11};
 }
 
+// Qt Charts takes a good part of a start-up to set up, so the chart is made on its first use.
 void TForm1::createChart() {
+    if (Chart1 != nullptr)
+        return;
     auto* chart = new QChart;
     chart->legend()->hide();
     auto* axisX = new QValueAxis;
@@ -167,6 +164,7 @@ void TForm1::createChart() {
     Chart1 = new QChartView(chart, this);
     Chart1->setGeometry(24, 224, 1041, 257);
     Chart1->hide();
+    Chart1->raise(); // over the drawing area, as it would be had it been made with the form
 }
 
 void TForm1::connectHandlers() {
@@ -357,6 +355,7 @@ void TForm1::showSpeeds(const SpeedProfile& speeds) {
 }
 
 void TForm1::Button11Click() {
+    createChart();
     if (Chart1->isVisible()) {
         Chart1->hide(); // the series keep their points
         return;

@@ -80,9 +80,9 @@ class TForm1 : public QWidget {
     QLineEdit* Edit11;
     QPushButton* Button9;
     QPushButton* Button10;
-    QChartView* Chart1;
-    QLineSeries* Series1;
-    QLineSeries* Series2;
+    QChartView* Chart1 = nullptr; // made on the first Get Speed Profile, with its two series
+    QLineSeries* Series1 = nullptr;
+    QLineSeries* Series2 = nullptr;
     QPushButton* Button11;
     QPushButton* Button12;
 
@@ -122,7 +122,6 @@ class TForm1 : public QWidget {
     void Edit11Change();
 
   private:
-    void FormCreate();
     void createControls();
     void createChart();
     void connectHandlers();

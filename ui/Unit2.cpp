@@ -58,7 +58,6 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     setAttribute(Qt::WA_QuitOnClose, false);
 
     Image1 = new QLabel(this);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/machine.png")));
     Image1->setGeometry(50, 416, 700, 415);
     Image1->installEventFilter(this);
     Image1->setAttribute(Qt::WA_NoMousePropagation);
@@ -81,17 +80,6 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     // the box's top-left corner.
     Image2 = new QLabel(this);
     Image2->setGeometry(50, 50, 400, 50);
-    const QPixmap logo(QStringLiteral(":/logo.png"));
-    if (!logo.isNull()) {
-        int logoWidth = 400;
-        int logoHeight = logo.height() * 400 / logo.width();
-        if (logoHeight > 50) {
-            logoHeight = 50;
-            logoWidth = logo.width() * 50 / logo.height();
-        }
-        Image2->setPixmap(
-            logo.scaled(logoWidth, logoHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
     Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image2->setAttribute(Qt::WA_NoMousePropagation);
 
@@ -103,11 +91,30 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     Label1->move(672, 52);
     Label1->adjustSize();
     Label1->setAttribute(Qt::WA_NoMousePropagation);
+}
 
-    FormCreate();
+// Decoding the pictures and scaling the logo cost more than the rest of the start-up, and few
+// runs open the help, so they are loaded when it is first shown.
+void TForm2::loadArtwork() {
+    if (artworkLoaded_)
+        return;
+    artworkLoaded_ = true;
+    Image1->setPixmap(QPixmap(QStringLiteral(":/machine.png")));
+    const QPixmap logo(QStringLiteral(":/logo.png"));
+    if (!logo.isNull()) {
+        int logoWidth = 400;
+        int logoHeight = logo.height() * 400 / logo.width();
+        if (logoHeight > 50) {
+            logoHeight = 50;
+            logoWidth = logo.width() * 50 / logo.height();
+        }
+        Image2->setPixmap(
+            logo.scaled(logoWidth, logoHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
 }
 
 void TForm2::showCentred() {
+    loadArtwork();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();

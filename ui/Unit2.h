@@ -31,7 +31,8 @@ class TForm2 : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void FormCreate() {}
+    void loadArtwork();
+    bool artworkLoaded_ = false;
 };
 
 // The fourteen lines of the help text.
