@@ -232,11 +232,15 @@ int openOrThrow(const std::string& path, int flags) {
     }
 }
 
-// A file system without Unix modes (FAT) refuses fchmod even to root; the content is what the
-// save is for, so a refusal leaves the temporary file private rather than failing.
+// The file that replaces an old one takes its owner, group and mode. Only root may give a file
+// away; another user keeps at least the group where a member of it, and otherwise the file
+// becomes theirs, which beats not saving. A file system without Unix owners and modes (FAT)
+// refuses even root; the content is what the save is for, so no refusal fails it. The owner
+// goes first because fchown clears the set-ID bits.
 void keepOwnerAndMode(int fd, const struct stat& old) {
-    if (::fchmod(fd, old.st_mode & 07777) != 0)
-        return;
+    [[maybe_unused]] const bool owned = ::fchown(fd, old.st_uid, old.st_gid) == 0 ||
+                                        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    [[maybe_unused]] const bool moded = ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -291,7 +295,16 @@ void SafeFileWriter::open(const std::string& path) {
     if (fd_ < 0) {
         const int err = errno;
         temp_.clear();
-        throwIoError(err, target_);
+        if (!exists || (err != EACCES && err != EPERM))
+            throwIoError(err, target_);
+        // A folder that takes no new file still lets its writable file be written, as before
+        // there was a temporary file: in place, without the all-or-nothing of the rename.
+        releasePending(slot_);
+        slot_ = -1;
+        ::close(folder_);
+        folder_ = -1;
+        fd_ = openOrThrow(target_, O_WRONLY | O_TRUNC);
+        return;
     }
     if (exists)
         keepOwnerAndMode(fd_, st);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -418,6 +419,98 @@ TEST_F(SafeSave, keeps_the_signal_dispositions_it_found) {
             { SafeFileWriter abandoned(path("a.cut")); }
             EXPECT_EQ(handlerOf(signal), c.handler) << "after an abandoned save";
             ::sigaction(signal, &old, nullptr);
+        }
+    }
+}
+
+// The unprivileged user and group these tests hand files to and run saves as.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// A save renames a new file into place; the file must still belong to whom it belonged, with
+// its group and mode (set-ID bits too, which a change of owner clears).
+TEST_F(SafeSave, replacing_keeps_owner_group_and_mode) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    struct Case {
+        const char* name;
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"another user's file", kNobody, kNogroup, 0640},
+        {"root's file in another group, set-group-ID", 0, kNogroup, 02754},
+        {"another user's file in root's group", kNobody, 0, 0604},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = file("a.cut", "old content");
+        ASSERT_EQ(::chown(target.c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+
+        EXPECT_EQ(saveMessage(target, "new"), "(no error)");
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.uid);
+        EXPECT_EQ(st.st_gid, c.gid);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(slurp(target), "new");
+        EXPECT_EQ(tree(), std::set<std::string>{"a.cut"});
+    }
+}
+
+// Saves by an unprivileged user where the folder or the file is not theirs. A folder that takes
+// no new file (no temporary file either) still lets a writable file be saved in place.
+TEST_F(SafeSave, saves_as_another_user_where_the_folder_or_file_is_not_theirs) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running a save as another user needs root";
+    struct Case {
+        const char* name;
+        bool folderWritable; // by everyone; otherwise root's and 0755
+        bool fileExists;
+        uid_t fileOwner;
+        mode_t fileMode;
+        const char* message;
+        const char* content; // of the file afterwards
+    };
+    const Case cases[] = {
+        {"read-only folder, the user's writable file", false, true, kNobody, 0644, "(no error)",
+         "new"},
+        {"read-only folder, no file", false, false, 0, 0, "Access denied", nullptr},
+        {"read-only folder, root's file", false, true, 0, 0644, "Access denied", "old"},
+        {"open folder, root's file open to all", true, true, 0, 0666, "(no error)", "new"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        ASSERT_EQ(::chmod(dir_.c_str(), c.folderWritable ? 0777 : 0755), 0);
+        const std::string target = path("a.cut");
+        if (c.fileExists) {
+            file("a.cut", "old");
+            ASSERT_EQ(::chown(target.c_str(), c.fileOwner, kNogroup), 0);
+            ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
+        }
+        const ChildEnd child = inChild([&] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)
+                return std::string("could not become nobody");
+            return saveMessage(target, "new");
+        });
+        EXPECT_TRUE(exitedNormally(child)) << "status " << child.status;
+        EXPECT_EQ(child.text, c.message);
+        if (c.content != nullptr) {
+            EXPECT_EQ(slurp(target), c.content);
+            EXPECT_EQ(tree(), std::set<std::string>{"a.cut"});
+        } else {
+            EXPECT_TRUE(tree().empty());
+        }
+        struct stat st {};
+        if (c.fileExists && !c.folderWritable && ::stat(target.c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_uid, c.fileOwner) << "written in place, the file keeps its owner";
+            EXPECT_EQ(st.st_mode & 07777, c.fileMode);
         }
     }
 }
