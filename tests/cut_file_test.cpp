@@ -1,6 +1,7 @@
 // Cut files: record lines, byte-exact writing, the reader's cutting rules, errors, safe save.
 #include "files/cut_file.h"
 #include "model/error.h"
+#include "model/number_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,82 @@ TEST_F(CutFile, one_huge_line_is_rejected_with_a_short_message) {
         test::errorOf([&] { readCutFile(file("huge.cut", text), toolpath); });
     EXPECT_EQ(message, "\"" + std::string(1000, '9') + "...\" is an invalid float");
     EXPECT_TRUE(sameSteps(toolpath, kExample));
+}
+
+// What readCutLines gives: the steps written out bit for bit, or the error's message.
+std::string readOutcome(LineReader& lines) {
+    try {
+        const TVertexArray steps = readCutLines(lines);
+        std::string bits;
+        for (const TVertex& v : steps)
+            bits.append(reinterpret_cast<const char*>(&v), sizeof v);
+        return "steps " + std::to_string(steps.size()) + ": " + bits;
+    } catch (const Error& e) {
+        return "error: " + e.message();
+    }
+}
+
+// Lines too long to hold reach the reader in pieces from a file; in memory they come whole,
+// through the same cutting as any record line, which makes memory the reference.
+TEST_F(CutFile, long_record_lines_read_as_the_whole_line_reads) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string mb(1 << 20, ' ');
+    const std::size_t buffer = 256 * 1024; // the reader's refill size
+    const std::string sep(1, thousandsSeparator());
+    const Case cases[] = {
+        {"blanks_then_the_number", "T:" + mb + mb + "5 XG:2 YG:3 XD:4 YD:5"},
+        {"megabytes_of_blanks_inside_values",
+         "T:1" + mb + mb + mb + mb + mb + "XG:2 YG:3" + mb + " XD:4 YD:5" + mb},
+        {"keys_megabytes_out", "T:1" + mb + mb + mb + " XG:2" + mb + " YG:3 XD:4 YD:5"},
+        {"keys_out_of_order", "T:1 YG:2 XG:3" + mb + " XD:4 YD:5"},
+        {"key_found_after_the_next_one", "T:1 YG:" + mb + "3 XG:2 XD:4 YD:5"},
+        {"later_key_ends_the_value_first", "T:1 XD:" + mb + "4 XG:2 YG:3 YD:5"},
+        {"repeated_key_counts_once", "T:1 XG:2 XG:9" + mb + " YG:3 XD:4 YD:5"},
+        {"long_digit_run_last", "T:1 XG:2 YG:3 XD:4 YD:" + std::string(3'000'000, '9')},
+        {"long_digit_run_one_char_into_the_line",
+         "T" + std::string(2'000'000, '5') + " XG:1 YG:2 XD:3 YD:4"},
+        {"value_start_one_char_into_a_run",
+         "T:1 XG:2 YG:3 XD:" + std::string(2'000'000, ':') + " YD:5"},
+        {"separator_deep_in_a_blank_run", "T:1 XG:" + mb + sep + mb + "2 YG:3 XD:4 YD:5"},
+        {"separator_in_a_value_without_its_next_key", "T:1 XG:2 YG:" + mb + sep + " YD:5"},
+        {"next_key_missing_makes_the_value_empty", "T:" + mb + "5"},
+        {"no_keys_at_all", "T" + mb + mb},
+        {"message_edge", "T:1 XG:" + std::string(998, ' ') + "x" + mb + " YG:3 XD:4 YD:5"},
+        {"trailing_blanks_after_the_record", "T:1 XG:2 YG:3 XD:4 YD:5" + mb + mb},
+        {"key_across_the_first_refill",
+         "T:1" + std::string(buffer - 4, ' ') + "XG:2 YG:3 XD:4 YD:5" + mb},
+        {"key_letters_at_both_sides_of_a_refill", "T:1 XG:2" + std::string(buffer - 9, ' ') +
+                                                      "YG:3" + std::string(buffer - 4, ' ') +
+                                                      "XD:4 YD:5" + mb},
+        // The character before a key is dropped, also when the key's 'X' ends a piece.
+        {"dropped_character_before_a_key_at_a_refill",
+         "T:1 XG:2 YG:" + std::string(buffer - 15, ' ') + "38XD:4 YD:5" + mb},
+        {"dropped_character_before_a_key_after_a_refill",
+         "T:1 XG:2 YG:" + std::string(buffer - 14, ' ') + "38XD:4 YD:5" + mb},
+        {"value_starts_right_after_a_refill",
+         "T:1 XG:2 YG:3 XD:4" + std::string(buffer - 21, ' ') + " YD:5" + mb},
+        {"crlf_across_a_refill_after_a_long_record",
+         "T:1 XG:2 YG:3 XD:4 YD:" + std::string(2 * buffer - 23, ' ') +
+             "\r\nT:6 XG:7 YG:8 XD:9 YD:10\r\n"},
+        {"key_letters_next_to_the_leading_t", "TXGYGXDYD" + mb},
+        {"ctrl_z_inside_a_long_record", "T:1 XG:2 YG:3 XD:4 YD:" + mb + "5\x1a" + "junk"},
+        {"long_lines_among_records", "T:1 XG:2 YG:3 XD:4 YD:5\r\n" + mb + mb + "\r\nT:" + mb +
+                                         "6 XG:7 YG:8 XD:9 YD:10" + mb +
+                                         "\r\nT:11 XG:12 YG:13 XD:14 YD:15\r\n"},
+        {"inf_and_nan_after_blanks",
+         "T:" + mb + "+Inf XG:" + mb + "nan YG:-Inf XD:0 YD:" + mb + "1E-5"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto whole = LineReader::fromMemory(c.text);
+        const std::string expected = readOutcome(whole);
+        LineReader pieces(file("long.cut", c.text));
+        EXPECT_EQ(readOutcome(pieces), expected);
+    }
 }
 
 TEST_F(CutFile, infinite_time_makes_an_infinite_total) {

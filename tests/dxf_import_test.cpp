@@ -3,10 +3,14 @@
 #include "files/dxf_import.h"
 #include "model/arith.h"
 #include "model/error.h"
+#include "model/number_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -190,6 +194,63 @@ TEST(DxfImport, errors_keep_the_former_toolpath) {
         EXPECT_EQ(errorOf([&] { imp.d(c.text, t); }), msg);
         EXPECT_EQ(rows(t), rows(before));
     }
+}
+
+// The toolpath an import leaves, or its error's message.
+std::string importOutcome(const std::function<void(TVertexArray&)>& import) {
+    TVertexArray t = {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
+    try {
+        import(t);
+    } catch (const Error& e) {
+        return "error: " + e.message();
+    }
+    std::string text;
+    for (const auto& v : t) {
+        appendRecordLine(text, v);
+        text += '\n';
+    }
+    return text;
+}
+
+// Lines too long to hold reach the import in pieces from a file; in memory they come whole and
+// take the ordinary path, which makes memory the reference.
+TEST(DxfImport, long_lines_read_as_the_whole_line_reads) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string mb(1 << 20, ' ');
+    const std::string sep(1, thousandsSeparator());
+    const Case cases[] = {
+        {"blanks_around_the_numbers", dxf({{mb + mb + "5", "6" + mb}, {"7", mb + "-8.5E1" + mb}})},
+        {"long_digit_run", dxf({{"1", "2"}, {std::string(3'000'000, '4'), "3"}})},
+        {"separator_deep_in_blanks", dxf({{mb + sep + mb + "5", "6"}})},
+        {"two_numbers_far_apart", dxf({{"5" + mb + "6", "7"}})},
+        {"vertex_followed_by_blanks_is_no_vertex", "VERTEX" + mb + "\r\n 10\r\n1\r\n 20\r\n2\r\n"},
+        {"group_code_followed_by_blanks_is_no_group_code",
+         "VERTEX\r\n 10" + mb + "\r\n9\r\n 10\r\n1\r\n 20\r\n2\r\n"},
+        {"long_skipped_line_between_x_and_y", "VERTEX\r\n 10\r\n1\r\n" + mb + mb + "\r\n2\r\n"},
+        {"long_junk_lines_between_vertices",
+         mb + "\r\n" + dxf({{"0", "0"}}) + mb + mb + "\n" + dxf({{"3", "4"}})},
+        {"number_line_ends_the_file", "VERTEX\r\n 10\r\n1\r\n 20\r\n" + mb + "2"},
+        {"ctrl_z_inside_a_long_number", "VERTEX\n 10\n1\n 20\n" + mb + "2\x1a" + "3\n"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    const auto path = std::filesystem::temp_directory_path() / "korvex_dxf_long.dxf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary) << c.text;
+        for (const char* timing : {"XG", "XD"}) {
+            SCOPED_TRACE(timing);
+            Import imp;
+            imp.timing = timing;
+            const std::string g = importOutcome([&](TVertexArray& t) { imp.g(c.text, t); });
+            EXPECT_EQ(importOutcome([&](TVertexArray& t) { importXG(path, imp.ctx(), t); }), g);
+            const std::string d = importOutcome([&](TVertexArray& t) { imp.d(c.text, t); });
+            EXPECT_EQ(importOutcome([&](TVertexArray& t) { importXD(path, imp.ctx(), t); }), d);
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(DxfImport, one_point_imports_at_any_speed_and_negative_speed_is_allowed) {

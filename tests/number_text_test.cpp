@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -186,6 +187,74 @@ TEST(ReadNumber, message_of_a_huge_text_keeps_its_start) {
     const std::string text(5'000'000, '7');
     const std::string msg = errorOf([&] { readNumber(text, ','); });
     EXPECT_EQ(msg, "\"" + std::string(1000, '7') + "...\" is an invalid float");
+}
+
+// The same value, or the same message, as readNumber gives the whole text.
+std::string outcome(const std::function<double()>& read) {
+    try {
+        const double v = read();
+        return std::isnan(v) ? "nan" : numberText(v) + (std::signbit(v) ? " (-)" : "");
+    } catch (const Error& e) {
+        return "error: " + e.message();
+    }
+}
+
+TEST(NumberTextSummary, fed_in_pieces_reads_as_readNumber_reads_the_whole_text) {
+    struct Case {
+        const char* name;
+        std::string text;
+        char sep = ',';
+    };
+    const std::string mb(1 << 20, ' ');
+    const Case cases[] = {
+        {"plain", "12.5"},
+        {"empty", ""},
+        {"separator", "1,5"},
+        {"blanks_then_number", mb + mb + "5"},
+        {"number_between_blank_runs", mb + "-5.25E3" + mb},
+        {"controls_and_nul_around", std::string(3000, '\0') + "\t7\r" + std::string(3000, '\x1f')},
+        {"two_numbers_far_apart", "5" + mb + "6"},
+        {"blanks_inside_a_short_core",
+         std::string(2000, ' ') + "1" + std::string(100, ' ') + "2" + mb},
+        {"tail_longer_than_a_number_then_text", "1" + std::string(300, ' ') + "2" + mb},
+        {"long_digit_run", std::string(5'000'000, '7')},
+        {"separator_deep_in_blanks", mb + "," + mb + "5"},
+        {"separator_deep_in_blanks_is_dot", mb + "." + mb + "5", '.'},
+        {"blank_is_the_separator", mb + "5", ' '},
+        {"longest_number_after_blanks", std::string(2000, ' ') + std::string(255, '1')},
+        {"one_digit_too_many_after_blanks", std::string(2000, ' ') + std::string(256, '1')},
+        {"inf_after_blanks", std::string(4000, ' ') + "+Inf"},
+        {"nan_after_blanks", std::string(4000, '\n') + "nan  "},
+        {"message_edge_999", std::string(998, ' ') + "x"},
+        {"message_edge_1000", std::string(999, ' ') + "x"},
+        {"message_edge_1001", std::string(1000, ' ') + "x"},
+        {"message_edge_1002", std::string(1001, ' ') + "x"},
+        {"number_at_1001_chars", std::string(1000, ' ') + "5"},
+        {"bad_exponent_after_blanks", std::string(1500, ' ') + "1E"},
+    };
+    const std::size_t pieceSizes[] = {1, 3, 1000, 65536, std::string::npos};
+    ASSERT_GT(std::size(cases), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = outcome([&] { return readNumber(c.text, c.sep); });
+        for (const std::size_t piece : pieceSizes) {
+            if (piece == 1 && c.text.size() > 100'000)
+                continue; // one byte at a time adds nothing but time on the big ones
+            SCOPED_TRACE(piece);
+            NumberTextSummary summary(c.sep);
+            for (std::size_t i = 0; i < c.text.size(); i += piece)
+                summary.feed(std::string_view(c.text).substr(i, piece));
+            EXPECT_EQ(outcome([&] { return summary.read(); }), expected);
+        }
+    }
+}
+
+TEST(NumberTextSummary, clear_forgets_what_was_fed) {
+    NumberTextSummary summary(',');
+    summary.feed(std::string(5000, ' ') + "1,5" + std::string(5000, '9'));
+    summary.clear();
+    summary.feed(" 42 ");
+    EXPECT_EQ(summary.read(), 42);
 }
 
 TEST(ReadNumber, thousands_separator_rule) {
