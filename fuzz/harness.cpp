@@ -1,11 +1,18 @@
-// Fuzz harness: runs the cut reader and the DXF import on in-memory input and checks invariants.
+// Fuzz harness: runs the cut reader, the DXF import and the line reader and checks invariants.
 #include "fuzz/harness.h"
 
 #include "files/cut_file.h"
 #include "files/dxf_import.h"
 #include "model/error.h"
+#include "model/number_text.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
 
 namespace korvex::fuzz {
 
@@ -25,6 +32,21 @@ std::string cutText(const TVertexArray& t) {
         s += "\r\n";
     }
     return s;
+}
+
+// What a value reads back as once written. The fifteen-digit text of the largest doubles
+// (1.79769313486232E308) lies above the largest double, so they come back infinite: that is the
+// file format. Every other value, NaN and infinities included, comes back with its own text.
+double writtenAndReadBack(double v) {
+    if (!std::isfinite(v))
+        return v;
+    char buf[kNumberTextMax];
+    const char* end = writeNumberText(buf, v);
+    const char* begin = buf[0] == '-' ? buf + 1 : buf;
+    double parsed;
+    if (std::from_chars(begin, end, parsed).ec == std::errc::result_out_of_range)
+        return std::copysign(HUGE_VAL, v);
+    return v;
 }
 
 } // namespace
@@ -48,7 +70,11 @@ std::string exerciseCutReader(std::string_view data) {
     }
     if (back.size() != steps.size())
         return "round trip changed the number of steps";
-    if (cutText(back) != once)
+    TVertexArray expected = steps;
+    for (TVertex& v : expected)
+        for (const auto& f : kRecordFields)
+            v.*f.field = writtenAndReadBack(v.*f.field);
+    if (cutText(back) != cutText(expected))
         return "round trip changed the text";
     return "";
 }
@@ -81,6 +107,123 @@ std::string exerciseDxfImport(std::string_view data) {
             return "XD import changed the number of steps";
     }
     return "";
+}
+
+namespace {
+
+constexpr std::size_t kRefill = 256 * 1024; // the file reader's buffer
+// The most a file reader hands over at once: 64 KiB gathered before a refill and one buffer.
+constexpr std::size_t kMostHeld = 64 * 1024 + kRefill;
+
+// `size` bytes to put before the input. Each shape leads into the input differently: ended
+// short lines, the start of a cut record, a DXF number line, or the input itself repeated.
+std::string leadIn(unsigned shape, std::size_t size, std::string_view data) {
+    std::string lead;
+    switch (shape) {
+    case 0:
+        lead.assign(size, 'p');
+        for (std::size_t i = 99; i < size; i += 100)
+            lead[i] = '\n';
+        if (size > 0)
+            lead.back() = '\n';
+        break;
+    case 1:
+        lead = "T:";
+        break;
+    case 2:
+        lead = "VERTEX\r\n 10\r\n";
+        break;
+    default:
+        while (!data.empty() && lead.size() < size)
+            lead.append(data.substr(0, size - lead.size()));
+        break;
+    }
+    lead.resize(size, ' ');
+    return lead;
+}
+
+// Lines of `r` put together from their pieces, or what broke.
+std::string readAll(LineReader& r, std::vector<std::string>& lines) {
+    while (!r.atEnd()) {
+        std::string_view piece = r.readLine();
+        lines.emplace_back(piece);
+        while (r.lineContinues()) {
+            if (piece.size() > kMostHeld)
+                return "a piece larger than the reader may hold";
+            piece = r.readMore();
+            lines.back() += piece;
+        }
+        if (piece.size() > kMostHeld)
+            return "a piece larger than the reader may hold";
+    }
+    if (!r.readLine().empty() || r.lineContinues())
+        return "a line after the end";
+    return "";
+}
+
+template <class Read> std::string outcome(Read read) {
+    try {
+        const TVertexArray steps = read();
+        std::string bits(steps.size() * sizeof(TVertex), '\0');
+        if (!steps.empty())
+            std::memcpy(bits.data(), steps.data(), bits.size());
+        return bits;
+    } catch (const Error& e) {
+        return "error: " + e.message();
+    }
+}
+
+std::string compareReaders(const std::string& path, const std::string& text) {
+    std::vector<std::string> fromFile, fromMemory;
+    {
+        LineReader file(path);
+        if (std::string broken = readAll(file, fromFile); !broken.empty())
+            return broken;
+        auto memory = LineReader::fromMemory(text);
+        while (!memory.atEnd()) {
+            fromMemory.emplace_back(memory.readLine());
+            if (memory.lineContinues())
+                return "a line in memory came in pieces";
+        }
+    }
+    if (fromFile != fromMemory)
+        return "the file's lines differ from the text's";
+
+    auto cut = [](LineReader&& r) { return outcome([&] { return readCutLines(r); }); };
+    if (cut(LineReader(path)) != cut(LineReader::fromMemory(text)))
+        return "the cut reader reads the file otherwise than the text";
+    const ImportContext ctx{[] { return std::string("XG"); }, [] {}, 2};
+    auto dxf = [&](LineReader&& r, bool g) {
+        return outcome([&] {
+            TVertexArray t = kBefore;
+            if (g)
+                importXGLines(r, ctx, t);
+            else
+                importXDLines(r, ctx, t);
+            return t;
+        });
+    };
+    for (bool g : {true, false})
+        if (dxf(LineReader(path), g) != dxf(LineReader::fromMemory(text), g))
+            return "the DXF import reads the file otherwise than the text";
+    return "";
+}
+
+} // namespace
+
+std::string exerciseLineReader(std::string_view data) {
+    const unsigned pick = data.empty() ? 0 : static_cast<unsigned char>(data.front());
+    if (!data.empty())
+        data.remove_prefix(1);
+    // The input starts up to 63 bytes before the first refill, so its first bytes straddle it.
+    const std::string text = leadIn(pick / 64, kRefill - pick % 64, data) + std::string(data);
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("korvex-fuzz-lines-" + std::to_string(::getpid()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
+    const std::string broken = compareReaders(path.string(), text);
+    std::filesystem::remove(path);
+    return broken;
 }
 
 } // namespace korvex::fuzz
