@@ -40,5 +40,9 @@ TEST(FuzzRegression, dxf_import_inputs) {
     EXPECT_GT(replay("dxf", fuzz::exerciseDxfImport), 0u);
 }
 
+TEST(FuzzRegression, line_reader_inputs) {
+    EXPECT_GT(replay("lines", fuzz::exerciseLineReader), 0u);
+}
+
 } // namespace
 } // namespace korvex
