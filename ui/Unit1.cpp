@@ -93,6 +93,7 @@ void TForm1::createControls() {
     Label6 = makeLabel(QStringLiteral("YD Offset"), 840, 80);
     Label7 = makeLabel(QStringLiteral("Speed"), 576, 80);
     Label8 = makeLabel(QStringLiteral("Speed Calculation"), 448, 80);
+    // The numbers do not follow the columns: Label9 captions Edit11 (x 712), Label11 Edit9 (x 448).
     Label9 = makeLabel(QStringLiteral("XG axis position"), 712, 136);
     Label10 = makeLabel(QStringLiteral("XG position"), 576, 136);
     Label11 = makeLabel(QStringLiteral("XD position"), 448, 136);
@@ -251,9 +252,14 @@ void TForm1::Edit11Change() {
 }
 
 void TForm1::Set() {
-    const std::string texts[] = {textOf(Edit1), textOf(Edit2), textOf(Edit3), textOf(Edit4),
-                                 textOf(Edit5), textOf(Edit6), textOf(Edit7)};
-    applySettingsTexts({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]},
+    // The texts live until the end of the call, which is all the settings need of them.
+    applySettingsTexts({.TimeScale = textOf(Edit1),
+                        .Scale = textOf(Edit2),
+                        .OffsetX = textOf(Edit3),
+                        .OffsetY = textOf(Edit4),
+                        .XDOffset = textOf(Edit5),
+                        .YDOffset = textOf(Edit6),
+                        .Speed = textOf(Edit7)},
                        Settings);
     for (QLineEdit* edit : edits_)
         setApplied(edit, true);

@@ -42,49 +42,51 @@ class TForm1 : public QWidget {
     // SegmentPos, Midpoint_Pos, Midpoint_Vertex and the state of Timer1 and Timer2.
     Animation Anim;
 
-    // Members in the form's order.
-    QPushButton* Button1;
+    // The controls keep the numbered names operators and the help text know them by; members
+    // stand in the form's order.
+    QPushButton* Button1; // Open .cut file
     FileDialog OpenDialog1{FileDialog::Kind::Open, QStringLiteral("Open existing file"), {}};
-    RasterView* Image1;
-    QPushButton* Button2;
-    QPushButton* Button3;
-    PlatformTimer* Timer1;
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QLabel* Label2;
-    QLineEdit* Edit2;
-    QLabel* Label3;
-    QLineEdit* Edit3;
-    QLabel* Label4;
-    QLineEdit* Edit4;
-    QPushButton* Button4;
-    QPushButton* Button5;
-    QLabel* Label5;
-    QLineEdit* Edit5;
-    QLabel* Label6;
-    QLineEdit* Edit6;
-    QPushButton* Button6;
-    QLabel* Label7;
-    QLineEdit* Edit7;
-    QPushButton* Button7;
+    RasterView* Image1;    // the drawing area
+    QPushButton* Button2;  // Draw
+    QPushButton* Button3;  // Animate
+    PlatformTimer* Timer1; // the animation's segment steps
+    QLabel* Label1;        // "TimeScale"
+    QLineEdit* Edit1;      // TimeScale
+    QLabel* Label2;        // "Scale"
+    QLineEdit* Edit2;      // Scale
+    QLabel* Label3;        // "OffsetX"
+    QLineEdit* Edit3;      // OffsetX
+    QLabel* Label4;        // "OffsetY"
+    QLineEdit* Edit4;      // OffsetY
+    QPushButton* Button4;  // Set
+    QPushButton* Button5;  // XG DXF
+    QLabel* Label5;        // "XD Offset"
+    QLineEdit* Edit5;      // XDOffset
+    QLabel* Label6;        // "YD Offset"
+    QLineEdit* Edit6;      // YDOffset
+    QPushButton* Button6;  // XD DXF
+    QLabel* Label7;        // "Speed"
+    QLineEdit* Edit7;      // Speed
+    QPushButton* Button7;  // Save
     FileDialog SaveDialog1{FileDialog::Kind::Save, QStringLiteral("Save file as"), {}};
-    QLineEdit* Edit8;
-    QLabel* Label8;
-    PlatformTimer* Timer2;
-    QPushButton* Button8;
-    QLabel* Label9;
-    QLabel* Label10;
-    QLabel* Label11;
-    QLineEdit* Edit9;
-    QLineEdit* Edit10;
-    QLineEdit* Edit11;
-    QPushButton* Button9;
-    QPushButton* Button10;
-    QChartView* Chart1 = nullptr; // made on the first Get Speed Profile, with its two series
-    QLineSeries* Series1 = nullptr;
-    QLineSeries* Series2 = nullptr;
-    QPushButton* Button11;
-    QPushButton* Button12;
+    QLineEdit* Edit8;      // the timing reference, read by the DXF imports ("XG" or "XD")
+    QLabel* Label8;        // "Speed Calculation"
+    PlatformTimer* Timer2; // the animation's sub-steps
+    QPushButton* Button8;  // Help
+    // Label9 stands over Edit11 and Label11 over Edit9 (see createControls).
+    QLabel* Label9;                 // "XG axis position"
+    QLabel* Label10;                // "XG position"
+    QLabel* Label11;                // "XD position"
+    QLineEdit* Edit9;               // XD position, read by .pcut process
+    QLineEdit* Edit10;              // XG position, read by .pcut process
+    QLineEdit* Edit11;              // XG axis position, read by .pcut process
+    QPushButton* Button9;           // .pcut process
+    QPushButton* Button10;          // AutoScale
+    QChartView* Chart1 = nullptr;   // made on the first Get Speed Profile, with its two series
+    QLineSeries* Series1 = nullptr; // D speeds
+    QLineSeries* Series2 = nullptr; // G speeds
+    QPushButton* Button11;          // Get Speed Profile
+    QPushButton* Button12;          // Translate, never shown
 
     // Whether an edit shows as applied (yellow) rather than edited (white).
     static bool isApplied(const QLineEdit* edit);
