@@ -1,9 +1,11 @@
 // korvex-cli: batch conversion of profiles to cut files, and cut-file totals, on the window's core.
+#include "cli/terminal_text.h"
 #include "files/cut_file.h"
 #include "files/dxf_import.h"
 #include "files/safe_file_writer.h"
 #include "geometry/projection.h"
 #include "model/error.h"
+#include "model/failure.h"
 #include "model/number_text.h"
 #include "model/view_settings.h"
 #include "view/auto_scale.h"
@@ -16,9 +18,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <functional>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,6 +63,19 @@ struct UsageError {
 void printLine(std::FILE* to, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), to);
     std::fputc('\n', to);
+}
+
+// Messages carry file contents and names from outside; none of their bytes may drive the terminal.
+void printError(std::string_view message) {
+    printLine(stderr, "korvex-cli: " + korvex::cli::terminalSafe(message));
+}
+
+// Runs a step on the file at `path` and names that file, as the user typed it, in the step's
+// failure: with two profiles and an output the user must see which one failed. The message
+// after the name is the core's own, the one the window shows.
+template <class Step> void onFile(const std::string& path, Step&& step) {
+    if (const auto failure = korvex::failureOf(step))
+        throw Error(path + ": " + *failure);
 }
 
 struct ConvertArgs {
@@ -125,24 +138,27 @@ int runConvert(std::span<const std::string_view> argv) {
     ctx.badTiming = [] { printLine(stderr, korvex::kBadTiming); };
 
     korvex::TVertexArray toolpath;
-    const std::size_t count = korvex::importXG(args.gPath, ctx, toolpath);
+    std::size_t count = 0;
+    onFile(args.gPath, [&] { count = korvex::importXG(args.gPath, ctx, toolpath); });
     printLine(stdout, korvex::vertexCountMessage(count));
     std::fflush(stdout);
     if (args.dPath)
-        korvex::importXD(*args.dPath, ctx, toolpath);
+        onFile(*args.dPath, [&] { korvex::importXD(*args.dPath, ctx, toolpath); });
     if (args.project) {
         const auto& p = *args.project;
         korvex::projectToTowerPlanes(toolpath, p[0], p[1], p[2]);
     }
-    korvex::writeCutFile(args.outPath, toolpath);
+    onFile(args.outPath, [&] { korvex::writeCutFile(args.outPath, toolpath); });
     return 0;
 }
 
 int runTotal(std::span<const std::string_view> argv) {
     if (argv.size() != 1 || (argv[0].size() > 1 && argv[0].front() == '-'))
         throw UsageError{"total takes one cut file"};
+    const std::string path(argv[0]);
     korvex::TVertexArray toolpath;
-    const double total = korvex::readCutFile(std::string(argv[0]), toolpath);
+    double total = 0;
+    onFile(path, [&] { total = korvex::readCutFile(path, toolpath); });
     printLine(stdout, korvex::totalTimeMessage(total));
     return 0;
 }
@@ -218,7 +234,7 @@ void writePng(const std::string& path, const korvex::Raster& raster) {
 int runRender(std::span<const std::string_view> argv) {
     RenderArgs args = parseRender(argv);
     korvex::TVertexArray toolpath;
-    korvex::readCutFile(args.cutPath, toolpath);
+    onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
     korvex::AutoScaleTexts fitted;
     if (args.autoscale) {
         fitted = korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
@@ -236,15 +252,16 @@ int runRender(std::span<const std::string_view> argv) {
     std::fflush(stdout);
     korvex::Raster raster(korvex::kImageWidth, korvex::kImageHeight);
     korvex::drawToolpath(raster, toolpath, settings);
-    writePng(args.outPath, raster);
+    onFile(args.outPath, [&] { writePng(args.outPath, raster); });
     return 0;
 }
 
 int runSpeeds(std::span<const std::string_view> argv) {
     if (argv.size() != 1 || (argv[0].size() > 1 && argv[0].front() == '-'))
         throw UsageError{"speeds takes one cut file"};
+    const std::string path(argv[0]);
     korvex::TVertexArray toolpath;
-    korvex::readCutFile(std::string(argv[0]), toolpath);
+    onFile(path, [&] { korvex::readCutFile(path, toolpath); });
     const korvex::SpeedProfile speeds = korvex::speedProfile(toolpath);
     // Steps whose two speeds were both computed, before any failure.
     std::string out;
@@ -293,17 +310,17 @@ int dispatch(std::span<const std::string_view> args) {
 int main(int argc, char** argv) {
     korvex::thousandsSeparator(); // the regional separator is fixed at start
     const std::vector<std::string_view> args(argv + 1, argv + argc);
+    int status = 0;
     try {
-        return dispatch(args);
+        // The window's capture: no standard exception may end the program unreported.
+        if (const auto failure = korvex::failureOf([&] { status = dispatch(args); })) {
+            printError(*failure);
+            return 1;
+        }
+        return status;
     } catch (const UsageError& e) {
-        printLine(stderr, "korvex-cli: " + e.what);
+        printError(e.what);
         std::fputs(kUsage, stderr);
         return 2;
-    } catch (const Error& e) {
-        printLine(stderr, "korvex-cli: " + e.message());
-        return 1;
-    } catch (const std::bad_alloc&) {
-        printLine(stderr, "korvex-cli: out of memory");
-        return 1;
     }
 }

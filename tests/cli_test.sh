@@ -39,14 +39,54 @@ check "bad speed message" 'korvex-cli: "1,5" is an invalid float' "$(cat "$work/
 check "bad speed keeps file" "keep me" "$(tr -d '\r' < "$work/keep.cut")"
 "$cli" convert "$data/example_g.dxf" -o "$work/none.cut" --speed 0 >/dev/null 2>"$work/err"; rc=$?
 check "speed zero status" 1 "$rc"
-check "speed zero message" "korvex-cli: Floating point division by zero" "$(cat "$work/err")"
+check "speed zero message" "korvex-cli: $data/example_g.dxf: Floating point division by zero" "$(cat "$work/err")"
 check "no partial output" "no" "$([ -e "$work/none.cut" ] && echo yes || echo no)"
 check "no temporary files" "0" "$(find "$work" -name '.*korvex*' | wc -l)"
 "$cli" total "$work/missing.cut" >/dev/null 2>"$work/err"; rc=$?
 check "missing status" 1 "$rc"
-check "missing message" "korvex-cli: File not found" "$(cat "$work/err")"
+check "missing message" "korvex-cli: $work/missing.cut: File not found" "$(cat "$work/err")"
 "$cli" convert "$data/example_g.dxf" -o "$work/p2.cut" --project 50 50 1175 >/dev/null 2>"$work/err"; rc=$?
 check "projection divisor" "1 korvex-cli: Floating point division by zero" "$rc $(cat "$work/err")"
+
+# Errors name the file involved, as typed on the command line, before the core's message.
+printf '0\r\nVERTEX\r\n 10\r\nabc\r\n 20\r\n5\r\n' > "$work/bad_value.dxf"
+printf 'T:0 XG:1,5 YG:0 XD:0 YD:0\r\n' > "$work/bad_value.cut"
+for case in \
+  "G missing|convert wing_root_G.dxf -o out.cut|wing_root_G.dxf: File not found" \
+  "D missing|convert $data/example_g.dxf wing_tip_D.dxf -o out.cut|wing_tip_D.dxf: File not found" \
+  "G content|convert bad_value.dxf $data/example_d.dxf -o out.cut|bad_value.dxf: \"abc\" is an invalid float" \
+  "D content|convert $data/example_g.dxf bad_value.dxf -o out.cut|bad_value.dxf: \"abc\" is an invalid float" \
+  "cut file output|convert $data/example_g.dxf -o nofolder/out.cut|nofolder/out.cut: Invalid filename" \
+  "total input|total missing.cut|missing.cut: File not found" \
+  "render input|render missing.cut -o out.png|missing.cut: File not found" \
+  "render output|render $data/example.cut -o nofolder/out.png|nofolder/out.png: Invalid filename" \
+  "speeds input|speeds bad_value.cut|bad_value.cut: \"1,5\" is an invalid float"; do
+  IFS='|' read -r name args message <<< "$case"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$cli" $args >/dev/null 2>"$work/err"); rc=$?
+  check "named $name" "1 korvex-cli: $message" "$rc $(cat "$work/err")"
+done
+check "named errors leave no output" "no" "$([ -e "$work/out.cut" ] || [ -e "$work/out.png" ] && echo yes || echo no)"
+
+# Any standard exception is an error with status 1, not an abort: a cut file this size asks
+# for more steps up front than the address-space limit allows (a sparse file takes no disk).
+truncate -s 4G "$work/huge.cut"
+(cd "$work" && ulimit -v 1000000 && "$cli" total huge.cut >/dev/null 2>"$work/err"); rc=$?
+check "out of memory" "1 korvex-cli: huge.cut: Out of memory" "$rc $(cat "$work/err")"
+rm -f "$work/huge.cut"
+
+# Control bytes from a file or the command line reach the terminal as visible escapes.
+printf '0\r\nVERTEX\r\n 10\r\n\033]0;pwned\007\r\n 20\r\n5\r\n' > "$work/title.dxf"
+(cd "$work" && "$cli" convert title.dxf -o out.cut >/dev/null 2>"$work/err"); rc=$?
+check "escaped terminal title" '1 korvex-cli: title.dxf: "\x1B]0;pwned\x07" is an invalid float' "$rc $(cat "$work/err")"
+check "no raw ESC on stderr" "0" "$(tr -cd '\033' < "$work/err" | wc -c)"
+printf '0\r\nVERTEX\r\n 10\r\n\302\2332J\2332J\303\251\r\n 20\r\n5\r\n' > "$work/c1.dxf"
+"$cli" convert "$work/c1.dxf" -o "$work/out.cut" >/dev/null 2>"$work/err"
+check "escaped C1 and stray bytes" "korvex-cli: $work/c1.dxf: \"\\xC2\\x9B2J\\x9B2J$(printf '\303\251')\" is an invalid float" "$(cat "$work/err")"
+"$cli" total "$work/$(printf 'a\033[2Jb').cut" >/dev/null 2>"$work/err"
+check "escaped file name" "korvex-cli: $work/a\\x1B[2Jb.cut: File not found" "$(cat "$work/err")"
+"$cli" "$(printf 'go\033[2J')" >/dev/null 2>"$work/err"; rc=$?
+check "escaped usage error" '2 korvex-cli: unknown command go\x1B[2J' "$rc $(head -n 1 "$work/err")"
 
 # Usage errors: status 2, usage on stderr.
 for args in "" "convert" "convert a.dxf" "total" "total a b" "frobnicate" "convert a.dxf -o" "convert a b c -o x"; do
