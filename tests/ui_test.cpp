@@ -1,5 +1,7 @@
 // The main window and the help window on the offscreen platform, with the dialogs answered here.
 #include "files/cut_file.h"
+#include "picture_check.h"
+#include "test_support.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
@@ -96,16 +98,6 @@ class UiTest : public QObject {
             n += TForm1::isApplied(e) ? 1 : 0;
         return n;
     }
-    bool sameToolpath(const TVertexArray& a, const TVertexArray& b) {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i].T != b[i].T || a[i].XG != b[i].XG || a[i].YG != b[i].YG ||
-                a[i].XD != b[i].XD || a[i].YD != b[i].YD)
-                return false;
-        return true;
-    }
-
   private slots:
     void init() {
         dialogs = std::make_unique<FakeDialogs>();
@@ -264,7 +256,7 @@ class UiTest : public QObject {
         form->Button1->click();
         QCOMPARE(form->windowTitle(), missing);
         QCOMPARE(dialogs->errors, QStringList{errorText("File not found")});
-        QVERIFY(sameToolpath(form->Vertex, before));
+        QVERIFY(test::rows(form->Vertex) == test::rows(before));
         QVERIFY(!form->Button2->isEnabled());
         QVERIFY(dialogs->messages.isEmpty());
     }
@@ -309,7 +301,7 @@ class UiTest : public QObject {
         dialogs->answers = {data("example_g.dxf")};
         form->Button5->click();
         QCOMPARE(dialogs->errors, QStringList{errorText("Floating point division by zero")});
-        QVERIFY(sameToolpath(form->Vertex, before));
+        QVERIFY(test::rows(form->Vertex) == test::rows(before));
         QVERIFY(!form->Button6->isEnabled() && !form->Button2->isEnabled());
         // Once enabled, a later failure does not disable them.
         form->Edit7->setText("2");
@@ -361,6 +353,17 @@ class UiTest : public QObject {
         QCOMPARE(form->Settings.Scale, 5.2);
         QCOMPARE(form->Settings.TimeScale, 0.1);
         QCOMPARE(form->Image1->image().pixelColor(0, 613), QColor(0, 128, 0)); // G step 0
+    }
+
+    // The whole picture, against a reference that korvex-cli's render must give too.
+    void autoscale_picture_matches_the_reference() {
+        dialogs->answers = {data("example.cut")};
+        form->Button1->click();
+        form->Button2->click();
+        form->Button10->click();
+        const QString difference =
+            test::pictureDifference(form->Image1->image(), data("example_autoscaled.png"));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void autoscale_failures() {

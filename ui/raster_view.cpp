@@ -1,7 +1,7 @@
 // Drawing area widget.
 #include "ui/raster_view.h"
 
-#include "view/raster.h"
+#include "ui/raster_image.h"
 
 #include <QPainter>
 
@@ -15,9 +15,7 @@ void RasterView::setRaster(const Raster* raster) {
 QImage RasterView::image() const {
     if (raster_ == nullptr)
         return {};
-    // Colour is 0xFFRRGGBB, the in-memory layout of Format_RGB32: no copy is needed.
-    return QImage(reinterpret_cast<const uchar*>(raster_->data()), raster_->width(),
-                  raster_->height(), raster_->width() * 4, QImage::Format_RGB32);
+    return imageOf(*raster_);
 }
 
 void RasterView::paintEvent(QPaintEvent*) {

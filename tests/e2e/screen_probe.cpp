@@ -3,6 +3,10 @@
 //   screen_probe pixel FILE X Y          prints "R G B"
 //   screen_probe darkest FILE X Y W H    prints the smallest of R, G, B in the rectangle
 //   screen_probe count FILE X Y W H R G B  prints how many pixels of the rectangle have that colour
+//   screen_probe compare FILE REFERENCE    prints what differs (and writes REFERENCE.actual.png),
+//                                          nothing when the pictures are the same
+#include "../picture_check.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -49,7 +53,15 @@ int main(int argc, char** argv) {
         std::printf("%d\n", count);
         return image.isNull() ? 1 : 0;
     }
+    if (argc >= 4 && std::strcmp(argv[1], "compare") == 0) {
+        const QImage image(QString::fromLocal8Bit(argv[2]));
+        const QString difference =
+            korvex::test::pictureDifference(image, QString::fromLocal8Bit(argv[3]));
+        if (!difference.isEmpty())
+            std::printf("%s\n", qPrintable(difference));
+        return image.isNull() ? 1 : 0;
+    }
     std::fprintf(stderr, "usage: screen_probe grab OUT | pixel FILE X Y | darkest FILE X Y W H"
-                         " | count FILE X Y W H R G B\n");
+                         " | count FILE X Y W H R G B | compare FILE REFERENCE\n");
     return 2;
 }
