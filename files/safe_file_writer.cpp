@@ -80,8 +80,8 @@ struct Disposition {
     struct sigaction previous;
     bool replaced;
 };
-// SIGXFSZ last: it is ignored during a save so that passing the file-size limit makes write()
-// fail with EFBIG, reported like any other failed write, instead of killing the process silently.
+// SIGXFSZ is ignored during a save so that passing the file-size limit makes write() fail with
+// EFBIG, reported like any other failed write, instead of killing the process silently.
 Disposition g_dispositions[] = {
     {SIGINT, {}, false}, {SIGTERM, {}, false}, {SIGHUP, {}, false}, {SIGXFSZ, {}, false}};
 
@@ -358,8 +358,8 @@ void SafeFileWriter::flush() {
 
 void SafeFileWriter::commit() {
     flush();
-    // A pipe or character device has nothing to flush to disk and says EINVAL.
-    if (::fsync(fd_) != 0 && (errno != EINVAL || folder_ >= 0))
+    // A pipe, FIFO or character device has nothing to flush to disk and says EINVAL or EROFS.
+    if (::fsync(fd_) != 0 && (folder_ >= 0 || (errno != EINVAL && errno != EROFS)))
         throwIoError(errno, target_);
     const int fd = fd_;
     fd_ = -1;

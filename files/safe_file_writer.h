@@ -10,8 +10,8 @@ namespace korvex {
 // renames over it; without commit() (an error on the way) the temporary file is removed and the
 // file is left exactly as it was. Anything else is written as opening the path would: a device
 // or FIFO directly, a link through to its target. While the writer lives, SIGINT, SIGTERM and
-// SIGHUP remove the temporary file before the process dies of them, and a file-size limit is a
-// failed write rather than a silent death.
+// SIGHUP (where left at their default) remove the temporary file before the process dies of
+// them, and a file-size limit is a failed write rather than a silent death.
 class SafeFileWriter {
   public:
     explicit SafeFileWriter(const std::string& path);
