@@ -3,6 +3,7 @@
 
 #include "files/io_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,7 +22,10 @@ using detail::kCtrlZ;
 
 } // namespace
 
-LineReader::LineReader(const std::string& path) : path_(path) {
+LineReader::LineReader(const std::string& path) : LineReader(path, kBufferSize, kLongLine) {}
+
+LineReader::LineReader(const std::string& path, std::size_t bufferSize, std::size_t longLine)
+    : path_(path), longLine_(longLine) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
         throwIoError(errno, path);
@@ -35,7 +39,7 @@ LineReader::LineReader(const std::string& path) : path_(path) {
         if (S_ISREG(st.st_mode))
             size_ = static_cast<std::uint64_t>(st.st_size);
     }
-    buffer_.resize(kBufferSize);
+    buffer_.resize(std::max<std::size_t>(bufferSize, 1));
     cur_ = end_ = buffer_.data();
 }
 
@@ -50,7 +54,8 @@ LineReader LineReader::fromMemory(std::string_view text) {
 LineReader::LineReader(LineReader&& other) noexcept
     : fd_(other.fd_), path_(std::move(other.path_)), buffer_(std::move(other.buffer_)),
       cur_(other.cur_), end_(other.end_), carry_(std::move(other.carry_)),
-      continues_(other.continues_), ended_(other.ended_), size_(other.size_) {
+      longLine_(other.longLine_), continues_(other.continues_), ended_(other.ended_),
+      size_(other.size_) {
     other.fd_ = -1;
 }
 
@@ -107,7 +112,7 @@ std::string_view LineReader::readLineSlow() {
             ended_ = true;
             return piece;
         }
-        if (carry_.size() + piece.size() > kLongLine) {
+        if (carry_.size() + piece.size() > longLine_) {
             // Too long to gather: this is the first piece.
             if (!carry_.empty()) {
                 carry_.append(piece);

@@ -24,6 +24,9 @@ class LineReader {
   public:
     // Opens a file for reading; throws the input/output error when it cannot.
     explicit LineReader(const std::string& path);
+    // The same with a smaller buffer and long-line limit, so that tests and fuzzing reach
+    // refills and long lines with small texts.
+    LineReader(const std::string& path, std::size_t bufferSize, std::size_t longLine);
     // Reads lines from text held in memory (tests and fuzzing); the text must outlive the reader.
     // Its lines always come whole.
     static LineReader fromMemory(std::string_view text);
@@ -61,7 +64,8 @@ class LineReader {
     std::vector<char> buffer_;
     const char* cur_ = nullptr;
     const char* end_ = nullptr;
-    std::string carry_;      // a line that spans buffer refills, up to the long-line limit
+    std::string carry_; // a line that spans buffer refills, up to longLine_
+    std::size_t longLine_ = 0;
     bool continues_ = false; // then cur_ == end_: the fast paths below leave it to the slow ones
     bool ended_ = false;
     std::uint64_t size_ = 0;

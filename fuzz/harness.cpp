@@ -143,17 +143,17 @@ std::string leadIn(unsigned shape, std::size_t size, std::string_view data) {
 }
 
 // Lines of `r` put together from their pieces, or what broke.
-std::string readAll(LineReader& r, std::vector<std::string>& lines) {
+std::string readAll(LineReader& r, std::size_t mostHeld, std::vector<std::string>& lines) {
     while (!r.atEnd()) {
         std::string_view piece = r.readLine();
         lines.emplace_back(piece);
         while (r.lineContinues()) {
-            if (piece.size() > kMostHeld)
+            if (piece.size() > mostHeld)
                 return "a piece larger than the reader may hold";
             piece = r.readMore();
             lines.back() += piece;
         }
-        if (piece.size() > kMostHeld)
+        if (piece.size() > mostHeld)
             return "a piece larger than the reader may hold";
     }
     if (!r.readLine().empty() || r.lineContinues())
@@ -173,11 +173,22 @@ template <class Read> std::string outcome(Read read) {
     }
 }
 
-std::string compareReaders(const std::string& path, const std::string& text) {
+// The file's reader: the real one, or one with a small buffer and long-line limit.
+struct FileReader {
+    std::string path;
+    std::size_t bufferSize = 0; // 0: the real sizes
+    std::size_t longLine = 0;
+    LineReader open() const {
+        return bufferSize == 0 ? LineReader(path) : LineReader(path, bufferSize, longLine);
+    }
+    std::size_t mostHeld() const { return bufferSize == 0 ? kMostHeld : longLine + bufferSize; }
+};
+
+std::string compareReaders(const FileReader& reader, const std::string& text) {
     std::vector<std::string> fromFile, fromMemory;
     {
-        LineReader file(path);
-        if (std::string broken = readAll(file, fromFile); !broken.empty())
+        LineReader file = reader.open();
+        if (std::string broken = readAll(file, reader.mostHeld(), fromFile); !broken.empty())
             return broken;
         auto memory = LineReader::fromMemory(text);
         while (!memory.atEnd()) {
@@ -190,7 +201,7 @@ std::string compareReaders(const std::string& path, const std::string& text) {
         return "the file's lines differ from the text's";
 
     auto cut = [](LineReader&& r) { return outcome([&] { return readCutLines(r); }); };
-    if (cut(LineReader(path)) != cut(LineReader::fromMemory(text)))
+    if (cut(reader.open()) != cut(LineReader::fromMemory(text)))
         return "the cut reader reads the file otherwise than the text";
     const ImportContext ctx{[] { return std::string("XG"); }, [] {}, 2};
     auto dxf = [&](LineReader&& r, bool g) {
@@ -204,7 +215,7 @@ std::string compareReaders(const std::string& path, const std::string& text) {
         });
     };
     for (bool g : {true, false})
-        if (dxf(LineReader(path), g) != dxf(LineReader::fromMemory(text), g))
+        if (dxf(reader.open(), g) != dxf(LineReader::fromMemory(text), g))
             return "the DXF import reads the file otherwise than the text";
     return "";
 }
@@ -215,14 +226,25 @@ std::string exerciseLineReader(std::string_view data) {
     const unsigned pick = data.empty() ? 0 : static_cast<unsigned char>(data.front());
     if (!data.empty())
         data.remove_prefix(1);
-    // The input starts up to 63 bytes before the first refill, so its first bytes straddle it.
-    const std::string text = leadIn(pick / 64, kRefill - pick % 64, data) + std::string(data);
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("korvex-fuzz-lines-" + std::to_string(::getpid()));
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
+    FileReader reader{(std::filesystem::temp_directory_path() /
+                       ("korvex-fuzz-lines-" + std::to_string(::getpid())))
+                          .string()};
+    std::string text;
+    if (pick < 128) {
+        // The real sizes: the input starts up to 31 bytes before the first refill, so its first
+        // bytes straddle it.
+        text = leadIn(pick / 32, kRefill - pick % 32, data);
+    } else {
+        // A buffer of 1 to 16 bytes and a long-line limit of 0 to 28: refills and long lines
+        // all through the input.
+        reader.bufferSize = 1 + pick % 16;
+        reader.longLine = pick / 16 % 8 * 4;
+    }
+    text += data;
+    std::ofstream(reader.path, std::ios::binary | std::ios::trunc)
         .write(text.data(), static_cast<std::streamsize>(text.size()));
-    const std::string broken = compareReaders(path.string(), text);
-    std::filesystem::remove(path);
+    const std::string broken = compareReaders(reader, text);
+    std::filesystem::remove(reader.path);
     return broken;
 }
 

@@ -10,9 +10,10 @@ namespace korvex::fuzz {
 // Each returns "" when all held, or a description of what broke.
 std::string exerciseCutReader(std::string_view data);
 std::string exerciseDxfImport(std::string_view data);
-// Reads the input from a file placed across the reader's first refill and compares every line,
-// and what the cut reader and the DXF import make of them, with the same text read from memory.
-// The first byte picks where the input starts and what leads up to it.
+// Reads the input from a file and compares every line, and what the cut reader and the DXF
+// import make of them, with the same text read from memory. The first byte picks the reader:
+// the real one with the input placed across its first refill (and what leads up to it), or one
+// with a tiny buffer and long-line limit.
 std::string exerciseLineReader(std::string_view data);
 
 } // namespace korvex::fuzz

@@ -277,6 +277,36 @@ TEST_F(CutFile, long_record_lines_read_as_the_whole_line_reads) {
     }
 }
 
+// With a tiny buffer and long-line limit every record line comes in pieces, split everywhere.
+TEST_F(CutFile, records_split_at_every_place_read_as_whole_lines) {
+    const std::string texts[] = {
+        "T:1 XG:2 YG:3 XD:4 YD:5\r\nT:0.5 XG:-12.75 YG:1E-6 XD:100 YD:0.333333333333333\r\n",
+        "T: 1  XG: 2  YG: 3  XD: 4  YD: 5 \rT=1;XG=2;YG=3;XD=4;YD=5\n",
+        "T:1 YG:2 XG:3 XD:4 YD:5",
+        "TXGYGXDYD",
+        "T:1 XG:2 YG:3 XD:4 YD:5 extra",
+        "T:1,5 XG:2 YG:3 XD:4 YD:5",
+        "T:1 XG:2 XG:7 YG:3 XD:4 YD:5\x1aT:x",
+        "T:+Inf XG:nan YG:-inf XD:1e400 YD:.",
+        "T:1 XD:4 XG:2 YG:3 YD:5",
+        "heading\r\nT:1 XG:2 YG:3 XD:4\r\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        auto whole = LineReader::fromMemory(text);
+        const std::string expected = readOutcome(whole);
+        const std::string path = file("split.cut", text);
+        for (std::size_t buffer = 1; buffer <= 5; ++buffer) {
+            for (std::size_t longLine = 0; longLine <= 3; ++longLine) {
+                SCOPED_TRACE(std::to_string(buffer) + " byte buffer, long from " +
+                             std::to_string(longLine));
+                LineReader pieces(path, buffer, longLine);
+                EXPECT_EQ(readOutcome(pieces), expected);
+            }
+        }
+    }
+}
+
 TEST_F(CutFile, infinite_time_makes_an_infinite_total) {
     TVertexArray toolpath;
     const double total = readCutFile(

@@ -187,6 +187,24 @@ TEST(LineReader, the_rest_of_a_long_line_is_skipped_by_the_next_read) {
     }
 }
 
+// Tiny buffers and long-line limits put refills and pieces at every place in small texts.
+TEST(LineReader, tiny_buffers_and_limits_give_the_same_lines) {
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const auto path = tempFile(c.name, c.text);
+        for (std::size_t buffer = 1; buffer <= 6; ++buffer) {
+            for (std::size_t longLine = 0; longLine <= 4; ++longLine) {
+                SCOPED_TRACE(std::to_string(buffer) + " byte buffer, long from " +
+                             std::to_string(longLine));
+                LineReader r(path.string(), buffer, longLine);
+                EXPECT_EQ(allLines(r), c.lines);
+                EXPECT_EQ(r.readLine(), "");
+            }
+        }
+        std::filesystem::remove(path);
+    }
+}
+
 TEST(LineReader, a_line_in_memory_comes_whole_however_long) {
     const std::string text = std::string(3 * kBuffer, 'm') + "\r\n" + std::string(kBuffer, 'n');
     auto r = LineReader::fromMemory(text);
