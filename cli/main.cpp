@@ -8,12 +8,12 @@
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "model/view_settings.h"
+#include "ui/raster_image.h"
 #include "view/auto_scale.h"
 #include "view/draw.h"
 #include "view/speed_profile.h"
 
 #include <QBuffer>
-#include <QImage>
 
 #include <array>
 #include <cstdio>
@@ -217,8 +217,7 @@ RenderArgs parseRender(std::span<const std::string_view> args) {
 }
 
 void writePng(const std::string& path, const korvex::Raster& raster) {
-    const QImage image(reinterpret_cast<const uchar*>(raster.data()), raster.width(),
-                       raster.height(), raster.width() * 4, QImage::Format_RGB32);
+    const QImage image = korvex::imageOf(raster);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

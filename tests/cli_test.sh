@@ -112,6 +112,9 @@ if [ -n "$probe" ]; then
   check "render G point green" "0 128 0" "$("$probe" pixel "$work/ex.png" 110 425)"
   check "render D point black" "0 0 0" "$("$probe" pixel "$work/ex.png" 80 465)"
   check "render last G point left out" "255 255 255" "$("$probe" pixel "$work/ex.png" 110 505)"
+  # The same reference picture the window's AutoScale must give.
+  "$cli" render "$data/example.cut" -o "$work/fitted.png" --autoscale >/dev/null
+  check "render autoscale picture" "" "$("$probe" compare "$work/fitted.png" "$data/example_autoscaled.png")"
 fi
 "$cli" render "$data/example.cut" -o "$work/bad.png" --offset-x 1.5 >/dev/null 2>"$work/err"; rc=$?
 check "render bad offset" "1 korvex-cli: \"1.5\" is an invalid integer" "$rc $(cat "$work/err")"
