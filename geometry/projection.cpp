@@ -17,8 +17,8 @@ void projectToTowerPlanes(TVertexArray& toolpath, std::string_view xdPosition,
     const double towardD = fdiv(-a3, b3);
     const double towardG = fdiv(fsub(readNumber(xgAxisPosition), a3), b3);
 
-    TVertexArray steps = toolpath;
-    for (TVertex& v : steps) {
+    TVertexArray moved = toolpath; // committed only once every step has been worked out
+    for (TVertex& v : moved) {
         const double a1 = v.XD;
         const double a2 = v.YD;
         const double b1 = fsub(v.XG, v.XD);
@@ -29,16 +29,16 @@ void projectToTowerPlanes(TVertexArray& toolpath, std::string_view xdPosition,
         v.XG = fadd(fmul(towardG, b1), a1);
         v.YG = fadd(fmul(towardG, b2), a2);
     }
-    toolpath = std::move(steps);
+    toolpath = std::move(moved);
 }
 
 void translate(TVertexArray& toolpath) {
-    TVertexArray steps = toolpath;
-    for (TVertex& v : steps) {
+    TVertexArray moved = toolpath; // committed only once every step has been worked out
+    for (TVertex& v : moved) {
         v.XD = fadd(v.XD, 170);
         v.XG = fadd(v.XG, 170);
     }
-    toolpath = std::move(steps);
+    toolpath = std::move(moved);
 }
 
 } // namespace korvex

@@ -282,9 +282,9 @@ void TForm1::Button2Click() {
     run([&] { Draw(); });
 }
 
-void TForm1::AutoScale(const TVertexArray& Dat) {
+void TForm1::AutoScale(const TVertexArray& toolpath) {
     // Everything is worked out before the first edit is written.
-    const AutoScaleTexts texts = autoScaleTexts(Dat, Image1->width(), Image1->height());
+    const AutoScaleTexts texts = autoScaleTexts(toolpath, Image1->width(), Image1->height());
     Edit2->setText(QString::fromStdString(texts.scale));
     Edit3->setText(QString::fromStdString(texts.offsetX));
     Edit4->setText(QString::fromStdString(texts.offsetY));

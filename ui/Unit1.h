@@ -94,7 +94,7 @@ class TForm1 : public QWidget {
     // Set, Draw and AutoScale as steps that other commands run; they throw on error.
     void Set();
     void Draw();
-    void AutoScale(const TVertexArray& Dat);
+    void AutoScale(const TVertexArray& toolpath);
 
   public slots:
     void Button1Click();

@@ -66,10 +66,10 @@ std::int32_t centredOffset(int size, double scale, double max, double min) {
 
 } // namespace
 
-AutoScaleTexts autoScaleTexts(const TVertexArray& Dat, int width, int height) {
-    if (Dat.empty())
+AutoScaleTexts autoScaleTexts(const TVertexArray& toolpath, int width, int height) {
+    if (toolpath.empty())
         throw Error(kAutoScaleEmpty);
-    const Box b = boundingBox(Dat);
+    const Box b = boundingBox(toolpath);
     // The aspect in single precision, as the area's own arithmetic gives it.
     const double aspect =
         static_cast<double>(static_cast<float>(width) / static_cast<float>(height));

@@ -21,6 +21,6 @@ inline constexpr const char* kAutoScaleTooSmall =
 // "Floating point division by zero" when all points share one Y but not one X, "Invalid floating
 // point operation" when they all coincide, and our own messages for an empty toolpath and for a
 // scale beyond the 32-bit range.
-AutoScaleTexts autoScaleTexts(const TVertexArray& Dat, int width, int height);
+AutoScaleTexts autoScaleTexts(const TVertexArray& toolpath, int width, int height);
 
 } // namespace korvex
