@@ -120,8 +120,8 @@ void BM_AutoScale(benchmark::State& state) {
 void BM_FarLine(benchmark::State& state) {
     Raster raster(kImageWidth, kImageHeight);
     for (auto _ : state) {
-        raster.MoveTo(-5'000'000, 300);
-        raster.LineTo(5'000'000, 301);
+        raster.moveTo(-5'000'000, 300);
+        raster.lineTo(5'000'000, 301);
         benchmark::DoNotOptimize(raster.data());
     }
 }
@@ -129,8 +129,8 @@ void BM_FarLine(benchmark::State& state) {
 void BM_NearLine(benchmark::State& state) {
     Raster raster(kImageWidth, kImageHeight);
     for (auto _ : state) {
-        raster.MoveTo(0, 300);
-        raster.LineTo(kImageWidth, 300);
+        raster.moveTo(0, 300);
+        raster.lineTo(kImageWidth, 300);
         benchmark::DoNotOptimize(raster.data());
     }
 }

@@ -36,20 +36,20 @@ TEST(Animation, worked_example) {
     // G along y = 0 to x = 100, then up; D along y = 50.
     f.t = {{0, 0, 0, 0, 50}, {5, 100, 0, 100, 50}, {10, 100, 100, 200, 50}};
     animate(f.a, f.raster, f.t, f.s);
-    EXPECT_EQ(f.a.SegmentPos, 1);
-    EXPECT_TRUE(f.a.Timer1.enabled);
-    EXPECT_EQ(f.a.Timer1.interval, 10u);
-    EXPECT_FALSE(f.a.Timer2.enabled);
+    EXPECT_EQ(f.a.segmentPos, 1);
+    EXPECT_TRUE(f.a.segmentTimer.enabled);
+    EXPECT_EQ(f.a.segmentTimer.interval, 10u);
+    EXPECT_FALSE(f.a.subStepTimer.enabled);
 
     segmentStep(f.a, f.raster, f.t, f.s); // k = 1
-    EXPECT_EQ(f.a.Timer1.interval, 250u);
-    EXPECT_EQ(f.a.SegmentPos, 2);
-    ASSERT_EQ(f.a.Midpoint_Vertex.size(), 3u);
-    EXPECT_EQ(f.a.Midpoint_Vertex[1].XG, 50);
-    EXPECT_EQ(f.a.Midpoint_Vertex[0].T, 0);
-    EXPECT_EQ(f.a.Midpoint_Pos, 1);
-    EXPECT_TRUE(f.a.Timer2.enabled);
-    EXPECT_EQ(f.a.Timer2.interval, 100u);
+    EXPECT_EQ(f.a.segmentTimer.interval, 250u);
+    EXPECT_EQ(f.a.segmentPos, 2);
+    ASSERT_EQ(f.a.midpoints.size(), 3u);
+    EXPECT_EQ(f.a.midpoints[1].XG, 50);
+    EXPECT_EQ(f.a.midpoints[0].T, 0);
+    EXPECT_EQ(f.a.midpointPos, 1);
+    EXPECT_TRUE(f.a.subStepTimer.enabled);
+    EXPECT_EQ(f.a.subStepTimer.interval, 100u);
     EXPECT_EQ(f.at(50, 0), kRed);
     EXPECT_EQ(f.at(50, 50, true), kYellow);
 
@@ -57,23 +57,23 @@ TEST(Animation, worked_example) {
     EXPECT_EQ(f.at(25, 0), kBlack) << "sub-steps: G black";
     EXPECT_EQ(f.at(25, 50, true), kGreen) << "sub-steps: D green";
     EXPECT_EQ(f.at(75, 0), kRed);
-    EXPECT_TRUE(f.a.Timer2.enabled);
+    EXPECT_TRUE(f.a.subStepTimer.enabled);
     subStep(f.a, f.raster, f.s);
-    EXPECT_FALSE(f.a.Timer2.enabled);
+    EXPECT_FALSE(f.a.subStepTimer.enabled);
     EXPECT_EQ(f.at(75, 0), kBlack);
 
     segmentStep(f.a, f.raster, f.t, f.s); // k = 2
-    EXPECT_EQ(f.a.Timer1.interval, 500u);
+    EXPECT_EQ(f.a.segmentTimer.interval, 500u);
     EXPECT_EQ(f.at(50, 0), kGreen) << "the previous segment in Draw's colours";
     EXPECT_EQ(f.at(50, 50, true), kBlack);
     EXPECT_EQ(f.at(100, 75), kRed);
     EXPECT_EQ(f.at(150, 50, true), kYellow);
-    EXPECT_EQ(f.a.Midpoint_Vertex.size(), 6u);
-    EXPECT_EQ(f.a.SegmentPos, 3);
-    EXPECT_FALSE(f.a.Timer1.enabled) << "the last segment stops Timer1";
+    EXPECT_EQ(f.a.midpoints.size(), 6u);
+    EXPECT_EQ(f.a.segmentPos, 3);
+    EXPECT_FALSE(f.a.segmentTimer.enabled) << "the last segment stops Timer1";
     for (int i = 0; i < 5; ++i)
         subStep(f.a, f.raster, f.s);
-    EXPECT_FALSE(f.a.Timer2.enabled);
+    EXPECT_FALSE(f.a.subStepTimer.enabled);
     EXPECT_EQ(f.at(100, 75), kBlack) << "the last segment is never redrawn green";
     EXPECT_EQ(f.at(150, 50, true), kGreen);
 }
@@ -99,10 +99,10 @@ TEST(Animation, tick_intervals_and_sub_steps) {
         f.t = {{0, 0, 0, 0, 0}, {c.T, 10, 10, 10, 10}, {0, 20, 20, 20, 20}};
         animate(f.a, f.raster, f.t, f.s);
         segmentStep(f.a, f.raster, f.t, f.s);
-        EXPECT_EQ(f.a.Timer1.interval, c.interval);
-        EXPECT_EQ(f.a.Timer2.interval, 100u) << "set at every segment step";
-        EXPECT_EQ(f.a.Midpoint_Vertex.size(), c.midpoints);
-        EXPECT_EQ(f.a.Timer2.enabled, c.midpoints > 0);
+        EXPECT_EQ(f.a.segmentTimer.interval, c.interval);
+        EXPECT_EQ(f.a.subStepTimer.interval, 100u) << "set at every segment step";
+        EXPECT_EQ(f.a.midpoints.size(), c.midpoints);
+        EXPECT_EQ(f.a.subStepTimer.enabled, c.midpoints > 0);
     }
     EXPECT_EQ(tickInterval(-1, 0.05), 4294967246u) << "-50 as its low 32 bits";
     EXPECT_EQ(errorOf([] { tickInterval(std::nan(""), 0.05); }), kInvalidOperation);
@@ -112,25 +112,25 @@ TEST(Animation, one_and_two_step_toolpaths) {
     Fixture f;
     f.t = {{0, 10, 10, 10, 10}};
     animate(f.a, f.raster, f.t, f.s);
-    EXPECT_TRUE(f.a.Timer1.enabled);
+    EXPECT_TRUE(f.a.segmentTimer.enabled);
     segmentStep(f.a, f.raster, f.t, f.s);
-    EXPECT_FALSE(f.a.Timer1.enabled);
+    EXPECT_FALSE(f.a.segmentTimer.enabled);
     EXPECT_EQ(f.at(10, 10), kWhite) << "nothing drawn";
 
     Fixture two;
     two.t = {{0, 0, 0, 0, 50}, {1, 100, 0, 100, 50}};
     animate(two.a, two.raster, two.t, two.s);
     segmentStep(two.a, two.raster, two.t, two.s);
-    EXPECT_FALSE(two.a.Timer1.enabled);
+    EXPECT_FALSE(two.a.segmentTimer.enabled);
     EXPECT_EQ(two.at(50, 0), kRed);
     EXPECT_EQ(two.at(50, 50, true), kYellow);
 
     Fixture none;
     none.raster.setPenColour(kBlack);
-    none.raster.MoveTo(0, 0);
-    none.raster.LineTo(10, 0);
+    none.raster.moveTo(0, 0);
+    none.raster.lineTo(10, 0);
     EXPECT_FALSE(animate(none.a, none.raster, none.t, none.s));
-    EXPECT_FALSE(none.a.Timer1.enabled) << "an empty toolpath starts nothing";
+    EXPECT_FALSE(none.a.segmentTimer.enabled) << "an empty toolpath starts nothing";
     EXPECT_EQ(none.raster.pixel(5, 0), kWhite) << "but the area is cleared";
 }
 
@@ -139,21 +139,23 @@ TEST(Animation, restart_and_replaced_toolpath) {
     f.t = {{0, 0, 0, 0, 50}, {5, 100, 0, 100, 50}, {10, 100, 100, 200, 50}};
     animate(f.a, f.raster, f.t, f.s);
     segmentStep(f.a, f.raster, f.t, f.s);
-    const auto countdowns = f.a.Timer1.countdowns;
+    const auto countdowns = f.a.segmentTimer.countdowns;
     animate(f.a, f.raster, f.t, f.s);
-    EXPECT_EQ(f.a.SegmentPos, 1);
-    EXPECT_EQ(f.a.Timer1.interval, 10u);
-    EXPECT_EQ(f.a.Timer1.countdowns, countdowns + 1) << "a new interval restarts the countdown";
-    EXPECT_TRUE(f.a.Timer2.enabled) << "a running Timer2 is not stopped";
+    EXPECT_EQ(f.a.segmentPos, 1);
+    EXPECT_EQ(f.a.segmentTimer.interval, 10u);
+    EXPECT_EQ(f.a.segmentTimer.countdowns, countdowns + 1)
+        << "a new interval restarts the countdown";
+    EXPECT_TRUE(f.a.subStepTimer.enabled) << "a running Timer2 is not stopped";
     EXPECT_EQ(f.at(50, 0), kWhite) << "cleared";
 
     segmentStep(f.a, f.raster, f.t, f.s);
     segmentStep(f.a, f.raster, f.t, f.s);
-    f.a.Timer1.enabled = true; // as if it had been running when the toolpath was replaced
-    f.a.SegmentPos = 2;
+    f.a.segmentTimer.enabled = true; // as if it had been running when the toolpath was replaced
+    f.a.segmentPos = 2;
     const TVertexArray shorter = {{0, 0, 0, 0, 0}, {1, 5, 5, 5, 5}};
     segmentStep(f.a, f.raster, shorter, f.s);
-    EXPECT_FALSE(f.a.Timer1.enabled) << "past the end of the new toolpath: the animation ends";
+    EXPECT_FALSE(f.a.segmentTimer.enabled)
+        << "past the end of the new toolpath: the animation ends";
 }
 
 TEST(Animation, no_timers_available) {
@@ -161,16 +163,16 @@ TEST(Animation, no_timers_available) {
     Fixture f;
     f.t = {{-1, 0, 0, 0, 0}, {1, 10, 10, 10, 10}};
     EXPECT_EQ(errorOf([&] { animate(f.a, f.raster, f.t, f.s); }), kNoTimers);
-    EXPECT_FALSE(f.a.Timer1.ticking());
-    EXPECT_EQ(f.a.SegmentPos, 1);
+    EXPECT_FALSE(f.a.segmentTimer.ticking());
+    EXPECT_EQ(f.a.segmentPos, 1);
 
-    // In a segment step: Timer1 stops ticking, nothing is drawn, SegmentPos stays.
+    // In a segment step: Timer1 stops ticking, nothing is drawn, segmentPos stays.
     Fixture g;
     g.t = {{0, 0, 0, 0, 50}, {-2, 100, 0, 100, 50}};
     animate(g.a, g.raster, g.t, g.s);
     EXPECT_EQ(errorOf([&] { segmentStep(g.a, g.raster, g.t, g.s); }), kNoTimers);
-    EXPECT_FALSE(g.a.Timer1.ticking());
-    EXPECT_EQ(g.a.SegmentPos, 1);
+    EXPECT_FALSE(g.a.segmentTimer.ticking());
+    EXPECT_EQ(g.a.segmentPos, 1);
     EXPECT_EQ(g.at(50, 0), kWhite);
 
     // 2^31 ms exactly cannot run either; 2^31 - 1 can.

@@ -135,7 +135,7 @@ class UiTest : public QObject {
         QVERIFY(form->Image1->raster() == nullptr);
         QVERIFY(!form->Timer1->isActive());
         QVERIFY(!form->Timer2->isActive());
-        QVERIFY(!form->Anim.Timer1.enabled && !form->Anim.Timer2.enabled);
+        QVERIFY(!form->Anim.segmentTimer.enabled && !form->Anim.subStepTimer.enabled);
         QVERIFY(!help->isVisible());
     }
 

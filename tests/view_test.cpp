@@ -98,10 +98,10 @@ std::vector<std::pair<int, int>> painted(const Raster& r, Colour c) {
 TEST(RasterLine, end_pixel_left_out_and_polyline_continues) {
     Raster r(10, 10);
     r.setPenColour(kBlack);
-    r.MoveTo(1, 1);
-    r.LineTo(5, 1);
-    r.LineTo(5, 4);
-    r.LineTo(5, 4); // zero length paints nothing
+    r.moveTo(1, 1);
+    r.lineTo(5, 1);
+    r.lineTo(5, 4);
+    r.lineTo(5, 4); // zero length paints nothing
     const std::vector<std::pair<int, int>> expected = {{1, 1}, {2, 1}, {3, 1}, {4, 1},
                                                        {5, 1}, {5, 2}, {5, 3}};
     auto got = painted(r, kBlack);
@@ -124,8 +124,8 @@ TEST(RasterLine, slopes_and_directions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
         Raster r(8, 8);
-        r.MoveTo(c.x0, c.y0);
-        r.LineTo(c.x1, c.y1);
+        r.moveTo(c.x0, c.y0);
+        r.lineTo(c.x1, c.y1);
         auto got = painted(r, kBlack);
         auto want = c.pixels;
         std::sort(got.begin(), got.end());
@@ -145,8 +145,8 @@ TEST(RasterLine, clipping_paints_exactly_the_unclipped_pixels) {
         };
         const std::int32_t x0 = pick(), y0 = pick(), x1 = pick(), y1 = pick();
         Raster r(40, 30);
-        r.MoveTo(x0, y0);
-        r.LineTo(x1, y1);
+        r.moveTo(x0, y0);
+        r.lineTo(x1, y1);
         std::vector<std::pair<int, int>> want;
         referenceLine(r, x0, y0, x1, y1, want);
         auto got = painted(r, kBlack);
@@ -156,8 +156,8 @@ TEST(RasterLine, clipping_paints_exactly_the_unclipped_pixels) {
     }
     // Ends at the far corners of the 32-bit range through the picture.
     Raster r(40, 30);
-    r.MoveTo(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min());
-    r.LineTo(std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max());
+    r.moveTo(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min());
+    r.lineTo(std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max());
     std::vector<std::pair<int, int>> want;
     referenceLine(
         r, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
@@ -185,8 +185,8 @@ TEST(Draw, two_profiles_d_over_g) {
 TEST(Draw, clears_first_and_handles_small_toolpaths) {
     Raster r(kImageWidth, kImageHeight);
     r.setPenColour(kGreen);
-    r.MoveTo(0, 0);
-    r.LineTo(100, 100);
+    r.moveTo(0, 0);
+    r.lineTo(100, 100);
     drawToolpath(r, {{0, 1, 1, 2, 2}}, ViewSettings{});
     EXPECT_EQ(painted(r, kWhite).size(), std::size_t{kImageWidth} * kImageHeight)
         << "one step: cleared, nothing drawn";

@@ -132,7 +132,8 @@ void TForm1::createControls() {
 
     Timer1 = new PlatformTimer(this);
     Timer2 = new PlatformTimer(this);
-    Anim.Timer2.interval = 50; // never used: each timer gets its interval before it is enabled
+    Anim.subStepTimer.interval =
+        50; // never used: each timer gets its interval before it is enabled
 
     edits_ = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11};
 }
@@ -299,8 +300,8 @@ void TForm1::Button10Click() {
 // ---------------------------------------------------------------- animation
 
 void TForm1::mirrorTimers() {
-    Timer1->mirror(Anim.Timer1);
-    Timer2->mirror(Anim.Timer2);
+    Timer1->mirror(Anim.segmentTimer);
+    Timer2->mirror(Anim.subStepTimer);
 }
 
 void TForm1::Button3Click() {

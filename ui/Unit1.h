@@ -39,7 +39,7 @@ class TForm1 : public QWidget {
     ViewSettings Settings;
     // The picture of the drawing area, shown once the first Draw or Animate has cleared it.
     Raster Canvas;
-    // SegmentPos, Midpoint_Pos, Midpoint_Vertex and the state of Timer1 and Timer2.
+    // The animation's positions, its sub-step points and the state Timer1 and Timer2 follow.
     Animation Anim;
 
     // The controls keep the numbered names operators and the help text know them by; members

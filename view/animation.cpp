@@ -16,8 +16,8 @@ constexpr Colour kYellow = rgb(255, 255, 0);
 
 void line(Raster& raster, Colour colour, Pixel from, Pixel to) {
     raster.setPenColour(colour);
-    raster.MoveTo(from.x, from.y);
-    raster.LineTo(to.x, to.y);
+    raster.moveTo(from.x, from.y);
+    raster.lineTo(to.x, to.y);
 }
 
 // The G line and then the D line between two points of the toolpath or the sub-step list.
@@ -65,36 +65,36 @@ std::uint32_t tickInterval(double T, double TimeScale) {
 }
 
 bool animate(Animation& a, Raster& raster, const TVertexArray& toolpath, const ViewSettings& s) {
-    raster.FillRect(0, 0, raster.width(), raster.height());
+    raster.fillRect(0, 0, raster.width(), raster.height());
     if (toolpath.empty())
         return false;
-    a.SegmentPos = 1;
-    a.Timer1.setInterval(timerInterval(toolpath[0], s.TimeScale));
-    a.Timer1.setEnabled(true);
+    a.segmentPos = 1;
+    a.segmentTimer.setInterval(timerInterval(toolpath[0], s.TimeScale));
+    a.segmentTimer.setEnabled(true);
     return true;
 }
 
 void stop(Animation& a) {
-    a.Timer1.setEnabled(false);
-    a.Timer2.setEnabled(false);
+    a.segmentTimer.setEnabled(false);
+    a.subStepTimer.setEnabled(false);
 }
 
 void segmentStep(Animation& a, Raster& raster, const TVertexArray& toolpath,
                  const ViewSettings& s) {
-    const std::int32_t k = a.SegmentPos;
+    const std::int32_t k = a.segmentPos;
     const auto length = static_cast<std::int64_t>(toolpath.size());
     if (k < 1 || k >= length) {
-        a.Timer1.setEnabled(false);
+        a.segmentTimer.setEnabled(false);
         return;
     }
-    a.Timer1.setInterval(timerInterval(toolpath[k], s.TimeScale));
+    a.segmentTimer.setInterval(timerInterval(toolpath[k], s.TimeScale));
     if (k >= 2)
         segment(raster, toolpath[k - 2], toolpath[k - 1], s, kGreen, kBlack);
     segment(raster, toolpath[k - 1], toolpath[k], s, kRed, kYellow);
 
     // All arithmetic of the sub-steps is done here; a sub-step only draws.
-    const auto count = static_cast<std::int32_t>(a.Timer1.interval / TIMER2_INTERVAL);
-    a.Timer2.setInterval(TIMER2_INTERVAL);
+    const auto count = static_cast<std::int32_t>(a.segmentTimer.interval / kSubStepInterval);
+    a.subStepTimer.setInterval(kSubStepInterval);
     if (count > 1) {
         const TVertex& from = toolpath[k - 1];
         const TVertex& to = toolpath[k];
@@ -112,26 +112,26 @@ void segmentStep(Animation& a, Raster& raster, const TVertexArray& toolpath,
             points[j].XD = fadd(points[j - 1].XD, step.XD);
             points[j].YD = fadd(points[j - 1].YD, step.YD);
         }
-        a.Midpoint_Vertex = std::move(points);
-        a.Midpoint_Pos = 1;
-        a.Timer2.setEnabled(true);
+        a.midpoints = std::move(points);
+        a.midpointPos = 1;
+        a.subStepTimer.setEnabled(true);
     }
-    a.SegmentPos = k + 1;
-    if (a.SegmentPos >= length)
-        a.Timer1.setEnabled(false);
+    a.segmentPos = k + 1;
+    if (a.segmentPos >= length)
+        a.segmentTimer.setEnabled(false);
 }
 
 void subStep(Animation& a, Raster& raster, const ViewSettings& s) {
-    const std::int32_t m = a.Midpoint_Pos;
-    const auto length = static_cast<std::int64_t>(a.Midpoint_Vertex.size());
+    const std::int32_t m = a.midpointPos;
+    const auto length = static_cast<std::int64_t>(a.midpoints.size());
     if (m < 1 || m >= length) { // never while the list and the position agree
-        a.Timer2.setEnabled(false);
+        a.subStepTimer.setEnabled(false);
         return;
     }
-    segment(raster, a.Midpoint_Vertex[m - 1], a.Midpoint_Vertex[m], s, kBlack, kGreen);
-    a.Midpoint_Pos = m + 1;
-    if (a.Midpoint_Pos >= length)
-        a.Timer2.setEnabled(false);
+    segment(raster, a.midpoints[m - 1], a.midpoints[m], s, kBlack, kGreen);
+    a.midpointPos = m + 1;
+    if (a.midpointPos >= length)
+        a.subStepTimer.setEnabled(false);
 }
 
 } // namespace korvex

@@ -10,7 +10,7 @@
 
 namespace korvex {
 
-inline constexpr std::int32_t TIMER2_INTERVAL = 100;
+inline constexpr std::int32_t kSubStepInterval = 100;
 inline constexpr const char* kNoTimers = "No timers available";
 
 // A platform timer as the animation relies on it. An enabled timer with interval 0 never ticks;
@@ -29,30 +29,30 @@ struct TimerState {
 };
 
 struct Animation {
-    std::int32_t SegmentPos = 0;
-    std::int32_t Midpoint_Pos = 0;
-    TVertexArray Midpoint_Vertex;
-    TimerState Timer1; // segment steps
-    TimerState Timer2; // sub-steps
+    std::int32_t segmentPos = 0;
+    std::int32_t midpointPos = 0;
+    TVertexArray midpoints;
+    TimerState segmentTimer; // segment steps: the window's Timer1 follows it
+    TimerState subStepTimer; // sub-steps: the window's Timer2 follows it
 };
 
 // Round((T * 1000) * TimeScale), ties to even, as an unsigned 32-bit interval (its low 32 bits).
 // A value that cannot be computed raises the arithmetic fault.
 std::uint32_t tickInterval(double T, double TimeScale);
 
-// Animate: clears the area; for a toolpath of at least one step starts Timer1 with the tick
-// interval of step 0 (10 ms for 0) and returns true, after which the window enables AutoScale.
+// Animate: clears the area; for a toolpath of at least one step starts the segment timer with the
+// tick interval of step 0 (10 ms for 0) and returns true, after which the window enables AutoScale.
 // An empty toolpath only clears the area.
 bool animate(Animation& a, Raster& raster, const TVertexArray& toolpath, const ViewSettings& s);
 
 // Stops both timers, as after a tick that failed: a failure would come again at every tick.
 void stop(Animation& a);
 
-// One tick of Timer1: redraws the previous segment in Draw's colours, draws the current one red
-// and yellow, and prepares its sub-steps.
+// One tick of the segment timer: redraws the previous segment in Draw's colours, draws the current
+// one red and yellow, and prepares its sub-steps.
 void segmentStep(Animation& a, Raster& raster, const TVertexArray& toolpath, const ViewSettings& s);
 
-// One tick of Timer2: the next piece of the current segment, G black and D green.
+// One tick of the sub-step timer: the next piece of the current segment, G black and D green.
 void subStep(Animation& a, Raster& raster, const ViewSettings& s);
 
 } // namespace korvex

@@ -9,17 +9,17 @@ namespace {
 
 template <class Map> void drawPolyline(Raster& raster, const TVertexArray& toolpath, Map map) {
     Pixel p = map(toolpath.front());
-    raster.MoveTo(p.x, p.y);
+    raster.moveTo(p.x, p.y);
     for (std::size_t i = 1; i < toolpath.size(); ++i) {
         p = map(toolpath[i]);
-        raster.LineTo(p.x, p.y);
+        raster.lineTo(p.x, p.y);
     }
 }
 
 } // namespace
 
 void drawToolpath(Raster& raster, const TVertexArray& toolpath, const ViewSettings& settings) {
-    raster.FillRect(0, 0, raster.width(), raster.height());
+    raster.fillRect(0, 0, raster.width(), raster.height());
     if (toolpath.empty())
         return;
     const int h = raster.height();

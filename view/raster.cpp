@@ -20,7 +20,7 @@ Raster::Raster(int width, int height)
     : width_(width), height_(height),
       pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kWhite) {}
 
-void Raster::FillRect(int left, int top, int right, int bottom) {
+void Raster::fillRect(int left, int top, int right, int bottom) {
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, width_);
@@ -30,7 +30,7 @@ void Raster::FillRect(int left, int top, int right, int bottom) {
                     std::max(right - left, 0), brush_);
 }
 
-void Raster::MoveTo(std::int32_t x, std::int32_t y) {
+void Raster::moveTo(std::int32_t x, std::int32_t y) {
     penX_ = x;
     penY_ = y;
 }
@@ -38,7 +38,7 @@ void Raster::MoveTo(std::int32_t x, std::int32_t y) {
 // Pixel t of a line (t = 0 .. L-1 along its major axis, of length L; the minor axis has length
 // Q <= L) is major0 + t steps and minor0 + m(t) steps, m(t) = floor((2tQ + L) / 2L): the nearest
 // minor position, halves away from the start. Pixel L, the end, is left out.
-void Raster::LineTo(std::int32_t x, std::int32_t y) {
+void Raster::lineTo(std::int32_t x, std::int32_t y) {
     const std::int32_t x0 = penX_, y0 = penY_;
     penX_ = x;
     penY_ = y;

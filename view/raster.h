@@ -26,12 +26,12 @@ class Raster {
     const Colour* data() const { return pixels_.data(); }
 
     // Fills [left, right) x [top, bottom), clipped to the picture, with the brush (white).
-    void FillRect(int left, int top, int right, int bottom);
+    void fillRect(int left, int top, int right, int bottom);
     void setPenColour(Colour colour) { pen_ = colour; }
-    void MoveTo(std::int32_t x, std::int32_t y);
+    void moveTo(std::int32_t x, std::int32_t y);
     // A one-pixel line from the pen position up to but not including (x, y), which becomes the
     // pen position. Only the pixels inside the picture are visited, however far away the ends.
-    void LineTo(std::int32_t x, std::int32_t y);
+    void lineTo(std::int32_t x, std::int32_t y);
 
   private:
     bool inside(std::int32_t x, std::int32_t y) const {
