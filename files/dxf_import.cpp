@@ -14,9 +14,20 @@ namespace {
 // ends.
 constexpr std::uint64_t kShortestVertex = 14;
 
-// Whether the next line is `word`. A line too long to hold is no word looked for.
+// Whether the next line is `word`. A line in pieces is compared piece by piece; with the
+// reader's real long-line limit its first piece alone is longer than any word looked for.
 bool nextLineIs(LineReader& lines, std::string_view word) {
-    return lines.readLine() == word && !lines.lineContinues();
+    std::string_view piece = lines.readLine();
+    if (!lines.lineContinues()) [[likely]]
+        return piece == word;
+    for (;;) {
+        if (word.substr(0, piece.size()) != piece)
+            return false;
+        word.remove_prefix(piece.size());
+        if (!lines.lineContinues())
+            return word.empty();
+        piece = lines.readMore();
+    }
 }
 
 // The next line's number. A line too long to hold is read in pieces into the number rules.

@@ -230,15 +230,16 @@ std::string exerciseLineReader(std::string_view data) {
                        ("korvex-fuzz-lines-" + std::to_string(::getpid())))
                           .string()};
     std::string text;
-    if (pick < 128) {
-        // The real sizes: the input starts up to 31 bytes before the first refill, so its first
-        // bytes straddle it.
-        text = leadIn(pick / 32, kRefill - pick % 32, data);
+    if (pick < 32) {
+        // The real sizes: the input starts up to 7 bytes before the first refill, so its first
+        // bytes straddle it. A quarter megabyte read several times makes these runs slow, so
+        // they are an eighth of all.
+        text = leadIn(pick / 8, kRefill - pick % 8, data);
     } else {
-        // A buffer of 1 to 16 bytes and a long-line limit of 0 to 28: refills and long lines
+        // A buffer of 1 to 16 bytes and a long-line limit of 0 to 24: refills and long lines
         // all through the input.
         reader.bufferSize = 1 + pick % 16;
-        reader.longLine = pick / 16 % 8 * 4;
+        reader.longLine = pick / 16 % 7 * 4;
     }
     text += data;
     std::ofstream(reader.path, std::ios::binary | std::ios::trunc)

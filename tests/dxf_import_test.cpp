@@ -253,6 +253,45 @@ TEST(DxfImport, long_lines_read_as_the_whole_line_reads) {
     std::filesystem::remove(path);
 }
 
+// With a tiny buffer and long-line limit every line comes in pieces, split everywhere; even
+// "VERTEX" and " 10" then arrive in pieces.
+TEST(DxfImport, lines_split_at_every_place_read_as_whole_lines) {
+    const std::string texts[] = {
+        dxf({{"0", "0"}, {"30", "40"}, {"30", "0"}}),
+        dxf({{" 1.5E+02 ", "-7"}}, "\n"),
+        "VERTEX\r\n 11\r\n9\r\n 10\r\n1\r\n 20\r\n2\r\n",
+        "VERTEXX\r\nVERTE\r\n 1\r\n 100\r\nVERTEX\n 10\n3\n 20\n4\n",
+        "VERTEX\r\n 10\r\n1,5\r\n 20\r\n2\r\n",
+        "  0\r\nVERTEX\r\n  8\r\n0\r\n 10\r\n1.5\r\n",
+        "VERTEX\n 10\n1\n 20\n2\x1a\n",
+    };
+    const auto path = std::filesystem::temp_directory_path() / "korvex_dxf_split.dxf";
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::ofstream(path, std::ios::binary) << text;
+        Import imp;
+        const std::string g = importOutcome([&](TVertexArray& t) { imp.g(text, t); });
+        const std::string d = importOutcome([&](TVertexArray& t) { imp.d(text, t); });
+        for (std::size_t buffer = 1; buffer <= 5; ++buffer) {
+            for (std::size_t longLine = 0; longLine <= 3; ++longLine) {
+                SCOPED_TRACE(std::to_string(buffer) + " byte buffer, long from " +
+                             std::to_string(longLine));
+                EXPECT_EQ(importOutcome([&](TVertexArray& t) {
+                              LineReader r(path.string(), buffer, longLine);
+                              importXGLines(r, imp.ctx(), t);
+                          }),
+                          g);
+                EXPECT_EQ(importOutcome([&](TVertexArray& t) {
+                              LineReader r(path.string(), buffer, longLine);
+                              importXDLines(r, imp.ctx(), t);
+                          }),
+                          d);
+            }
+        }
+    }
+    std::filesystem::remove(path);
+}
+
 TEST(DxfImport, one_point_imports_at_any_speed_and_negative_speed_is_allowed) {
     Import imp;
     imp.speed = 0;
