@@ -182,7 +182,9 @@ class LongRecordLine {
     char last_ = 0;          // byte size_ - 1
 };
 
-void readLongRecordLine(LineReader& lines, std::string_view first, TVertex& step) {
+// Out of line, so that the per-line loop of readCutLines stays small.
+[[gnu::noinline]] void readLongRecordLine(LineReader& lines, std::string_view first,
+                                          TVertex& step) {
     LongRecordLine record;
     record.feed(first);
     while (lines.lineContinues())

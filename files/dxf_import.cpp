@@ -14,12 +14,10 @@ namespace {
 // ends.
 constexpr std::uint64_t kShortestVertex = 14;
 
-// Whether the next line is `word`. A line in pieces is compared piece by piece; with the
-// reader's real long-line limit its first piece alone is longer than any word looked for.
-bool nextLineIs(LineReader& lines, std::string_view word) {
-    std::string_view piece = lines.readLine();
-    if (!lines.lineContinues()) [[likely]]
-        return piece == word;
+// The rest of a line that came in pieces, compared with `word`. With the reader's real long-line
+// limit its first piece alone is longer than any word looked for. Kept out of line so that the
+// per-line paths below stay small.
+[[gnu::noinline]] bool piecesAre(LineReader& lines, std::string_view piece, std::string_view word) {
     for (;;) {
         if (word.substr(0, piece.size()) != piece)
             return false;
@@ -30,16 +28,29 @@ bool nextLineIs(LineReader& lines, std::string_view word) {
     }
 }
 
-// The next line's number. A line too long to hold is read in pieces into the number rules.
-double readNumberLine(LineReader& lines) {
-    const std::string_view first = lines.readLine();
-    if (!lines.lineContinues()) [[likely]]
-        return readNumber(first);
+// A number whose line came in pieces, read with the number rules.
+[[gnu::noinline]] double readNumberPieces(LineReader& lines, std::string_view first) {
     NumberTextSummary text;
     text.feed(first);
     while (lines.lineContinues())
         text.feed(lines.readMore());
     return text.read();
+}
+
+// Whether the next line is `word`.
+bool nextLineIs(LineReader& lines, std::string_view word) {
+    const std::string_view line = lines.readLine();
+    if (!lines.lineContinues()) [[likely]]
+        return line == word;
+    return piecesAre(lines, line, word);
+}
+
+// The next line's number.
+double readNumberLine(LineReader& lines) {
+    const std::string_view line = lines.readLine();
+    if (!lines.lineContinues()) [[likely]]
+        return readNumber(line);
+    return readNumberPieces(lines, line);
 }
 
 // After "VERTEX": the first " 10" announces X; the line after X (group code 20) is skipped;
