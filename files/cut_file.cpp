@@ -212,19 +212,19 @@ void writeCutFile(const std::string& path, const TVertexArray& toolpath) {
 }
 
 TVertexArray readCutLines(LineReader& lines) {
-    TVertexArray steps;
+    TVertexArray toolpath;
     // The shortest record that reads, "T:0 XG:0 YG:0 XD:0 YD:0" and a line end, is 24 bytes.
-    steps.reserve(detail::reserveAhead(lines.sizeHint(), 24));
+    toolpath.reserve(detail::reserveAhead(lines.sizeHint(), 24));
     while (!lines.atEnd()) {
         const std::string_view line = lines.readLine();
         if (line.empty() || line.front() != 'T')
             continue;
         if (lines.lineContinues()) [[unlikely]]
-            readLongRecordLine(lines, line, steps.emplace_back());
+            readLongRecordLine(lines, line, toolpath.emplace_back());
         else
-            readRecordLine(line, steps.emplace_back());
+            readRecordLine(line, toolpath.emplace_back());
     }
-    return steps;
+    return toolpath;
 }
 
 double totalTime(const TVertexArray& toolpath) {
@@ -236,9 +236,9 @@ double totalTime(const TVertexArray& toolpath) {
 
 double readCutFile(const std::string& path, TVertexArray& toolpath) {
     LineReader lines(path);
-    TVertexArray steps = readCutLines(lines);
-    const double total = totalTime(steps);
-    toolpath = std::move(steps);
+    TVertexArray read = readCutLines(lines); // the old toolpath stays until all of it is read
+    const double total = totalTime(read);
+    toolpath = std::move(read);
     return total;
 }
 

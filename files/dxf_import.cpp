@@ -82,19 +82,19 @@ TimingReference timingReferenceOf(std::string_view text) {
 }
 
 std::size_t importXGLines(LineReader& lines, const ImportContext& ctx, TVertexArray& toolpath) {
-    TVertexArray steps;
-    steps.reserve(detail::reserveAhead(lines.sizeHint(), kShortestVertex));
+    TVertexArray imported;
+    imported.reserve(detail::reserveAhead(lines.sizeHint(), kShortestVertex));
     while (!lines.atEnd()) {
         if (!nextLineIs(lines, "VERTEX"))
             continue;
-        TVertex& step = steps.emplace_back();
+        TVertex& step = imported.emplace_back();
         readPoint(lines, step.XG, step.YG);
-        if (timesThisProfile(ctx, TimingReference::G) && steps.size() > 1) {
-            const TVertex& prev = steps[steps.size() - 2];
+        if (timesThisProfile(ctx, TimingReference::G) && imported.size() > 1) {
+            const TVertex& prev = imported[imported.size() - 2];
             step.T = distanceOver(prev.XG, prev.YG, step.XG, step.YG, ctx.speed);
         }
     }
-    toolpath = std::move(steps);
+    toolpath = std::move(imported);
     return toolpath.size();
 }
 
@@ -104,24 +104,24 @@ std::size_t importXG(const std::string& path, const ImportContext& ctx, TVertexA
 }
 
 void importXDLines(LineReader& lines, const ImportContext& ctx, TVertexArray& toolpath) {
-    TVertexArray steps = toolpath;
+    TVertexArray imported = toolpath;
     std::size_t i = 0;
     while (!lines.atEnd()) {
         if (!nextLineIs(lines, "VERTEX"))
             continue;
-        if (i == steps.size())
+        if (i == imported.size())
             break; // every step has its D point
-        TVertex& step = steps[i];
+        TVertex& step = imported[i];
         readPoint(lines, step.XD, step.YD);
         if (timesThisProfile(ctx, TimingReference::D)) {
             // The first point has no move before it.
             step.T = i == 0 ? 0
-                            : distanceOver(steps[i - 1].XD, steps[i - 1].YD, step.XD, step.YD,
+                            : distanceOver(imported[i - 1].XD, imported[i - 1].YD, step.XD, step.YD,
                                            ctx.speed);
         }
         ++i;
     }
-    toolpath = std::move(steps);
+    toolpath = std::move(imported);
 }
 
 void importXD(const std::string& path, const ImportContext& ctx, TVertexArray& toolpath) {

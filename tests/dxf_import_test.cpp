@@ -58,14 +58,8 @@ struct Import {
     }
 };
 
-std::vector<std::array<double, 5>> rows(const TVertexArray& t) {
-    std::vector<std::array<double, 5>> out;
-    for (const auto& v : t)
-        out.push_back({v.T, v.XG, v.YG, v.XD, v.YD});
-    return out;
-}
-
-using Rows = std::vector<std::array<double, 5>>;
+using test::rows;
+using test::Rows;
 
 TEST(DxfImport, worked_example_timed_by_g) {
     Import imp;
