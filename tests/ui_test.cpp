@@ -585,7 +585,7 @@ class UiTest : public QObject {
     }
 
     void help_window_content() {
-        QVERIFY(help->Image1->pixmap().isNull()); // the pictures load when first shown
+        QVERIFY(help->Memo1 == nullptr); // the content is made when first shown
         form->Button8->click();
         const QStringList lines = help->Memo1->toPlainText().split('\n');
         QCOMPARE(lines.size(), 14);

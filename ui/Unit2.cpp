@@ -56,7 +56,13 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     setFont(openSans(11));
     // Closing the main window ends the program even while this one is shown.
     setAttribute(Qt::WA_QuitOnClose, false);
+}
 
+// The text box, the fonts and the pictures cost more than the main window itself, and few runs
+// open the help, so its content is made when it is first shown.
+void TForm2::build() {
+    if (Memo1 != nullptr)
+        return;
     Image1 = new QLabel(this);
     Image1->setGeometry(50, 416, 700, 415);
     Image1->installEventFilter(this);
@@ -91,14 +97,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     Label1->move(672, 52);
     Label1->adjustSize();
     Label1->setAttribute(Qt::WA_NoMousePropagation);
-}
 
-// Decoding the pictures and scaling the logo cost more than the rest of the start-up, and few
-// runs open the help, so they are loaded when it is first shown.
-void TForm2::loadArtwork() {
-    if (artworkLoaded_)
-        return;
-    artworkLoaded_ = true;
     Image1->setPixmap(QPixmap(QStringLiteral(":/machine.png")));
     const QPixmap logo(QStringLiteral(":/logo.png"));
     if (!logo.isNull()) {
@@ -114,7 +113,7 @@ void TForm2::loadArtwork() {
 }
 
 void TForm2::showCentred() {
-    loadArtwork();
+    build();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
@@ -133,7 +132,7 @@ void TForm2::mousePressEvent(QMouseEvent*) {
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress && Memo1 != nullptr) {
         if (watched == Image1)
             FormClick();
         else if (watched == Memo1->viewport())

@@ -14,10 +14,11 @@ class TForm2 : public QWidget {
   public:
     explicit TForm2(QWidget* parent = nullptr);
 
-    QPlainTextEdit* Memo1;
-    QLabel* Image1;
-    QLabel* Label1;
-    QLabel* Image2; // the logo; no handler refers to it
+    // Made when the window is first shown.
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Image2 = nullptr; // the logo; no handler refers to it
 
     // Shows the window centred on the desktop.
     void showCentred();
@@ -31,8 +32,7 @@ class TForm2 : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void loadArtwork();
-    bool artworkLoaded_ = false;
+    void build();
 };
 
 // The fourteen lines of the help text.
