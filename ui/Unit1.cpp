@@ -131,9 +131,7 @@ void TForm1::createControls() {
     Button10->setEnabled(false);
 
     Timer1 = new PlatformTimer(this);
-    Timer2 = new PlatformTimer(this);
-    Anim.subStepTimer.interval =
-        50; // never used: each timer gets its interval before it is enabled
+    Timer2 = new PlatformTimer(this); // each timer gets its interval before it is enabled
 
     edits_ = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11};
 }
