@@ -1,5 +1,6 @@
 // Cut files: record lines, byte-exact writing, the reader's cutting rules, errors, safe save.
 #include "files/cut_file.h"
+#include "folder_test.h"
 #include "model/error.h"
 #include "model/number_text.h"
 #include "test_support.h"
@@ -42,29 +43,12 @@ bool sameSteps(const TVertexArray& a, const TVertexArray& b) {
     return true;
 }
 
-class CutFile : public ::testing::Test {
+class CutFile : public test::FolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("korvex_cut_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string file(const std::string& name, const std::string& content) {
-        const auto p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << content;
-        return p.string();
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::size_t entries() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
-
-    fs::path dir_;
 };
 
 TEST_F(CutFile, writes_the_example_byte_for_byte) {

@@ -1,5 +1,6 @@
 // Safe save: what each kind of target becomes, interrupted saves, long names, owners and modes.
 #include "files/safe_file_writer.h"
+#include "folder_test.h"
 #include "model/error.h"
 #include "model/number_text.h"
 #include "test_support.h"
@@ -140,22 +141,8 @@ bool exitedNormally(const ChildEnd& end) {
     return WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
 }
 
-class SafeSave : public ::testing::Test {
+class SafeSave : public test::FolderTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("korvex_save_" + std::string(info->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string file(const std::string& name, const std::string& content) {
-        const auto p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << content;
-        return p.string();
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
     // Everything under the folder, relative to it: a temporary file left anywhere shows here.
     std::set<std::string> tree() const {
         std::set<std::string> names;
@@ -163,8 +150,6 @@ class SafeSave : public ::testing::Test {
             names.insert(e.path().lexically_relative(dir_).string());
         return names;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(SafeSave, writes_into_a_fifo_and_keeps_it_a_fifo) {
