@@ -1,0 +1,124 @@
+// A controller's G-code dialect and limits: what the G-code writer needs to know of a machine.
+#pragma once
+
+#include "model/error.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvex {
+
+// The four wire-end axes in toolpath order.
+enum class Axis { XG = 0, YG = 1, XD = 2, YD = 3 };
+inline constexpr std::array<std::string_view, 4> kAxisKeys{"xg", "yg", "xd", "yd"};
+
+enum class Units { Millimetres, Inches };
+
+// How a controller takes F. Inverse time (G93) states each move's duration; feed per minute
+// (G94) states a speed along a length that each controller measures its own way.
+enum class FeedMode { InverseTime, PerMinute };
+
+// The length a G94 feed is measured along:
+//   XyzFirst    LinuxCNC: the XYZ length when X, Y or Z move, else the UVW length
+//   AllAxes     the grbl family: the length over all axes
+//   LongerPlane Marlin: the longer of the two towers' lengths
+enum class LengthRule { XyzFirst, AllAxes, LongerPlane };
+
+// How a dwell's P word is written.
+enum class DwellUnit { Seconds, Milliseconds };
+
+struct AxisRange {
+    double min = 0;
+    double max = 0;
+
+    bool operator==(const AxisRange&) const = default;
+};
+
+struct MachineProfile {
+    std::string name;        // the built-in name, or the file's name without its extension
+    std::string description; // one line, shown by `korvex-cli machines`
+
+    std::array<char, 4> axes{}; // the letter of each wire-end axis, in Axis order
+    Units units = Units::Millimetres;
+    double scale = 1; // machine units per drawing unit
+    int decimals = 4; // of positions; F is written with as many as its exactness needs
+    std::size_t maxLineLength = 255;
+
+    FeedMode feedMode = FeedMode::InverseTime;
+    LengthRule lengthRule = LengthRule::XyzFirst;
+    double travelFeed = 600; // machine units per minute, for the approach and the park
+    // The fastest each tower's wire end may move, machine units per minute.
+    double maxSpeedG = 1200;
+    double maxSpeedD = 1200;
+    // LinuxCNC runs a G93 move no slower than this many machine units per minute of its XYZ
+    // length whenever X or Y move; 0 for controllers without such a floor.
+    double inverseTimeFloor = 0;
+
+    std::string heatOn; // "{power}" stands for heatPower
+    double heatPower = 0;
+    std::string heatOff;
+    double preheat = 0; // seconds of dwell after heat on
+    DwellUnit dwellUnit = DwellUnit::Seconds;
+
+    std::vector<std::string> startBlock; // lines after the units and absolute mode
+    std::vector<std::string> endBlock;   // lines after the park, before the end code
+    std::vector<double> park;            // four positions in machine units, or none
+    std::string endCode = "M2";          // M2, M30, or empty for none (Marlin has neither)
+    bool percent = false;                // '%' as first and last line
+
+    std::array<AxisRange, 4> travel{}; // machine units, in Axis order
+
+    // LinuxCNC's AXIS preview of a foam machine: (AXIS,XY_Z_POS,..) and (AXIS,UV_Z_POS,..).
+    bool displayComments = false;
+    double xyZ = 0;
+    double uvZ = 0;
+
+    bool operator==(const MachineProfile&) const = default;
+};
+
+// The largest profile file read: a profile is a page of text, so anything bigger is not one.
+inline constexpr std::size_t kMaxMachineProfileSize = 1024 * 1024;
+inline constexpr const char* kMachineProfileTooLarge =
+    "Too large for a machine profile (over 1 MiB)";
+
+// A machine name that is neither built in nor a file: for korvex-cli a usage error, unlike a
+// profile file that cannot be read. Its message lists the built-in names.
+class UnknownMachineError : public Error {
+  public:
+    explicit UnknownMachineError(std::string_view name);
+};
+
+// The names of the built-in profiles, in the order `korvex-cli machines` lists them.
+std::vector<std::string> builtInMachineNames();
+
+bool isBuiltInMachine(std::string_view name);
+
+// A built-in profile as TOML text, for the user to copy and edit: the profile file itself,
+// comments included. Throws UnknownMachineError for an unknown name.
+std::string builtInMachineToml(std::string_view name);
+
+// A built-in profile; throws UnknownMachineError for an unknown name.
+MachineProfile builtInMachine(std::string_view name);
+
+// Reads a profile from TOML text. `source` names the text in messages (a file's path). An
+// unknown key, a value of the wrong type or out of range, or a missing key throws Error with
+// "SOURCE:LINE:COLUMN: " and what is wrong; for a missing key the position is the table's that
+// should hold it. The profile's name is `source`.
+MachineProfile parseMachineProfile(std::string_view toml, std::string_view source);
+
+// Reads a profile file; its name is the file's name without its extension. Errors in the text
+// begin with the path as given ("PATH:LINE:COLUMN: "); errors of the file itself carry the
+// message alone, as every reader of the core gives them, and the caller names the file: the
+// input/output messages of files/io_error.h (a folder is "Access denied") and
+// kMachineProfileTooLarge for a file over kMaxMachineProfileSize.
+MachineProfile readMachineProfile(const std::string& path);
+
+// A built-in name, or else a path to a TOML file. Throws UnknownMachineError for a text that
+// is neither a built-in name nor an existing file, unless it has a '/' or ends in ".toml": that
+// is meant as a path, and a missing file is reported as readMachineProfile reports it.
+MachineProfile machineProfile(std::string_view nameOrPath);
+
+} // namespace korvex
