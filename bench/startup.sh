@@ -18,10 +18,11 @@ for run in 1 2 3 4 5; do
   app=$!
   until win=$(xdotool search --onlyvisible --name '^Korvex - Foam cutting$' 2>/dev/null); do sleep 0.005; done
   shown=$(date +%s%N)
-  # Confirm it is painted: the TimeScale edit is yellow.
+  # Confirm it is painted: the TimeScale edit is yellow. The client area is the window's lowest
+  # 1000 pixels, under the menu bar.
   eval "$(xdotool getwindowgeometry --shell "$win" | sed 's/^X=/wx=/;s/^Y=/wy=/')"
   "$probe" grab "$work/shot.png" 2>/dev/null
-  colour=$("$probe" pixel "$work/shot.png" $((wx + 560)) $((wy + 51)) 2>/dev/null)
+  colour=$("$probe" pixel "$work/shot.png" $((wx + 560)) $((wy + HEIGHT - 1000 + 51)) 2>/dev/null)
   kill "$app"; wait "$app" 2>/dev/null || true
   ms=$(((shown - start) / 1000000))
   times+=("$ms")

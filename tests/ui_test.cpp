@@ -5,6 +5,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
+#include "ui/main_window.h"
 #include "ui/platform_timer.h"
 #include "ui/raster_view.h"
 #include "view/raster.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -163,20 +166,79 @@ class UiTest : public QObject {
             QVERIFY(!b->autoDefault() && !b->isDefault());
     }
 
-    void focus_order_skips_disabled_and_hidden() {
-        const QList<QWidget*> expected{
-            form->Button1, form->Edit1, form->Edit2,  form->Edit3,  form->Edit4,   form->Button4,
-            form->Button5, form->Edit5, form->Edit6,  form->Edit7,  form->Button7, form->Edit8,
-            form->Button8, form->Edit9, form->Edit10, form->Edit11, form->Button9, form->Button11};
-        // Follow the focus chain as Tab does: disabled and hidden controls are passed over.
-        QList<QWidget*> seen{form->Button1};
-        for (QWidget* w = form->Button1->nextInFocusChain(); w != form->Button1;
+    // Follows the focus chain as Tab does: disabled and hidden controls are passed over.
+    static void checkFocusOrder(const TForm1& f) {
+        const QList<QWidget*> expected{f.Button1, f.Edit1,   f.Edit2,   f.Edit3, f.Edit4,
+                                       f.Button4, f.Button5, f.Edit5,   f.Edit6, f.Edit7,
+                                       f.Button7, f.Edit8,   f.Button8, f.Edit9, f.Edit10,
+                                       f.Edit11,  f.Button9, f.Button11};
+        QList<QWidget*> seen{f.Button1};
+        for (QWidget* w = f.Button1->nextInFocusChain(); w != f.Button1;
              w = w->nextInFocusChain()) {
             if (w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) &&
-                w->parentWidget() == form.get())
+                w->parentWidget() == &f)
                 seen << w;
         }
         QCOMPARE(seen, expected);
+    }
+
+    void focus_order_skips_disabled_and_hidden() { checkFocusOrder(*form); }
+
+    // The menu bar lies outside the client area: the form inside the window is the standalone
+    // form, control for control, below the bar.
+    void menu_bar_sits_above_the_unchanged_client_area() {
+        MainWindow window(*dialogs, *help);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TForm1& client = window.form();
+        QCOMPARE(window.centralWidget(), &client);
+        const QRect bar = window.menuBar()->geometry();
+        QVERIFY(bar.height() > 0);
+        QCOMPARE(bar, QRect(0, 0, 1094, bar.height()));
+        QCOMPARE(client.geometry(), QRect(0, bar.height(), 1094, 1000));
+        QCOMPARE(window.size(), QSize(1094, 1000 + bar.height()));
+        QCOMPARE(window.windowTitle(), QString("Korvex - Foam cutting"));
+
+        const auto controls = [](const QWidget& w) {
+            return w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        };
+        const QList<QWidget*> inWindow = controls(client);
+        const QList<QWidget*> alone = controls(*form);
+        QVERIFY(!alone.isEmpty());
+        QCOMPARE(inWindow.size(), alone.size());
+        for (qsizetype i = 0; i < alone.size(); ++i) {
+            QCOMPARE(inWindow[i]->metaObject(), alone[i]->metaObject());
+            QCOMPARE(inWindow[i]->geometry(), alone[i]->geometry());
+            QCOMPARE(inWindow[i]->isVisible(), alone[i]->isVisible());
+            QCOMPARE(inWindow[i]->isEnabled(), alone[i]->isEnabled());
+        }
+        checkFocusOrder(client);
+    }
+
+    void menu_offers_export_and_quit() {
+        MainWindow window(*dialogs, *help);
+        window.show();
+        const QList<QAction*> menus = window.menuBar()->actions();
+        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus[0]->text(), QString("&File"));
+        QStringList items;
+        for (const QAction* a : menus[0]->menu()->actions())
+            items << a->text();
+        QCOMPARE(items, (QStringList{"&Export G-code…", "", "&Quit"}));
+        QCOMPARE(window.quitAction->shortcut(), QKeySequence("Ctrl+Q"));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window.form(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!window.isVisible());
+    }
+
+    // Open .cut file names the file in the top-level window's caption.
+    void window_caption_follows_the_opened_file() {
+        MainWindow window(*dialogs, *help);
+        window.show();
+        dialogs->answers = {data("example.cut")};
+        window.form().Button1->click();
+        QCOMPARE(window.windowTitle(), data("example.cut"));
     }
 
     void set_applies_and_colours() {

@@ -1,9 +1,9 @@
 // Program start: the main window, then the help window, hidden; the event loop until the main
 // window closes.
 #include "model/number_text.h"
-#include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/dialogs.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -23,9 +23,9 @@ int main(int argc, char** argv) {
 
     korvex::QtDialogs dialogs;
     korvex::TForm2 help;
-    korvex::TForm1 form(dialogs, help);
+    korvex::MainWindow window(dialogs, help);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        form.move(screen->availableGeometry().center() - form.rect().center());
-    form.show();
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
     return QApplication::exec();
 }

@@ -48,13 +48,20 @@ main=$(wait_window "Korvex - Foam cutting")
 check "main window appears" "yes" "$([ -n "$main" ] && echo yes || echo no)"
 [ -n "$main" ] || { finish; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^X=/wx=/;s/^Y=/wy=/')"
+# The menu bar sits above the 1094 × 1000 client area, which fills the rest of the window; from
+# here on (wx, wy) is the client area's corner and click() takes client coordinates.
+bar=$((HEIGHT - 1000))
+check_true "menu bar above the client area" "$bar pixels" '[ "$bar" -gt 0 ] && [ "$WIDTH" -eq 1094 ]'
+wy=$((wy + bar))
+click() { xdotool mousemove --window "$main" "$1" $(($2 + bar)) click 1; }
 sleep 0.5
 shot start
+check_true "File in the menu bar" "dark text" '[ "$(darkest start 4 $((-bar)) 40 "$bar")" -lt 80 ]'
 check "XD DXF disabled at start" disabled "$(state_of start 144 84 100 25)"
 check "Open .cut file enabled at start" enabled "$(state_of start 24 40 100 25)"
 
 # XG DXF, type the profile's path into the dialog, accept the message.
-xdotool mousemove --window "$main" 74 96 click 1
+click 74 96
 dialog=$(wait_window "Open existing file")
 check "open dialog appears" "yes" "$([ -n "$dialog" ] && echo yes || echo no)"
 xdotool windowfocus --sync "$dialog" 2>/dev/null
@@ -76,7 +83,7 @@ check "Animate enabled" enabled "$(state_of after_import 264 40 100 25)"
 check "AutoScale still disabled" disabled "$(state_of after_import 144 128 100 25)"
 
 # Help shows the help window; a click on its background hides it.
-xdotool mousemove --window "$main" 1013 84 click 1
+click 1013 84
 helpwin=$(wait_window "Help")
 check "help window appears" "yes" "$([ -n "$helpwin" ] && echo yes || echo no)"
 sleep 0.5
@@ -90,7 +97,7 @@ sleep 0.5
 check "help hidden after click" "" "$(xdotool search --onlyvisible --name '^Help$' 2>/dev/null)"
 
 # Open .cut file, then Draw: known points of both profiles in the drawing area at (24, 224).
-xdotool mousemove --window "$main" 74 52 click 1
+click 74 52
 dialog=$(wait_window "Open existing file")
 xdotool windowfocus --sync "$dialog" 2>/dev/null
 xdotool key ctrl+a
@@ -101,7 +108,7 @@ xdotool windowfocus --sync "$box" 2>/dev/null
 xdotool key Return
 for _ in $(seq 50); do xdotool search --onlyvisible --name '^korvex$' >/dev/null 2>&1 || break; sleep 0.1; done
 check "caption is the opened file" "$work/example.cut" "$(xdotool getwindowname "$main")"
-xdotool mousemove --window "$main" 194 52 click 1
+click 194 52
 sleep 0.5
 shot drawn
 pixel() { "$probe" pixel "$shots/$1.png" $((wx + $2)) $((wy + $3)) 2>/dev/null; }
@@ -112,12 +119,12 @@ check "AutoScale enabled after Draw" enabled "$(state_of drawn 144 128 100 25)"
 
 # Typing turns an edit white; AutoScale turns them all yellow again.
 edits="448,40 576,40 712,40 840,40 712,96 840,96 576,96 448,96 448,152 576,152 712,152"
-xdotool mousemove --window "$main" 820 51 click 1
+click 820 51
 xdotool type "1"
 sleep 0.3
 shot typed
 check "typed edit white" "255 255 255" "$(pixel typed $((712 + 115)) $((40 + 12)))"
-xdotool mousemove --window "$main" 194 140 click 1
+click 194 140
 sleep 0.5
 shot autoscaled
 yellow=0
@@ -129,7 +136,7 @@ check "all edits yellow after AutoScale" 11 "$yellow"
 # Animate after AutoScale (scale 17.62, offsets 256 and 0) and wait until it has ended: the first
 # segment is redrawn in Draw's colours, the last one is covered by its sub-steps, G black and
 # D green, and nothing stays red or yellow.
-xdotool mousemove --window "$main" 314 52 click 1
+click 314 52
 sleep 5
 shot animated
 count() { "$probe" count "$shots/$1.png" $((wx + 24 + $2)) $((wy + 224 + $3)) "$4" "$5" $6 $7 $8 2>/dev/null; }

@@ -1,0 +1,37 @@
+// The top-level window: a menu bar over the main form, sized so the form keeps its own size.
+#include "ui/main_window.h"
+
+#include "ui/Unit1.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace korvex {
+
+MainWindow::MainWindow(Dialogs& dialogs, TForm2& help) : form_(new TForm1(dialogs, help, this)) {
+    // The form owns the caption (Open .cut file shows the file's path there); the top-level
+    // window carries it.
+    setWindowTitle(form_->windowTitle());
+    connect(form_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+    const QSize client = form_->size();
+    createMenu();
+    setCentralWidget(form_);
+    // The menu bar's height as the main window's layout will give it, so the form keeps its size.
+    QMenuBar* bar = menuBar();
+    int barHeight = bar->heightForWidth(client.width());
+    if (barHeight < 0)
+        barHeight = bar->sizeHint().height();
+    resize(client.width(), client.height() + barHeight);
+}
+
+void MainWindow::createMenu() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    exportAction = file->addAction(QStringLiteral("&Export G-code…"));
+    file->addSeparator();
+    quitAction = file->addAction(QStringLiteral("&Quit"));
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quitAction, &QAction::triggered, this, &QWidget::close);
+}
+
+} // namespace korvex
