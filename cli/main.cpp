@@ -1,4 +1,5 @@
 // korvex-cli: batch conversion of profiles to cut files, and cut-file totals, on the window's core.
+#include "cli/command_options.h"
 #include "cli/terminal_text.h"
 #include "files/cut_file.h"
 #include "files/dxf_import.h"
@@ -15,6 +16,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,8 @@
 namespace {
 
 using korvex::Error;
+using korvex::cli::CommandOptions;
+using korvex::cli::UsageError;
 
 constexpr const char* kUsage =
     "Usage:\n"
@@ -54,11 +58,6 @@ constexpr const char* kUsage =
     "         settings given (as texts, like the settings edits) or fitted by --autoscale,\n"
     "         and prints the settings it applied.\n"
     "speeds   prints, for every step from 1 on, its index, the D speed and the G speed.\n";
-
-// Wrong arguments: the usage goes to standard error, exit status 2.
-struct UsageError {
-    std::string what;
-};
 
 void printLine(std::FILE* to, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), to);
@@ -89,41 +88,24 @@ struct ConvertArgs {
 
 ConvertArgs parseConvert(std::span<const std::string_view> args) {
     ConvertArgs a;
-    std::vector<std::string> positional;
-    bool haveOut = false;
-    auto value = [&](std::size_t& i, std::string_view flag) -> std::string {
-        if (i + 1 >= args.size())
-            throw UsageError{std::string(flag) + " needs a value"};
-        return std::string(args[++i]);
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "-o") {
-            a.outPath = value(i, arg);
-            haveOut = true;
-        } else if (arg == "--speed") {
-            a.speedText = value(i, arg);
-        } else if (arg == "--timing") {
-            a.timingText = value(i, arg);
-        } else if (arg == "--project") {
-            if (i + 3 >= args.size())
-                throw UsageError{"--project needs three values"};
-            a.project = {std::string(args[i + 1]), std::string(args[i + 2]),
-                         std::string(args[i + 3])};
-            i += 3;
-        } else if (arg.size() > 1 && arg.front() == '-') {
-            throw UsageError{"unknown option " + std::string(arg)};
-        } else {
-            positional.emplace_back(arg);
-        }
-    }
-    if (positional.empty() || positional.size() > 2)
+    std::array<std::string, 3> project;
+    CommandOptions options;
+    const CLI::Option* out = options.value("-o", a.outPath);
+    options.value("--speed", a.speedText);
+    options.value("--timing", a.timingText);
+    const CLI::Option* projected = options.values("--project", project);
+    options.parse(args);
+    options.rejectUnknown();
+    const std::vector<std::string>& files = options.files();
+    if (files.empty() || files.size() > 2)
         throw UsageError{"convert takes one or two profile files"};
-    if (!haveOut)
+    if (out->count() == 0)
         throw UsageError{"convert needs -o OUT.cut"};
-    a.gPath = positional[0];
-    if (positional.size() == 2)
-        a.dPath = positional[1];
+    a.gPath = files[0];
+    if (files.size() == 2)
+        a.dPath = files[1];
+    if (projected->count() > 0)
+        a.project = project;
     return a;
 }
 
@@ -152,10 +134,17 @@ int runConvert(std::span<const std::string_view> argv) {
     return 0;
 }
 
+// The one file of a command without options; anything else is a usage error.
+std::string oneCutFile(std::span<const std::string_view> args, const char* usage) {
+    CommandOptions options;
+    options.parse(args);
+    if (!options.unknown().empty() || options.files().size() != 1)
+        throw UsageError{usage};
+    return options.files()[0];
+}
+
 int runTotal(std::span<const std::string_view> argv) {
-    if (argv.size() != 1 || (argv[0].size() > 1 && argv[0].front() == '-'))
-        throw UsageError{"total takes one cut file"};
-    const std::string path(argv[0]);
+    const std::string path = oneCutFile(argv, "total takes one cut file");
     korvex::TVertexArray toolpath;
     double total = 0;
     onFile(path, [&] { total = korvex::readCutFile(path, toolpath); });
@@ -166,53 +155,37 @@ int runTotal(std::span<const std::string_view> argv) {
 struct RenderArgs {
     std::string cutPath;
     std::string outPath;
-    korvex::SettingsTexts texts;
+    // The view settings as texts, each the settings field's own default unless given.
+    std::string scale{korvex::SettingsTexts{}.Scale};
+    std::string offsetX{korvex::SettingsTexts{}.OffsetX};
+    std::string offsetY{korvex::SettingsTexts{}.OffsetY};
+    std::string xdOffset{korvex::SettingsTexts{}.XDOffset};
+    std::string ydOffset{korvex::SettingsTexts{}.YDOffset};
     bool autoscale = false;
 };
 
 RenderArgs parseRender(std::span<const std::string_view> args) {
     RenderArgs a;
-    std::vector<std::string_view> positional;
-    bool haveOut = false;
-    bool explicitView = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        auto value = [&]() -> std::string_view {
-            if (i + 1 >= args.size())
-                throw UsageError{std::string(arg) + " needs a value"};
-            return args[++i];
-        };
-        if (arg == "-o") {
-            a.outPath = value();
-            haveOut = true;
-        } else if (arg == "--scale") {
-            a.texts.Scale = value();
-            explicitView = true;
-        } else if (arg == "--offset-x") {
-            a.texts.OffsetX = value();
-            explicitView = true;
-        } else if (arg == "--offset-y") {
-            a.texts.OffsetY = value();
-            explicitView = true;
-        } else if (arg == "--xd-offset") {
-            a.texts.XDOffset = value();
-        } else if (arg == "--yd-offset") {
-            a.texts.YDOffset = value();
-        } else if (arg == "--autoscale") {
-            a.autoscale = true;
-        } else if (arg.size() > 1 && arg.front() == '-') {
-            throw UsageError{"unknown option " + std::string(arg)};
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() != 1)
+    CommandOptions options;
+    const CLI::Option* out = options.value("-o", a.outPath);
+    // The scale and the two offsets are what --autoscale fits.
+    const std::array<const CLI::Option*, 3> view{options.value("--scale", a.scale),
+                                                 options.value("--offset-x", a.offsetX),
+                                                 options.value("--offset-y", a.offsetY)};
+    options.value("--xd-offset", a.xdOffset);
+    options.value("--yd-offset", a.ydOffset);
+    options.flag("--autoscale", a.autoscale);
+    options.parse(args);
+    options.rejectUnknown();
+    if (options.files().size() != 1)
         throw UsageError{"render takes one cut file"};
-    if (!haveOut)
+    if (out->count() == 0)
         throw UsageError{"render needs -o OUT.png"};
+    const bool explicitView =
+        std::any_of(view.begin(), view.end(), [](const CLI::Option* o) { return o->count() > 0; });
     if (a.autoscale && explicitView)
         throw UsageError{"--autoscale chooses the scale and offsets itself"};
-    a.cutPath = positional[0];
+    a.cutPath = options.files()[0];
     return a;
 }
 
@@ -234,15 +207,21 @@ int runRender(std::span<const std::string_view> argv) {
     RenderArgs args = parseRender(argv);
     korvex::TVertexArray toolpath;
     onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
-    korvex::AutoScaleTexts fitted;
     if (args.autoscale) {
-        fitted = korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
-        args.texts.Scale = fitted.scale;
-        args.texts.OffsetX = fitted.offsetX;
-        args.texts.OffsetY = fitted.offsetY;
+        korvex::AutoScaleTexts fitted =
+            korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
+        args.scale = std::move(fitted.scale);
+        args.offsetX = std::move(fitted.offsetX);
+        args.offsetY = std::move(fitted.offsetY);
     }
+    korvex::SettingsTexts texts;
+    texts.Scale = args.scale;
+    texts.OffsetX = args.offsetX;
+    texts.OffsetY = args.offsetY;
+    texts.XDOffset = args.xdOffset;
+    texts.YDOffset = args.ydOffset;
     korvex::ViewSettings settings;
-    korvex::applySettingsTexts(args.texts, settings);
+    korvex::applySettingsTexts(texts, settings);
     using korvex::numberText;
     printLine(stdout,
               "Scale: " + numberText(settings.Scale) + " OffsetX: " + numberText(settings.OffsetX) +
@@ -256,9 +235,7 @@ int runRender(std::span<const std::string_view> argv) {
 }
 
 int runSpeeds(std::span<const std::string_view> argv) {
-    if (argv.size() != 1 || (argv[0].size() > 1 && argv[0].front() == '-'))
-        throw UsageError{"speeds takes one cut file"};
-    const std::string path(argv[0]);
+    const std::string path = oneCutFile(argv, "speeds takes one cut file");
     korvex::TVertexArray toolpath;
     onFile(path, [&] { korvex::readCutFile(path, toolpath); });
     const korvex::SpeedProfile speeds = korvex::speedProfile(toolpath);

@@ -1,0 +1,76 @@
+// A korvex-cli command's options on CLI11, its parse errors reported in korvex-cli's own words.
+#include "cli/command_options.h"
+
+// The whole library here: App.hpp alone lacks the formatter and config-reader definitions.
+#include <CLI/CLI.hpp>
+
+namespace korvex::cli {
+
+namespace {
+
+// More files than anyone types: every argument that is not an option lands in the one list.
+constexpr int kAnyNumber = 1 << 29;
+
+// The message for an option the arguments ran out before: CLI11 names the option first in its
+// own message, and that name is the one typed, as each of our options has a single name.
+std::string ourMessage(const CLI::App& app, const CLI::ParseError& e) {
+    static constexpr std::array<const char*, 3> kCount{"a value", "two values", "three values"};
+    const std::string_view what = e.what();
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string name = option->get_name();
+        const int count = option->get_items_expected_max();
+        if (!option->get_positional() && what.starts_with(name + ": ") && count >= 1 &&
+            count <= static_cast<int>(kCount.size()))
+            return name + " needs " + kCount[static_cast<std::size_t>(count - 1)];
+    }
+    return std::string(what);
+}
+
+} // namespace
+
+CommandOptions::CommandOptions() {
+    app_.set_help_flag();
+    app_.allow_extras();
+    app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // Not CLI11's list option: that one splits an argument like "[a,b]" into two.
+    app_.add_option("files", files_)
+        ->expected(kAnyNumber, kAnyNumber)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+CLI::Option* CommandOptions::value(const std::string& name, std::string& to) {
+    return app_.add_option(name, to);
+}
+
+CLI::Option* CommandOptions::values(const std::string& name, std::array<std::string, 3>& to) {
+    return app_.add_option(name, to);
+}
+
+CLI::Option* CommandOptions::flag(const std::string& name, bool& to) {
+    return app_.add_flag(name, to)->disable_flag_override();
+}
+
+void CommandOptions::parse(std::span<const std::string_view> args) {
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app_.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        // An unknown option seen before the failure came first on the command line.
+        rejectUnknown();
+        throw UsageError{ourMessage(app_, e)};
+    }
+}
+
+std::vector<std::string> CommandOptions::unknown() const {
+    return app_.remaining();
+}
+
+void CommandOptions::rejectUnknown() const {
+    const std::vector<std::string> options = unknown();
+    if (!options.empty())
+        throw UsageError{"unknown option " + options.front()};
+}
+
+} // namespace korvex::cli

@@ -1,0 +1,51 @@
+// A korvex-cli command's options on CLI11, its parse errors reported in korvex-cli's own words.
+#pragma once
+
+#include <CLI/App.hpp>
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvex::cli {
+
+// Wrong arguments: the message, then the usage on standard error, exit status 2.
+struct UsageError {
+    std::string what;
+};
+
+// The files of a command and its options. An option takes the arguments after it whatever they
+// look like, so "--offset-y -3" and "-o -x" read as typed; given twice, the last one counts.
+// CLI11's help is left out: korvex-cli has its own usage text.
+class CommandOptions {
+  public:
+    CommandOptions();
+    CommandOptions(const CommandOptions&) = delete;
+    CommandOptions& operator=(const CommandOptions&) = delete;
+
+    // Each returns the option, whose count() says whether it was given.
+    CLI::Option* value(const std::string& name, std::string& to);
+    CLI::Option* values(const std::string& name, std::array<std::string, 3>& to);
+    CLI::Option* flag(const std::string& name, bool& to);
+
+    // Throws UsageError for an option that the arguments run out before it has its values
+    // ("-o needs a value", "--project needs three values"), or for an unknown option typed
+    // before it.
+    void parse(std::span<const std::string_view> args);
+
+    // The arguments that looked like options but are none, in the order typed.
+    std::vector<std::string> unknown() const;
+    // Throws UsageError "unknown option X" for the first of them.
+    void rejectUnknown() const;
+
+    const std::vector<std::string>& files() const { return files_; }
+
+  private:
+    CLI::App app_;
+    std::vector<std::string> files_;
+};
+
+} // namespace korvex::cli
