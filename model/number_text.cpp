@@ -190,6 +190,91 @@ std::string integerText(std::int64_t value) {
     return std::string(buf, writeIntegerText(buf, value));
 }
 
+namespace {
+
+constexpr double kPow10[kFixedDecimalsMax + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                  1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+
+// value * 10^decimals rounded to an integer, when one multiplication decides it: below 2^40 the
+// product is off by at most 2^-13, so away from a tie by more than 2^-12 its rounding is that
+// of the exact product. Every 10^decimals here is exact.
+bool fixedDigitsFast(double value, int decimals, std::int64_t& n) {
+    const double p = value * kPow10[decimals];
+    if (!(std::fabs(p) < 0x1p40))
+        return false;
+    const double r = std::nearbyint(p);
+    if (std::fabs(std::fabs(p - r) - 0.5) < 0x1p-12)
+        return false;
+    n = static_cast<std::int64_t>(r);
+    return true;
+}
+
+// n / 10^decimals written with its trailing zeros dropped.
+char* writeScaledInteger(char* out, std::int64_t n, int decimals) {
+    while (decimals > 0 && n % 10 == 0) {
+        n /= 10;
+        --decimals;
+    }
+    if (n < 0)
+        *out++ = '-';
+    std::uint64_t u = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    char tmp[24];
+    int len = 0;
+    do {
+        tmp[len++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0 || len <= decimals);
+    for (int i = len - 1; i >= 0; --i) {
+        *out++ = tmp[i];
+        if (i == decimals && i > 0)
+            *out++ = '.';
+    }
+    return out;
+}
+
+// The exact path: to_chars rounds the value's exact decimal expansion.
+char* writeFixedSlow(char* out, double value, int decimals) {
+    char buf[kFixedTextMax + 8];
+    char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals).ptr;
+    if (decimals > 0) {
+        while (end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
+    }
+    const char* begin = buf;
+    if (end - begin == 2 && buf[0] == '-' && buf[1] == '0')
+        ++begin;
+    std::memcpy(out, begin, static_cast<std::size_t>(end - begin));
+    return out + (end - begin);
+}
+
+} // namespace
+
+char* writeFixedText(char* out, double value, int decimals) {
+    std::int64_t n;
+    if (fixedDigitsFast(value, decimals, n)) [[likely]]
+        return writeScaledInteger(out, n, decimals);
+    return writeFixedSlow(out, value, decimals);
+}
+
+std::string fixedText(double value, int decimals) {
+    char buf[kFixedTextMax];
+    return std::string(buf, writeFixedText(buf, value, decimals));
+}
+
+double fixedValue(double value, int decimals) {
+    std::int64_t n;
+    if (fixedDigitsFast(value, decimals, n)) [[likely]]
+        return n == 0 ? 0.0 : static_cast<double>(n) / kPow10[decimals]; // both exact: one rounding
+    char buf[kFixedTextMax];
+    const char* end = writeFixedSlow(buf, value, decimals);
+    double read = 0;
+    std::from_chars(buf, end, read);
+    return read;
+}
+
 char thousandsSeparatorFrom(std::string_view localeSeparator) {
     // A multi-byte separator such as a no-break space cannot be one character of a text.
     if (localeSeparator.empty())

@@ -16,6 +16,18 @@ inline constexpr std::size_t kNumberTextMax = 24;
 char* writeNumberText(char* out, double value);
 std::string numberText(double value);
 
+// Fixed-point format, for controllers that take no E notation: `value` (finite) rounded to
+// `decimals` places (0..kFixedDecimalsMax; nearest, an exact tie to even), '.' as decimal
+// separator, no trailing zeros, no trailing '.', never "-0". Writes at most kFixedTextMax
+// characters and returns the end.
+inline constexpr int kFixedDecimalsMax = 20;
+inline constexpr std::size_t kFixedTextMax = 1 + 309 + 1 + kFixedDecimalsMax;
+char* writeFixedText(char* out, double value, int decimals);
+std::string fixedText(double value, int decimals);
+// The number that the fixed-point text of `value` reads back as: what a reader of the text
+// computes with.
+double fixedValue(double value, int decimals);
+
 // Decimal digits, '-' in front when negative.
 char* writeIntegerText(char* out, std::int64_t value);
 std::string integerText(std::int64_t value);

@@ -1,0 +1,455 @@
+// G-code for a machine profile: a first pass times and checks every step, a second writes.
+#include "machine/gcode_writer.h"
+
+#include "files/safe_file_writer.h"
+#include "model/arith.h"
+#include "model/error.h"
+#include "model/number_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace korvex {
+
+namespace {
+
+using Point = std::array<double, 4>; // positions as written, machine units, in Axis order
+
+// What a step becomes in the program.
+enum class Kind {
+    LeftOut,     // no time and no movement: nothing to do
+    Dwell,       // time without movement: G4
+    InverseTime, // G1 in G93, F = 60 / time
+    PerMinute,   // G1 in G94, F along the controller's length
+};
+
+struct StepPlan {
+    Kind kind = Kind::LeftOut;
+    double time = 0; // seconds, after retiming and slowing
+    double feed = 0;
+    int feedDecimals = 0;
+    bool retimed = false;
+    double slowedBy = 1;
+};
+
+// Twelve significant digits: 60 / F gives back the time to better than 1e-11, and the digits
+// times their power of ten stay below 2^40, where the fixed-point writer is fast.
+int feedDecimals(double f) {
+    constexpr double kTen[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+    int d = 11;
+    for (double p : kTen) {
+        if (f < p)
+            break;
+        --d;
+    }
+    for (double scaled = f; d < kFixedDecimalsMax && scaled < 1 && scaled > 0; scaled *= 10)
+        ++d;
+    return std::max(d, 0);
+}
+
+std::string stepPrefix(std::size_t step) {
+    return "Step " + integerText(static_cast<std::int64_t>(step)) + ": ";
+}
+
+[[noreturn]] void throwBadTime(std::size_t step, double t) {
+    throw Error(stepPrefix(step) + "a time of " + numberText(t) + " s cannot be cut");
+}
+
+std::string_view unitsText(const MachineProfile& p) {
+    return p.units == Units::Inches ? "in" : "mm";
+}
+
+// Marlin's dialect: feed per minute along the longer tower's length, ';' comments, no G93/G94.
+bool isMarlinDialect(const MachineProfile& p) {
+    return p.feedMode == FeedMode::PerMinute && p.lengthRule == LengthRule::LongerPlane;
+}
+
+class Planner {
+  public:
+    Planner(const MachineProfile& profile, bool strict) : p_(profile), strict_(strict) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = p_.axes[k];
+            xyz_[k] = c == 'X' || c == 'Y' || c == 'Z';
+            uvw_[k] = c == 'U' || c == 'V' || c == 'W';
+        }
+    }
+
+    Point point(const TVertex& v, std::size_t step) const {
+        const Point scaled{v.XG * p_.scale, v.YG * p_.scale, v.XD * p_.scale, v.YD * p_.scale};
+        return checkedPoint(scaled, stepPrefix(step));
+    }
+
+    // The park position is in machine units already.
+    Point checkedPoint(const Point& scaled, const std::string& prefix) const {
+        Point w;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double s = scaled[k];
+            w[k] = std::isfinite(s) ? fixedValue(s, p_.decimals) : s;
+            const AxisRange& r = p_.travel[k];
+            if (!(w[k] >= r.min && w[k] <= r.max))
+                throw Error(prefix + std::string(1, p_.axes[k]) + " at " + numberText(w[k]) +
+                            " is outside the travel " + numberText(r.min) + " to " +
+                            numberText(r.max));
+        }
+        return w;
+    }
+
+    bool inverseTime() const { return p_.feedMode == FeedMode::InverseTime; }
+
+    StepPlan plan(const Point& from, const Point& to, double t, std::size_t step) const {
+        if (!std::isfinite(t) || t < 0)
+            throwBadTime(step, t);
+        Point d;
+        bool moving = false;
+        for (std::size_t k = 0; k < 4; ++k) {
+            // The difference of the two texts, exactly as a decimal: two written positions
+            // differ from their decimals by a little each.
+            d[k] = fixedValue(to[k] - from[k], p_.decimals);
+            moving |= d[k] != 0;
+        }
+        StepPlan s;
+        s.time = t;
+        if (!moving) {
+            s.kind = t == 0 ? Kind::LeftOut : Kind::Dwell;
+            return s;
+        }
+        const double lg = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+        const double ld = std::sqrt(d[2] * d[2] + d[3] * d[3]);
+        const double fastest = 60 * std::max(lg / p_.maxSpeedG, ld / p_.maxSpeedD);
+        if (t == 0) {
+            s.time = fastest;
+            s.retimed = true;
+        } else if (fastest > t * (1 + 1e-9)) {
+            if (strict_)
+                throwTooFast(step, t, lg, ld);
+            s.time = fastest;
+            s.slowedBy = fastest / t;
+        }
+        if (p_.feedMode == FeedMode::InverseTime) {
+            const double l = p_.inverseTimeFloor > 0 ? xyzFirstLength(d) : 0;
+            if (l * 60 < p_.inverseTimeFloor * s.time) {
+                s.kind = Kind::PerMinute;
+                s.feed = 60 * l / s.time;
+            } else {
+                s.kind = Kind::InverseTime;
+                s.feed = 60 / s.time;
+            }
+        } else {
+            s.kind = Kind::PerMinute;
+            s.feed = 60 * ruleLength(d, lg, ld) / s.time;
+        }
+        s.feedDecimals = feedDecimals(s.feed);
+        if (!std::isfinite(s.feed) || fixedValue(s.feed, s.feedDecimals) == 0)
+            throwBadTime(step, t);
+        return s;
+    }
+
+  private:
+    // LinuxCNC's length: X, Y and Z when any of them moves, else U, V and W, else the rest.
+    double xyzFirstLength(const Point& d) const {
+        double xyz = 0, uvw = 0, rest = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            (xyz_[k] ? xyz : uvw_[k] ? uvw : rest) += d[k] * d[k];
+        return std::sqrt(xyz > 0 ? xyz : uvw > 0 ? uvw : rest);
+    }
+
+    double ruleLength(const Point& d, double lg, double ld) const {
+        switch (p_.lengthRule) {
+        case LengthRule::XyzFirst:
+            return xyzFirstLength(d);
+        case LengthRule::AllAxes:
+            return std::sqrt(lg * lg + ld * ld);
+        case LengthRule::LongerPlane:
+            break;
+        }
+        return std::max(lg, ld);
+    }
+
+    [[noreturn]] void throwTooFast(std::size_t step, double t, double lg, double ld) const {
+        const bool g = lg / p_.maxSpeedG >= ld / p_.maxSpeedD;
+        const std::string units = std::string(unitsText(p_)) + "/min";
+        throw Error(stepPrefix(step) + "the " + (g ? "G" : "D") + " tower would move at " +
+                    fixedText(60 * (g ? lg : ld) / t, 1) + " " + units +
+                    ", faster than its top speed of " +
+                    numberText(g ? p_.maxSpeedG : p_.maxSpeedD) + " " + units);
+    }
+
+    const MachineProfile& p_;
+    bool strict_;
+    std::array<bool, 4> xyz_{}, uvw_{};
+};
+
+struct Prepared {
+    GcodeSummary summary;
+    bool parks = false;
+    Point park{};
+};
+
+// Every step planned once, before anything is written: its errors stop the export here.
+Prepared firstPass(const TVertexArray& toolpath, const MachineProfile& profile,
+                   const Planner& planner) {
+    if (toolpath.empty())
+        throw Error("The toolpath has no steps to write");
+    Prepared prep;
+    GcodeSummary& sum = prep.summary;
+    sum.steps = toolpath.size();
+    if (!std::isfinite(toolpath[0].T) || toolpath[0].T < 0)
+        throwBadTime(0, toolpath[0].T);
+    Point at = planner.point(toolpath[0], 0);
+    for (std::size_t i = 1; i < toolpath.size(); ++i) {
+        const Point to = planner.point(toolpath[i], i);
+        const StepPlan s = planner.plan(at, to, toolpath[i].T, i);
+        at = to;
+        if (s.kind == Kind::LeftOut) {
+            ++sum.leftOut;
+            continue;
+        }
+        ++sum.moves;
+        sum.totalTime = fadd(sum.totalTime, s.time);
+        sum.retimed += s.retimed;
+        if (s.slowedBy > 1) {
+            ++sum.slowed;
+            if (s.slowedBy > sum.worstFactor) {
+                sum.worstFactor = s.slowedBy;
+                sum.worstStep = i;
+            }
+        }
+        sum.feedPerMinute += s.kind == Kind::PerMinute && planner.inverseTime();
+    }
+    if (!profile.park.empty()) {
+        if (profile.park.size() != 4)
+            throw Error("The park position needs 4 values, not " +
+                        integerText(static_cast<std::int64_t>(profile.park.size())));
+        prep.parks = true;
+        prep.park = planner.checkedPoint(
+            {profile.park[0], profile.park[1], profile.park[2], profile.park[3]}, "Park: ");
+    }
+    return prep;
+}
+
+// Source names come from outside: nothing in them may close the comment, open another or
+// start a new line, so no file name can smuggle a G-code word in.
+std::string commentSafe(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f || c == '(' || c == ')' || c == ';')
+            c = '_';
+    }
+    return out;
+}
+
+// The whole line's length with the longest texts a move line holds.
+constexpr std::size_t kMoveLineMax = 2 + 5 * (2 + kFixedTextMax) + 1;
+
+class StringSink {
+  public:
+    char* reserve(std::size_t n) {
+        if (text_.size() - used_ < n)
+            text_.resize(std::max(2 * text_.size(), used_ + n));
+        return text_.data() + used_;
+    }
+    void advance(std::size_t n) { used_ += n; }
+    std::string take() {
+        text_.resize(used_);
+        return std::move(text_);
+    }
+
+  private:
+    std::string text_;
+    std::size_t used_ = 0;
+};
+
+template <class Sink> class Emitter {
+  public:
+    Emitter(Sink& out, const MachineProfile& profile)
+        : out_(out), p_(profile), semicolons_(isMarlinDialect(profile)) {}
+
+    // `step` names the step in a too-long line's message; kNoStep for the program's own lines.
+    static constexpr std::size_t kNoStep = static_cast<std::size_t>(-1);
+
+    void line(std::string_view text, std::size_t step = kNoStep) {
+        if (text.size() > p_.maxLineLength)
+            throwTooLong(text, step);
+        char* o = out_.reserve(text.size() + 1);
+        std::memcpy(o, text.data(), text.size());
+        o[text.size()] = '\n';
+        out_.advance(text.size() + 1);
+    }
+
+    // Comments only inform, so one too long for a line is shortened rather than refused.
+    void comment(std::string_view text) {
+        std::string c(semicolons_ ? "; " : "(");
+        const std::size_t frame = 2; // "; ", or "(" and ")"
+        if (frame + text.size() > p_.maxLineLength && p_.maxLineLength >= frame + 3) {
+            c += text.substr(0, p_.maxLineLength - frame - 3);
+            c += "...";
+        } else {
+            c += text;
+        }
+        if (!semicolons_)
+            c += ')';
+        line(c);
+    }
+
+    void move(const Point& w, double feed, int feedDecimals, std::size_t step = kNoStep) {
+        char* begin = out_.reserve(kMoveLineMax);
+        char* o = begin;
+        *o++ = 'G';
+        *o++ = '1';
+        for (std::size_t k = 0; k < 4; ++k) {
+            *o++ = ' ';
+            *o++ = p_.axes[k];
+            o = writeFixedText(o, w[k], p_.decimals);
+        }
+        *o++ = ' ';
+        *o++ = 'F';
+        o = writeFixedText(o, feed, feedDecimals);
+        const auto n = static_cast<std::size_t>(o - begin);
+        if (n > p_.maxLineLength) [[unlikely]]
+            throwTooLong(std::string_view(begin, n), step);
+        *o = '\n';
+        out_.advance(n + 1);
+    }
+
+    void dwell(double seconds, std::size_t step = kNoStep) {
+        const bool ms = p_.dwellUnit == DwellUnit::Milliseconds;
+        const double value = ms ? seconds * 1000 : seconds;
+        line("G4 P" + fixedText(value, ms ? 0 : feedDecimals(value)), step);
+    }
+
+  private:
+    [[noreturn]] void throwTooLong(std::string_view text, std::size_t step) const {
+        const std::string tail = integerText(static_cast<std::int64_t>(text.size())) +
+                                 " characters is longer than the " +
+                                 integerText(static_cast<std::int64_t>(p_.maxLineLength)) +
+                                 " the controller takes";
+        if (step != kNoStep)
+            throw Error(stepPrefix(step) + "its line of " + tail);
+        const bool cut = text.size() > 40;
+        throw Error("The line \"" + std::string(text.substr(0, cut ? 37 : 40)) +
+                    (cut ? "...\"" : "\"") + " of " + tail);
+    }
+
+    Sink& out_;
+    const MachineProfile& p_;
+    bool semicolons_;
+};
+
+std::string withPower(const MachineProfile& p) {
+    static constexpr std::string_view kPower = "{power}";
+    std::string text = p.heatOn;
+    const std::string power = fixedText(p.heatPower, p.decimals);
+    for (std::size_t at = text.find(kPower); at != std::string::npos;
+         at = text.find(kPower, at + power.size()))
+        text.replace(at, kPower.size(), power);
+    return text;
+}
+
+std::string countText(std::size_t n) {
+    return integerText(static_cast<std::int64_t>(n));
+}
+
+template <class Sink>
+void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile& p,
+                  const GcodeOptions& options, const Planner& planner, const Prepared& prep) {
+    Emitter<Sink> e(out, p);
+    const bool marlin = isMarlinDialect(p);
+    const GcodeSummary& sum = prep.summary;
+    if (p.percent)
+        e.line("%");
+    e.comment("Korvex G-code from " +
+              (options.source.empty() ? "a toolpath" : commentSafe(options.source)));
+    e.comment(countText(sum.steps) + " steps, " + countText(sum.moves) + " moves, " +
+              fixedText(sum.totalTime, 1) + " s");
+    if (p.displayComments && !marlin) {
+        e.line("(AXIS,XY_Z_POS," + fixedText(p.xyZ, p.decimals) + ")");
+        e.line("(AXIS,UV_Z_POS," + fixedText(p.uvZ, p.decimals) + ")");
+    }
+    e.line(p.units == Units::Inches ? "G20" : "G21");
+    e.line("G90");
+    for (const std::string& s : p.startBlock)
+        e.line(s);
+    // Never G0 into foam: the approach is a feed move at the travel feed.
+    if (!marlin)
+        e.line("G94");
+    const int travelDecimals = feedDecimals(p.travelFeed);
+    Point at = planner.point(toolpath[0], 0);
+    e.move(at, p.travelFeed, travelDecimals, 0);
+    if (!p.heatOn.empty())
+        e.line(withPower(p));
+    if (p.preheat > 0)
+        e.dwell(p.preheat);
+
+    Kind mode = Kind::PerMinute;
+    for (std::size_t i = 1; i < toolpath.size(); ++i) {
+        const Point to = planner.point(toolpath[i], i);
+        const StepPlan s = planner.plan(at, to, toolpath[i].T, i);
+        at = to;
+        if (s.kind == Kind::LeftOut)
+            continue;
+        if (s.kind == Kind::Dwell) {
+            e.dwell(s.time, i);
+            continue;
+        }
+        if (s.kind != mode) {
+            e.line(s.kind == Kind::InverseTime ? "G93" : "G94");
+            mode = s.kind;
+        }
+        e.move(to, s.feed, s.feedDecimals, i);
+    }
+
+    if (!p.heatOff.empty())
+        e.line(p.heatOff);
+    if (mode == Kind::InverseTime)
+        e.line("G94");
+    if (prep.parks)
+        e.move(prep.park, p.travelFeed, travelDecimals);
+    for (const std::string& s : p.endBlock)
+        e.line(s);
+    e.line(p.endCode);
+    if (p.percent)
+        e.line("%");
+}
+
+} // namespace
+
+std::string gcodeSummaryText(const GcodeSummary& s) {
+    std::string t = "Moves: " + countText(s.moves) +
+                    "  Total time: " + numberText(std::round(s.totalTime * 10) / 10) + " s";
+    if (s.slowed > 0)
+        t += "  Slowed to top speed: " + countText(s.slowed) + " (most: step " +
+             countText(s.worstStep) + ", " + numberText(std::round(s.worstFactor * 100) / 100) +
+             " times as long)";
+    if (s.retimed > 0)
+        t += "  Untimed, cut at top speed: " + countText(s.retimed);
+    if (s.leftOut > 0)
+        t += "  Left out (no time, no movement): " + countText(s.leftOut);
+    if (s.feedPerMinute > 0)
+        t += "  Too slow for inverse time, fed per minute: " + countText(s.feedPerMinute);
+    return t;
+}
+
+GcodeProgram gcodeProgram(const TVertexArray& toolpath, const MachineProfile& profile,
+                          const GcodeOptions& options) {
+    const Planner planner(profile, options.strict);
+    const Prepared prep = firstPass(toolpath, profile, planner);
+    StringSink out;
+    writeProgram(out, toolpath, profile, options, planner, prep);
+    return {out.take(), prep.summary};
+}
+
+GcodeSummary writeGcode(const std::string& path, const TVertexArray& toolpath,
+                        const MachineProfile& profile, const GcodeOptions& options) {
+    const Planner planner(profile, options.strict);
+    const Prepared prep = firstPass(toolpath, profile, planner);
+    SafeFileWriter file(path);
+    writeProgram(file, toolpath, profile, options, planner, prep);
+    file.commit();
+    return prep.summary;
+}
+
+} // namespace korvex
