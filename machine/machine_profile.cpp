@@ -104,6 +104,9 @@ class Table {
     }
 
     const toml::table& table(std::string_view key) const {
+        if (!table_.contains(key))
+            throw Error(position(source_, table_.source().begin) + "missing table [" +
+                        std::string(key) + "]");
         const toml::node& n = node(key);
         if (!n.is_table())
             fail(n, name(key) + " must be a table, not " + typeName(n.type()));

@@ -1,0 +1,466 @@
+// Machine profiles: the built-in dialects, every field read from TOML, exact positioned errors,
+// profile files on disk and the name-or-path choice.
+#include "files/io_error.h"
+#include "machine/machine_profile.h"
+#include "model/error.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace korvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::errorOf;
+
+const std::string kProfilesFolder = std::string(KORVEX_TEST_DATA) + "/../../machine/profiles";
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every key with a value unlike the defaults, integers where numbers are taken; no comments,
+// so the positions in the messages below are easy to check.
+const char* const kValid = R"(description = "test cutter"
+units = "mm"
+scale = 1
+decimals = 3
+max_line_length = 60
+[axes]
+xg = "X"
+yg = "Y"
+xd = "U"
+yd = "V"
+[feed]
+mode = "per-minute"
+length_rule = "longer-plane"
+travel = 500
+max_speed_g = 900.5
+max_speed_d = 800
+inverse_time_floor = 0
+[heat]
+on = "M3 S{power}"
+power = 255
+off = "M5"
+preheat = 1.5
+dwell_unit = "milliseconds"
+[program]
+start = ["G17", "M7"]
+end = ["M9"]
+park = [0, 0, 0, 0]
+end_code = "M30"
+percent = true
+[travel]
+xg = [0, 800]
+yg = [-10, 400]
+xd = [0, 800.5]
+yd = [0, 400]
+[display]
+comments = true
+xy_z = -5
+uv_z = 750
+)";
+
+MachineProfile validProfile() {
+    MachineProfile p;
+    p.name = "t";
+    p.description = "test cutter";
+    p.axes = {'X', 'Y', 'U', 'V'};
+    p.units = Units::Millimetres;
+    p.scale = 1;
+    p.decimals = 3;
+    p.maxLineLength = 60;
+    p.feedMode = FeedMode::PerMinute;
+    p.lengthRule = LengthRule::LongerPlane;
+    p.travelFeed = 500;
+    p.maxSpeedG = 900.5;
+    p.maxSpeedD = 800;
+    p.inverseTimeFloor = 0;
+    p.heatOn = "M3 S{power}";
+    p.heatPower = 255;
+    p.heatOff = "M5";
+    p.preheat = 1.5;
+    p.dwellUnit = DwellUnit::Milliseconds;
+    p.startBlock = {"G17", "M7"};
+    p.endBlock = {"M9"};
+    p.park = {0, 0, 0, 0};
+    p.endCode = "M30";
+    p.percent = true;
+    p.travel = {{{0, 800}, {-10, 400}, {0, 800.5}, {0, 400}}};
+    p.displayComments = true;
+    p.xyZ = -5;
+    p.uvZ = 750;
+    return p;
+}
+
+// kValid with the first `from` replaced by `to`.
+std::string edited(const std::string& from, const std::string& to) {
+    std::string text = kValid;
+    const auto at = text.find(from);
+    if (at == std::string::npos)
+        throw std::logic_error("not in the valid profile: " + from);
+    return text.replace(at, from.size(), to);
+}
+
+TEST(MachineProfile, reads_every_field) {
+    EXPECT_EQ(parseMachineProfile(kValid, "t"), validProfile());
+}
+
+TEST(MachineProfile, reads_each_choice_of_the_enumerations) {
+    struct Case {
+        const char* from;
+        const char* to;
+        void (*expect)(MachineProfile&);
+    };
+    const Case cases[] = {
+        {R"(units = "mm")", R"(units = "inch")",
+         [](MachineProfile& p) { p.units = Units::Inches; }},
+        {R"(mode = "per-minute")", R"(mode = "inverse-time")",
+         [](MachineProfile& p) { p.feedMode = FeedMode::InverseTime; }},
+        {R"(length_rule = "longer-plane")", R"(length_rule = "xyz-first")",
+         [](MachineProfile& p) { p.lengthRule = LengthRule::XyzFirst; }},
+        {R"(length_rule = "longer-plane")", R"(length_rule = "all-axes")",
+         [](MachineProfile& p) { p.lengthRule = LengthRule::AllAxes; }},
+        {R"(dwell_unit = "milliseconds")", R"(dwell_unit = "seconds")",
+         [](MachineProfile& p) { p.dwellUnit = DwellUnit::Seconds; }},
+        {R"(end_code = "M30")", R"(end_code = "M2")", [](MachineProfile& p) { p.endCode = "M2"; }},
+        {R"(end_code = "M30")", R"(end_code = "")", [](MachineProfile& p) { p.endCode = ""; }},
+        {"park = [0, 0, 0, 0]", "park = []", [](MachineProfile& p) { p.park.clear(); }},
+        {"park = [0, 0, 0, 0]", "park = [800, 400, 0.5, -0]",
+         [](MachineProfile& p) {
+             p.park = {800, 400, 0.5, 0};
+         }},
+        {"start = [\"G17\", \"M7\"]", "start = []", [](MachineProfile& p) { p.startBlock = {}; }},
+        {"scale = 1", "scale = 2.5e-1", [](MachineProfile& p) { p.scale = 0.25; }},
+        {"decimals = 3", "decimals = 0", [](MachineProfile& p) { p.decimals = 0; }},
+        {"decimals = 3", "decimals = 9", [](MachineProfile& p) { p.decimals = 9; }},
+        {"max_line_length = 60", "max_line_length = 40",
+         [](MachineProfile& p) { p.maxLineLength = 40; }},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        MachineProfile expected = validProfile();
+        c.expect(expected);
+        EXPECT_EQ(parseMachineProfile(edited(c.from, c.to), "t"), expected);
+    }
+}
+
+TEST(MachineProfile, refuses_a_broken_profile_with_the_place_and_the_fault) {
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown key", "preheat = 1.5", "colour = 1.5", R"(src:22:1: unknown key "heat.colour")"},
+        {"typo'd key", "scale = 1", "scle = 1",
+         R"(src:3:1: unknown key "scle" (did you mean "scale"?))"},
+        {"typo'd table", "[display]", "[displays]",
+         R"(src:35:2: unknown key "displays" (did you mean "display"?))"},
+        {"wrong type", "scale = 1", R"(scale = "1")",
+         R"(src:3:9: "scale" must be a number, not a string)"},
+        {"float for an integer", "decimals = 3", "decimals = 3.0",
+         R"(src:4:12: "decimals" must be an integer, not a float)"},
+        {"wrong type in a table", "percent = true", R"(percent = "yes")",
+         R"(src:29:11: "program.percent" must be true or false, not a string)"},
+        {"value for a table", "[axes]\nxg = \"X\"\nyg = \"Y\"\nxd = \"U\"\nyd = \"V\"\n",
+         "axes = \"XYUV\"\n", R"(src:6:8: "axes" must be a table, not a string)"},
+        {"missing key", "preheat = 1.5\n", "", R"(src:18:1: missing key "heat.preheat")"},
+        {"missing top-level key", "units = \"mm\"\n", "", R"(src:1:1: missing key "units")"},
+        {"missing table", "[display]\ncomments = true\nxy_z = -5\nuv_z = 750\n", "",
+         "src:1:1: missing table [display]"},
+        {"bad enum text", R"(units = "mm")", R"(units = "cm")",
+         R"(src:2:9: "units" must be "mm" or "inch", not "cm")"},
+        {"bad enum text of three", R"(length_rule = "longer-plane")", R"(length_rule = "xyz")",
+         R"(src:13:15: "feed.length_rule" must be "xyz-first", "all-axes" or "longer-plane", not "xyz")"},
+        {"bad end code", R"(end_code = "M30")", R"(end_code = "M1")",
+         R"(src:28:12: "program.end_code" must be "M2", "M30" or "", not "M1")"},
+        {"reserved letter", R"(xd = "U")", R"(xd = "F")",
+         R"(src:9:6: "axes.xd" cannot be "F": G-code reads that letter as another word)"},
+        {"two letters", R"(yg = "Y")", R"(yg = "YY")",
+         R"(src:8:6: "axes.yg" must be one capital letter, not "YY")"},
+        {"small letter", R"(yg = "Y")", R"(yg = "y")",
+         R"(src:8:6: "axes.yg" must be one capital letter, not "y")"},
+        {"duplicate letters", R"(yd = "V")", R"(yd = "X")",
+         R"(src:10:6: "axes.yd" repeats "X" of "axes.xg")"},
+        {"decimals above 9", "decimals = 3", "decimals = 10",
+         R"(src:4:12: "decimals" must be from 0 to 9, not 10)"},
+        {"decimals below 0", "decimals = 3", "decimals = -1",
+         R"(src:4:12: "decimals" must be from 0 to 9, not -1)"},
+        {"min equal to max", "yg = [-10, 400]", "yg = [400, 400]",
+         R"(src:32:6: "travel.yg" min 400 must be below its max 400)"},
+        {"min above max", "xd = [0, 800.5]", "xd = [900, 800.5]",
+         R"(src:33:6: "travel.xd" min 900 must be below its max 800.5)"},
+        {"travel of three numbers", "xg = [0, 800]", "xg = [0, 800, 900]",
+         R"(src:31:6: "travel.xg" must be [min, max], not 3 numbers)"},
+        {"text for a travel limit", "xg = [0, 800]", R"(xg = [0, "800"])",
+         R"(src:31:10: "travel.xg" max must be a number, not a string)"},
+        {"negative speed", "max_speed_d = 800", "max_speed_d = -800",
+         R"(src:16:15: "feed.max_speed_d" must be above 0, not -800)"},
+        {"zero travel feed", "travel = 500", "travel = 0",
+         R"(src:14:10: "feed.travel" must be above 0, not 0)"},
+        {"negative scale", "scale = 1", "scale = -1",
+         R"(src:3:9: "scale" must be above 0, not -1)"},
+        {"negative preheat", "preheat = 1.5", "preheat = -1.5",
+         R"(src:22:11: "heat.preheat" must be 0 or more, not -1.5)"},
+        {"negative inverse-time floor", "inverse_time_floor = 0", "inverse_time_floor = -0.1",
+         R"(src:17:22: "feed.inverse_time_floor" must be 0 or more, not -0.1)"},
+        {"not a number", "xy_z = -5", "xy_z = nan",
+         R"(src:37:8: "display.xy_z" must be a finite number, not Nan)"},
+        {"infinite", "uv_z = 750", "uv_z = -inf",
+         R"(src:38:8: "display.uv_z" must be a finite number, not -Inf)"},
+        {"multi-line start line", R"(start = ["G17", "M7"])", R"(start = ["G17", "M7\nM8"])",
+         R"(src:25:17: "program.start" item 2 must be one line without control characters)"},
+        {"end line of a number", R"(end = ["M9"])", "end = [9]",
+         R"(src:26:8: "program.end" item 1 must be a string, not an integer)"},
+        {"start line too long", R"(start = ["G17", "M7"])",
+         "start = [\"G17\", \"(" + std::string(59, 'x') + ")\"]",
+         R"(src:25:17: "program.start" item 2 is 61 characters long; the machine takes lines up to 60 (max_line_length))"},
+        {"heat text with a tab", R"(on = "M3 S{power}")", R"(on = "M3\tS{power}")",
+         R"(src:19:6: "heat.on" must be one line without control characters)"},
+        {"two-line description", R"(description = "test cutter")",
+         R"(description = "test\rcutter")",
+         R"(src:1:15: "description" must be one line without control characters)"},
+        {"line limit below 40", "max_line_length = 60", "max_line_length = 39",
+         R"(src:5:19: "max_line_length" must be at least 40, not 39)"},
+        {"park outside the travel", "park = [0, 0, 0, 0]", "park = [0, 0, 900, 0]",
+         R"(src:27:15: "program.park" xd 900 is outside travel.xd [0, 800.5])"},
+        {"park of two numbers", "park = [0, 0, 0, 0]", "park = [0, 0]",
+         R"(src:27:8: "program.park" must be [] or [xg, yg, xd, yd], not 2 numbers)"},
+        {"TOML syntax", "scale = 1",
+         "scale = ", R"(src:3:9: Error while parsing key-value pair: expected value, saw '\n')"},
+        {"duplicate key", "scale = 1", "scale = 1\nscale = 2",
+         R"(src:4:9: Error while parsing key-value pair: cannot redefine existing integer 'scale')"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(errorOf([&] { parseMachineProfile(edited(c.from, c.to), "src"); }), c.message);
+    }
+}
+
+TEST(MachineProfile, refuses_an_unknown_key_in_every_table) {
+    const char* const tables[] = {"[axes]",    "[feed]",   "[heat]",
+                                  "[program]", "[travel]", "[display]"};
+    ASSERT_GT(std::size(tables), 0u);
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        const std::string text = edited(table, std::string(table) + "\nextra = 1");
+        const std::string name = std::string(table).substr(1, std::string(table).size() - 2);
+        EXPECT_NE(errorOf([&] {
+                      parseMachineProfile(text, "src");
+                  }).find(": unknown key \"" + name + ".extra\""),
+                  std::string::npos);
+    }
+}
+
+// What each controller's profile must say for its G-code to run as timed.
+TEST(MachineProfile, built_in_dialects) {
+    struct Case {
+        const char* name;
+        std::array<char, 4> axes;
+        FeedMode feedMode;
+        LengthRule lengthRule;
+        double inverseTimeFloor;
+        DwellUnit dwellUnit;
+        const char* endCode;
+        bool displayComments;
+    };
+    const Case cases[] = {
+        {"linuxcnc",
+         {'X', 'Y', 'U', 'V'},
+         FeedMode::InverseTime,
+         LengthRule::XyzFirst,
+         0.1,
+         DwellUnit::Seconds,
+         "M2",
+         true},
+        {"grblhal",
+         {'X', 'Y', 'Z', 'A'},
+         FeedMode::InverseTime,
+         LengthRule::AllAxes,
+         0,
+         DwellUnit::Seconds,
+         "M2",
+         false},
+        {"grbl-mega-5x",
+         {'X', 'Y', 'Z', 'A'},
+         FeedMode::InverseTime,
+         LengthRule::AllAxes,
+         0,
+         DwellUnit::Seconds,
+         "M2",
+         false},
+        {"fluidnc",
+         {'X', 'Y', 'Z', 'A'},
+         FeedMode::InverseTime,
+         LengthRule::AllAxes,
+         0,
+         DwellUnit::Seconds,
+         "M2",
+         false},
+        {"marlin",
+         {'X', 'Y', 'U', 'V'},
+         FeedMode::PerMinute,
+         LengthRule::LongerPlane,
+         0,
+         DwellUnit::Milliseconds,
+         "",
+         false},
+    };
+    std::vector<std::string> names;
+    for (const Case& c : cases)
+        names.push_back(c.name);
+    ASSERT_EQ(builtInMachineNames(), names);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MachineProfile p = builtInMachine(c.name);
+        EXPECT_EQ(p.name, c.name);
+        EXPECT_EQ(p.axes, c.axes);
+        EXPECT_EQ(p.feedMode, c.feedMode);
+        EXPECT_EQ(p.lengthRule, c.lengthRule);
+        EXPECT_EQ(p.inverseTimeFloor, c.inverseTimeFloor);
+        EXPECT_EQ(p.dwellUnit, c.dwellUnit);
+        EXPECT_EQ(p.endCode, c.endCode);
+        EXPECT_EQ(p.displayComments, c.displayComments);
+        // The foam cutter defaults every dialect shares.
+        EXPECT_EQ(p.units, Units::Millimetres);
+        EXPECT_EQ(p.scale, 1);
+        EXPECT_EQ(p.decimals, 4);
+        EXPECT_EQ(p.travelFeed, 600);
+        EXPECT_EQ(p.maxSpeedG, 1200);
+        EXPECT_EQ(p.maxSpeedD, 1200);
+        EXPECT_EQ(p.preheat, 2);
+        EXPECT_EQ(p.heatOn, "M3 S{power}");
+        EXPECT_EQ(p.heatOff, "M5");
+        EXPECT_TRUE(p.park.empty());
+        EXPECT_FALSE(p.percent);
+        for (const AxisRange& r : {p.travel[0], p.travel[2]})
+            EXPECT_EQ(r, (AxisRange{0, 1000}));
+        for (const AxisRange& r : {p.travel[1], p.travel[3]})
+            EXPECT_EQ(r, (AxisRange{0, 500}));
+        EXPECT_GE(p.maxLineLength, 40u);
+        EXPECT_GT(p.heatPower, 0);
+    }
+}
+
+TEST(MachineProfile, built_in_text_is_the_profile_file_and_reads_back_the_same) {
+    const std::vector<std::string> names = builtInMachineNames();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string text = builtInMachineToml(name);
+        EXPECT_EQ(text, slurp(kProfilesFolder + "/" + name + ".toml"));
+        EXPECT_EQ(parseMachineProfile(text, name), builtInMachine(name));
+        EXPECT_EQ(readMachineProfile(kProfilesFolder + "/" + name + ".toml"), builtInMachine(name));
+        EXPECT_TRUE(isBuiltInMachine(name));
+        EXPECT_EQ(machineProfile(name), builtInMachine(name));
+    }
+}
+
+const char* const kUnknownMessage = "Unknown machine \"haas\": choose linuxcnc, grblhal, "
+                                    "grbl-mega-5x, fluidnc, marlin or a profile file";
+
+TEST(MachineProfile, unknown_built_in_name) {
+    EXPECT_FALSE(isBuiltInMachine("haas"));
+    EXPECT_FALSE(isBuiltInMachine("LinuxCNC"));
+    EXPECT_FALSE(isBuiltInMachine(""));
+    EXPECT_EQ(errorOf([] { builtInMachine("haas"); }), kUnknownMessage);
+    EXPECT_EQ(errorOf([] { builtInMachineToml("haas"); }), kUnknownMessage);
+    EXPECT_THROW(builtInMachine("haas"), UnknownMachineError);
+}
+
+class MachineProfileFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("korvex_machine_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string file(const std::string& name, const std::string& content) const {
+        const auto p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(MachineProfileFile, is_named_after_the_file) {
+    const std::string path = file("hot-wire.2.toml", kValid);
+    MachineProfile expected = validProfile();
+    expected.name = "hot-wire.2";
+    EXPECT_EQ(readMachineProfile(path), expected);
+    EXPECT_EQ(machineProfile(path), expected);
+}
+
+TEST_F(MachineProfileFile, errors_name_the_path_as_given) {
+    const std::string path = file("cutter.toml", edited("scale = 1", "scale = -1"));
+    EXPECT_EQ(errorOf([&] { readMachineProfile(path); }),
+              path + R"(:3:9: "scale" must be above 0, not -1)");
+}
+
+TEST_F(MachineProfileFile, file_errors_as_the_io_layer_gives_them) {
+    const std::string missing = (dir_ / "missing.toml").string();
+    const std::string tooLarge =
+        file("large.toml",
+             std::string(kMaxMachineProfileSize + 1 - std::strlen(kValid), '#') + "\n" + kValid);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing file", missing, kFileNotFound},
+        {"missing folder", (dir_ / "no" / "cutter.toml").string(), kInvalidFilename},
+        {"a folder", dir_.string(), kAccessDenied},
+        {"too large", tooLarge, kMachineProfileTooLarge},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(errorOf([&] { readMachineProfile(c.path); }), c.message);
+        EXPECT_EQ(errorOf([&] { machineProfile(c.path); }), c.message);
+    }
+}
+
+TEST_F(MachineProfileFile, the_largest_profile_file_is_read) {
+    const std::string text =
+        std::string(kMaxMachineProfileSize - 1 - std::strlen(kValid), '#') + "\n" + kValid;
+    ASSERT_EQ(text.size(), kMaxMachineProfileSize);
+    EXPECT_EQ(readMachineProfile(file("large.toml", text)).description, "test cutter");
+}
+
+TEST_F(MachineProfileFile, name_or_path) {
+    // A text with no '/' and no ".toml" is a name unless such a file exists.
+    EXPECT_EQ(errorOf([] { machineProfile("haas"); }), kUnknownMessage);
+    EXPECT_THROW(machineProfile("haas"), UnknownMachineError);
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    file("haas", kValid);
+    const auto result = errorOf([] {
+        EXPECT_EQ(machineProfile("haas").name, "haas");
+        // Meant as a path: a missing file is not an unknown name.
+        EXPECT_EQ(errorOf([] { machineProfile("mill.toml"); }), kFileNotFound);
+    });
+    fs::current_path(before);
+    EXPECT_EQ(result, "(no error)");
+}
+
+} // namespace
+} // namespace korvex
