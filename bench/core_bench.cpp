@@ -1,7 +1,9 @@
 // Speed and memory of DXF import, cut-file writing and reading, each beside a bare baseline
-// that does only the raw work; prints the ratios at the end.
+// that does only the raw work, and G-code export beside the cut-file write; prints the ratios at
+// the end.
 #include "files/cut_file.h"
 #include "files/dxf_import.h"
+#include "machine/gcode_writer.h"
 
 #include "bench/ratio_reporter.h"
 
@@ -225,6 +227,28 @@ void BM_WriteBaseline(benchmark::State& state) {
     }
 }
 
+// LinuxCNC-like: inverse time with its rate floor, so every kind of step line is in play (the
+// random toolpath's jumps are mostly slowed to the top speed).
+MachineProfile benchProfile() {
+    MachineProfile p;
+    p.axes = {'X', 'Y', 'U', 'V'};
+    p.decimals = 4;
+    p.inverseTimeFloor = 0.1;
+    p.heatOn = "M3 S{power}";
+    p.heatOff = "M5";
+    p.travel = {{{-1000, 1000}, {-1000, 1000}, {-1000, 1000}, {-1000, 1000}}};
+    return p;
+}
+
+// The same toolpath as BM_WriteCut, exported as G-code: its first pass and the streamed write.
+void BM_WriteGcode(benchmark::State& state) {
+    const TVertexArray toolpath = toolpathOf(static_cast<std::size_t>(state.range(0)));
+    const std::string path = (benchDir() / "write.ngc").string();
+    const MachineProfile profile = benchProfile();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writeGcode(path, toolpath, profile, {"bench.cut", false}));
+}
+
 // ---------------------------------------------------------------- reading
 
 void BM_ReadCut(benchmark::State& state) {
@@ -279,6 +303,7 @@ KORVEX_BENCH(BM_DxfBaseline);
 KORVEX_BENCH(BM_DxfImport);
 KORVEX_BENCH(BM_WriteBaseline);
 KORVEX_BENCH(BM_WriteCut);
+KORVEX_BENCH(BM_WriteGcode);
 KORVEX_BENCH(BM_ReadBaseline);
 KORVEX_BENCH(BM_ReadCut);
 
@@ -296,7 +321,8 @@ int main(int argc, char** argv) {
     };
     const Pair pairs[] = {{"DXF import vs baseline", "BM_DxfImport", "BM_DxfBaseline", 1.5},
                           {"cut write vs baseline", "BM_WriteCut", "BM_WriteBaseline", 1.3},
-                          {"cut read vs baseline", "BM_ReadCut", "BM_ReadBaseline", 1.5}};
+                          {"cut read vs baseline", "BM_ReadCut", "BM_ReadBaseline", 1.5},
+                          {"G-code vs cut write", "BM_WriteGcode", "BM_WriteCut", 1.3}};
     for (const Pair& p : pairs) {
         const double ratio = t(p.ours, kLarge) / t(p.base, kLarge);
         const double growth = t(p.ours, kLarge) / t(p.ours, kSmall);
