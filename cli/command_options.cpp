@@ -11,16 +11,20 @@ namespace {
 // More files than anyone types: every argument that is not an option lands in the one list.
 constexpr int kAnyNumber = 1 << 29;
 
-// The message for an option the arguments ran out before: CLI11 names the option first in its
-// own message, and that name is the one typed, as each of our options has a single name.
+// Our words for CLI11's message, which names the option first: "-o: 1 required TEXT missing"
+// when the arguments run out before an option's values, "autoscale was given a disallowed flag
+// override" for a value given to a flag. Each of our options has one name, the one typed.
 std::string ourMessage(const CLI::App& app, const CLI::ParseError& e) {
     static constexpr std::array<const char*, 3> kCount{"a value", "two values", "three values"};
     const std::string_view what = e.what();
     for (const CLI::Option* option : app.get_options()) {
+        if (option->get_positional())
+            continue;
         const std::string name = option->get_name();
         const int count = option->get_items_expected_max();
-        if (!option->get_positional() && what.starts_with(name + ": ") && count >= 1 &&
-            count <= static_cast<int>(kCount.size()))
+        if (count == 0 && what.starts_with(name.substr(name.find_first_not_of('-')) + " "))
+            return name + " takes no value";
+        if (count >= 1 && count <= static_cast<int>(kCount.size()) && what.starts_with(name + ": "))
             return name + " needs " + kCount[static_cast<std::size_t>(count - 1)];
     }
     return std::string(what);

@@ -1,10 +1,12 @@
-// korvex-cli: batch conversion of profiles to cut files, and cut-file totals, on the window's core.
+// korvex-cli: the window's core from the command line, from profiles to cut files to G-code.
 #include "cli/command_options.h"
 #include "cli/terminal_text.h"
 #include "files/cut_file.h"
 #include "files/dxf_import.h"
 #include "files/safe_file_writer.h"
 #include "geometry/projection.h"
+#include "machine/gcode_writer.h"
+#include "machine/machine_profile.h"
 #include "model/error.h"
 #include "model/failure.h"
 #include "model/number_text.h"
@@ -45,6 +47,8 @@ constexpr const char* kUsage =
     "  korvex-cli render FILE.cut -o OUT.png [--scale TEXT] [--offset-x TEXT] [--offset-y TEXT]\n"
     "                    [--xd-offset TEXT] [--yd-offset TEXT] [--autoscale]\n"
     "  korvex-cli speeds FILE.cut\n"
+    "  korvex-cli gcode FILE.cut -o OUT.ngc [--machine NAME|FILE.toml] [--strict]\n"
+    "  korvex-cli machines [--show NAME]\n"
     "  korvex-cli --help | --version\n"
     "\n"
     "convert  builds a toolpath from the G profile (and the D profile), optionally projects it\n"
@@ -57,7 +61,14 @@ constexpr const char* kUsage =
     "render   draws a cut file as Draw shows it (1041 x 705) into a PNG file, with the view\n"
     "         settings given (as texts, like the settings edits) or fitted by --autoscale,\n"
     "         and prints the settings it applied.\n"
-    "speeds   prints, for every step from 1 on, its index, the D speed and the G speed.\n";
+    "speeds   prints, for every step from 1 on, its index, the D speed and the G speed.\n"
+    "gcode    writes a cut file as a G-code program for a machine and prints what the export\n"
+    "         did to the timing.\n"
+    "           --machine       a built-in machine (default linuxcnc) or a profile file\n"
+    "           --strict        refuse a step faster than a tower may move instead of\n"
+    "                           slowing it down\n"
+    "machines lists the built-in machines; --show NAME prints one's profile, to copy and\n"
+    "         edit into a profile file of your own.\n";
 
 void printLine(std::FILE* to, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), to);
@@ -256,14 +267,109 @@ int runSpeeds(std::span<const std::string_view> argv) {
     return 0;
 }
 
+struct GcodeArgs {
+    std::string cutPath;
+    std::string outPath;
+    std::string machine = "linuxcnc";
+    bool strict = false;
+};
+
+GcodeArgs parseGcode(std::span<const std::string_view> args) {
+    GcodeArgs a;
+    CommandOptions options;
+    const CLI::Option* out = options.value("-o", a.outPath);
+    options.value("--machine", a.machine);
+    options.flag("--strict", a.strict);
+    options.parse(args);
+    options.rejectUnknown();
+    if (options.files().size() != 1)
+        throw UsageError{"gcode takes one cut file"};
+    if (out->count() == 0)
+        throw UsageError{"gcode needs -o OUT.ngc"};
+    a.cutPath = options.files()[0];
+    return a;
+}
+
+// A built-in machine or a profile file. A text that is neither is a wrong argument. Errors in a
+// file's text already begin with "PATH:LINE:COLUMN: "; errors reading the file carry the
+// message alone, and get the file's name here like any other file's.
+korvex::MachineProfile machineFor(const std::string& nameOrPath) {
+    try {
+        return korvex::machineProfile(nameOrPath);
+    } catch (const korvex::UnknownMachineError& e) {
+        throw UsageError{e.message()};
+    } catch (const Error& e) {
+        if (e.message().starts_with(nameOrPath + ":"))
+            throw;
+        throw Error(nameOrPath + ": " + e.message());
+    }
+}
+
+int runGcode(std::span<const std::string_view> argv) {
+    const GcodeArgs args = parseGcode(argv);
+    const korvex::MachineProfile profile = machineFor(args.machine);
+    korvex::TVertexArray toolpath;
+    onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
+    const korvex::GcodeOptions options{.source = args.cutPath, .strict = args.strict};
+    korvex::GcodeSummary summary;
+    onFile(args.outPath,
+           [&] { summary = korvex::writeGcode(args.outPath, toolpath, profile, options); });
+    printLine(stdout, korvex::gcodeSummaryText(summary));
+    return 0;
+}
+
+std::string builtInNamesText() {
+    std::string names;
+    for (const std::string& name : korvex::builtInMachineNames())
+        names += (names.empty() ? "" : ", ") + name;
+    return names;
+}
+
+// Each built-in profile's name and description, the descriptions in one column.
+void listMachines() {
+    const std::vector<std::string> names = korvex::builtInMachineNames();
+    std::size_t width = 0;
+    for (const std::string& name : names)
+        width = std::max(width, name.size());
+    std::string out;
+    for (const std::string& name : names) {
+        out += name;
+        out.append(width - name.size() + 2, ' ');
+        out += korvex::builtInMachine(name).description;
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+int runMachines(std::span<const std::string_view> argv) {
+    std::string show;
+    CommandOptions options;
+    const CLI::Option* shown = options.value("--show", show);
+    options.parse(argv);
+    options.rejectUnknown();
+    if (!options.files().empty())
+        throw UsageError{"machines takes no files"};
+    if (shown->count() == 0) {
+        listMachines();
+        return 0;
+    }
+    if (!korvex::isBuiltInMachine(show))
+        throw UsageError{"unknown machine " + show + ": the built-in machines are " +
+                         builtInNamesText()};
+    const std::string toml = korvex::builtInMachineToml(show);
+    std::fwrite(toml.data(), 1, toml.size(), stdout);
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     std::function<int(std::span<const std::string_view>)> run;
 };
 
 int dispatch(std::span<const std::string_view> args) {
-    static const Command commands[] = {
-        {"convert", runConvert}, {"total", runTotal}, {"render", runRender}, {"speeds", runSpeeds}};
+    static const Command commands[] = {{"convert", runConvert}, {"total", runTotal},
+                                       {"render", runRender},   {"speeds", runSpeeds},
+                                       {"gcode", runGcode},     {"machines", runMachines}};
     if (args.empty())
         throw UsageError{"no command given"};
     if (args[0] == "--help" || args[0] == "-h") {

@@ -60,13 +60,17 @@ for case in \
   "total input|total missing.cut|missing.cut: File not found" \
   "render input|render missing.cut -o out.png|missing.cut: File not found" \
   "render output|render $data/example.cut -o nofolder/out.png|nofolder/out.png: Invalid filename" \
-  "speeds input|speeds bad_value.cut|bad_value.cut: \"1,5\" is an invalid float"; do
+  "speeds input|speeds bad_value.cut|bad_value.cut: \"1,5\" is an invalid float" \
+  "gcode input|gcode missing.cut -o out.ngc|missing.cut: File not found" \
+  "gcode output|gcode $data/example.cut -o nofolder/out.ngc|nofolder/out.ngc: Invalid filename" \
+  "machine file|gcode $data/example.cut -o out.ngc --machine nosuch.toml|nosuch.toml: File not found" \
+  "machine folder|gcode $data/example.cut -o out.ngc --machine $data|$data: Access denied"; do
   IFS='|' read -r name args message <<< "$case"
   # shellcheck disable=SC2086
   (cd "$work" && "$cli" $args >/dev/null 2>"$work/err"); rc=$?
   check "named $name" "1 korvex-cli: $message" "$rc $(cat "$work/err")"
 done
-check "named errors leave no output" "no" "$([ -e "$work/out.cut" ] || [ -e "$work/out.png" ] && echo yes || echo no)"
+check "named errors leave no output" "no" "$([ -e "$work/out.cut" ] || [ -e "$work/out.png" ] || [ -e "$work/out.ngc" ] && echo yes || echo no)"
 
 # Any standard exception is an error with status 1, not an abort: a cut file this size asks
 # for more steps up front than the address-space limit allows (a sparse file takes no disk).
@@ -94,6 +98,33 @@ for args in "" "convert" "convert a.dxf" "total" "total a b" "frobnicate" "conve
   "$cli" $args >/dev/null 2>"$work/err"; rc=$?
   check "usage status [$args]" 2 "$rc"
   check "usage text [$args]" "1" "$(grep -c '^Usage:' "$work/err")"
+done
+for args in "gcode" "gcode a.cut" "gcode a.cut b.cut -o x.ngc" "gcode a.cut -o x.ngc --bad" \
+            "machines a" "machines --show" "machines --bad"; do
+  # shellcheck disable=SC2086
+  "$cli" $args >/dev/null 2>"$work/err"; rc=$?
+  check "usage status [$args]" 2 "$rc"
+  check "usage text [$args]" "1" "$(grep -c '^Usage:' "$work/err")"
+done
+# Our own words for wrong arguments, whatever the option parser would say.
+for case in \
+  "convert a.dxf -o|-o needs a value" \
+  "convert a.dxf -o x.cut --speed|--speed needs a value" \
+  "convert a.dxf -o x.cut --project 1 2|--project needs three values" \
+  "convert a.dxf --bogus 1 -o|unknown option --bogus" \
+  "convert a.dxf -- b.dxf -o x.cut|unknown option --" \
+  "convert a.dxf b.dxf c.dxf -o x.cut|convert takes one or two profile files" \
+  "convert a.dxf|convert needs -o OUT.cut" \
+  "render a.cut -o x.png --autoscale=no|--autoscale takes no value" \
+  "total -x|total takes one cut file" \
+  "gcode a.cut|gcode needs -o OUT.ngc" \
+  "gcode -o x.ngc|gcode takes one cut file" \
+  "gcode a.cut -o x.ngc --machine|--machine needs a value" \
+  "machines a|machines takes no files"; do
+  IFS='|' read -r args message <<< "$case"
+  # shellcheck disable=SC2086
+  "$cli" $args >/dev/null 2>"$work/err"; rc=$?
+  check "usage message [$args]" "2 korvex-cli: $message" "$rc $(head -n 1 "$work/err")"
 done
 check "help" "0" "$("$cli" --help >/dev/null; echo $?)"
 check "version" "korvex-cli 0.1.0" "$("$cli" --version)"
@@ -133,6 +164,78 @@ out=$("$cli" speeds "$work/sp0.cut" 2>"$work/err"); rc=$?
 check "speeds before a failure" "1 5 2.5" "$out"
 check "speeds failure" "1 korvex-cli: Floating point division by zero" "$rc $(cat "$work/err")"
 check "speeds of an empty file" "" "$("$cli" speeds "$work/empty.cut")"
+
+# gcode: every built-in machine takes the example; spot checks of each dialect (the writer's
+# own tests check the programs in detail). The program's header names the cut file as typed.
+machines="linuxcnc grblhal grbl-mega-5x fluidnc marlin"
+for case in \
+  "linuxcnc|(Korvex G-code from example.cut)|1|G1 X30 Y40 U15 V20 F2.4|M2" \
+  "grblhal|(Korvex G-code from example.cut)|1|G1 X30 Y40 Z15 A20 F2.4|M2" \
+  "grbl-mega-5x|(Korvex G-code from example.cut)|1|G1 X30 Y40 Z15 A20 F2.4|M2" \
+  "fluidnc|(Korvex G-code from example.cut)|1|G1 X30 Y40 Z15 A20 F2.4|M2" \
+  "marlin|; Korvex G-code from example.cut|0|G1 X30 Y40 U15 V20 F120|M5"; do
+  IFS='|' read -r machine first inverse move last <<< "$case"
+  out=$(cd "$data" && "$cli" gcode example.cut -o "$work/$machine.ngc" --machine "$machine" 2>"$work/err"); rc=$?
+  check "gcode $machine" "0 Moves: 2  Total time: 45 s" "$rc $out$(cat "$work/err")"
+  check "gcode $machine first line" "$first" "$(head -n 1 "$work/$machine.ngc")"
+  check "gcode $machine inverse time" "$inverse" "$(grep -c '^G93$' "$work/$machine.ngc")"
+  check "gcode $machine first cut" "1" "$(grep -cxF "$move" "$work/$machine.ngc")"
+  check "gcode $machine last line" "$last" "$(grep -v '^$' "$work/$machine.ngc" | tail -n 1)"
+  machines=${machines/$machine/}
+done
+check "gcode checked every machine" "" "${machines// /}"
+(cd "$data" && "$cli" gcode example.cut -o "$work/default.ngc" >/dev/null)
+check "gcode default machine" "$(sha256sum < "$work/linuxcnc.ngc")" "$(sha256sum < "$work/default.ngc")"
+
+# A step faster than a tower may move is slowed down, or with --strict refused.
+printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:0.5 XG:30 YG:40 XD:15 YD:20\r\n' > "$work/fast.cut"
+out=$("$cli" gcode "$work/fast.cut" -o "$work/fast.ngc"); rc=$?
+check "gcode slows" "0 Moves: 1  Total time: 2.5 s  Slowed to top speed: 1 (most: step 1, 5 times as long)" "$rc $out"
+(cd "$work" && "$cli" gcode fast.cut -o strict.ngc --strict >/dev/null 2>"$work/err"); rc=$?
+check "gcode strict refuses" "1 korvex-cli: strict.ngc: Step 1: the G tower would move at 6000 mm/min, faster than its top speed of 1200 mm/min" \
+  "$rc $(cat "$work/err")"
+check "gcode strict leaves no file" "no" "$([ -e "$work/strict.ngc" ] && echo yes || echo no)"
+
+# A program the machine cannot run leaves an existing file as it was, and no temporary file.
+printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:5 XG:3000 YG:40 XD:15 YD:20\r\n' > "$work/far.cut"
+printf 'keep me\n' > "$work/keep.ngc"
+(cd "$work" && "$cli" gcode far.cut -o keep.ngc >/dev/null 2>"$work/err"); rc=$?
+check "gcode outside travel" "1 korvex-cli: keep.ngc: Step 1: X at 3000 is outside the travel 0 to 1000" "$rc $(cat "$work/err")"
+check "gcode keeps file" "keep me" "$(cat "$work/keep.ngc")"
+check "gcode no temporary files" "0" "$(find "$work" -name '.*korvex*' | wc -l)"
+
+# Machines: an unknown name is a wrong argument listing the built-in ones; a profile file that
+# does not read is an error at its line and column.
+"$cli" gcode "$data/example.cut" -o "$work/u.ngc" --machine nosuch >/dev/null 2>"$work/err"; rc=$?
+check "unknown machine" '2 korvex-cli: Unknown machine "nosuch": choose linuxcnc, grblhal, grbl-mega-5x, fluidnc, marlin or a profile file' \
+  "$rc $(head -n 1 "$work/err")"
+check "unknown machine usage" "1" "$(grep -c '^Usage:' "$work/err")"
+check "unknown machine no file" "no" "$([ -e "$work/u.ngc" ] && echo yes || echo no)"
+"$cli" machines --show linuxcnc > "$work/mine.toml"; rc=$?
+check "show status" 0 "$rc"
+sed 's/^scale = /scael = /' "$work/mine.toml" > "$work/typo.toml"
+(cd "$work" && "$cli" gcode "$data/example.cut" -o typo.ngc --machine typo.toml >/dev/null 2>"$work/err"); rc=$?
+check "broken profile names line and column" "1 korvex-cli: typo.toml:7:1:" "$rc $(cut -d ' ' -f 1-2 "$work/err")"
+check "broken profile no file" "no" "$([ -e "$work/typo.ngc" ] && echo yes || echo no)"
+
+# The shown profile, saved as a file, gives the built-in's program byte for byte.
+(cd "$data" && "$cli" gcode example.cut -o "$work/mine.ngc" --machine "$work/mine.toml" >/dev/null)
+check "shown profile as a file" "$(od -c "$work/linuxcnc.ngc")" "$(od -c "$work/mine.ngc")"
+
+# machines: every built-in one, its name and the description its profile gives.
+check "machines lists five" "linuxcnc grblhal grbl-mega-5x fluidnc marlin" "$("$cli" machines | cut -d ' ' -f 1 | paste -sd ' ')"
+for machine in linuxcnc grblhal grbl-mega-5x fluidnc marlin; do
+  description=$("$cli" machines --show "$machine" | sed -n 's/^description = "\(.*\)"$/\1/p')
+  check "machines line $machine" "$(printf '%-14s%s' "$machine" "$description")" \
+    "$("$cli" machines | grep "^$machine ")"
+done
+"$cli" machines --show nosuch >/dev/null 2>"$work/err"; rc=$?
+check "show unknown" "2 korvex-cli: unknown machine nosuch: the built-in machines are linuxcnc, grblhal, grbl-mega-5x, fluidnc, marlin" \
+  "$rc $(head -n 1 "$work/err")"
+
+# The example wing panel's LinuxCNC program, made from the repository's root.
+(cd "$root" && "$cli" gcode examples/wing.cut -o "$work/wing.ngc" >/dev/null)
+check "example wing G-code" "$(sha256sum < "$root/examples/wing.ngc")" "$(sha256sum < "$work/wing.ngc")"
 
 # The example wing panel converts to the committed cut file.
 if [ -f "$root/examples/wing.cut" ]; then
