@@ -70,6 +70,9 @@ for case in \
   (cd "$work" && "$cli" $args >/dev/null 2>"$work/err"); rc=$?
   check "named $name" "1 korvex-cli: $message" "$rc $(cat "$work/err")"
 done
+# A file name is taken as typed, even one that looks like a list to the option parser.
+"$cli" total "$work/[a,b].cut" >/dev/null 2>"$work/err"; rc=$?
+check "list-like file name" "1 korvex-cli: $work/[a,b].cut: File not found" "$rc $(cat "$work/err")"
 check "named errors leave no output" "no" "$([ -e "$work/out.cut" ] || [ -e "$work/out.png" ] || [ -e "$work/out.ngc" ] && echo yes || echo no)"
 
 # Any standard exception is an error with status 1, not an abort: a cut file this size asks
