@@ -199,7 +199,12 @@ std::string temporaryName(const std::string& name, std::size_t nameMax) {
         while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
             --keep;
     }
-    return "." + name.substr(0, keep) + tail;
+    std::string temp;
+    temp.reserve(1 + keep + tail.size());
+    temp += '.';
+    temp.append(name, 0, keep);
+    temp += tail;
+    return temp;
 }
 
 // For the existing file it replaces, the temporary file starts private and takes the file's
