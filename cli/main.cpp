@@ -311,6 +311,9 @@ int runGcode(std::span<const std::string_view> argv) {
     korvex::TVertexArray toolpath;
     onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
     const korvex::GcodeOptions options{.source = args.cutPath, .strict = args.strict};
+    // A step the machine cannot cut is the cut file's matter; a file that cannot be written is
+    // the output's.
+    onFile(args.cutPath, [&] { korvex::checkGcode(toolpath, profile, options); });
     korvex::GcodeSummary summary;
     onFile(args.outPath,
            [&] { summary = korvex::writeGcode(args.outPath, toolpath, profile, options); });
@@ -354,7 +357,7 @@ int runMachines(std::span<const std::string_view> argv) {
         return 0;
     }
     if (!korvex::isBuiltInMachine(show))
-        throw UsageError{"unknown machine " + show + ": the built-in machines are " +
+        throw UsageError{"Unknown machine \"" + show + "\": the built-in machines are " +
                          builtInNamesText()};
     const std::string toml = korvex::builtInMachineToml(show);
     std::fwrite(toml.data(), 1, toml.size(), stdout);

@@ -410,7 +410,8 @@ void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile&
         e.move(prep.park, p.travelFeed, travelDecimals);
     for (const std::string& s : p.endBlock)
         e.line(s);
-    e.line(p.endCode);
+    if (!p.endCode.empty()) // Marlin has no program end code
+        e.line(p.endCode);
     if (p.percent)
         e.line("%");
 }
@@ -440,6 +441,11 @@ GcodeProgram gcodeProgram(const TVertexArray& toolpath, const MachineProfile& pr
     StringSink out;
     writeProgram(out, toolpath, profile, options, planner, prep);
     return {out.take(), prep.summary};
+}
+
+GcodeSummary checkGcode(const TVertexArray& toolpath, const MachineProfile& profile,
+                        const GcodeOptions& options) {
+    return firstPass(toolpath, profile, Planner(profile, options.strict)).summary;
 }
 
 GcodeSummary writeGcode(const std::string& path, const TVertexArray& toolpath,

@@ -44,6 +44,12 @@ struct GcodeProgram {
 GcodeProgram gcodeProgram(const TVertexArray& toolpath, const MachineProfile& profile,
                           const GcodeOptions& options);
 
+// The first pass alone: every error of the toolpath against the profile, and the summary, with
+// nothing written. Callers that name files in messages use it to tell a toolpath that cannot
+// be cut from an output that cannot be written.
+GcodeSummary checkGcode(const TVertexArray& toolpath, const MachineProfile& profile,
+                        const GcodeOptions& options);
+
 // Writes the same program straight into the file through the safe writer: on any error no file
 // is left and an existing one is untouched.
 GcodeSummary writeGcode(const std::string& path, const TVertexArray& toolpath,

@@ -195,7 +195,7 @@ printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:0.5 XG:30 YG:40 XD:15 YD:20\r\n' > "$work/f
 out=$("$cli" gcode "$work/fast.cut" -o "$work/fast.ngc"); rc=$?
 check "gcode slows" "0 Moves: 1  Total time: 2.5 s  Slowed to top speed: 1 (most: step 1, 5 times as long)" "$rc $out"
 (cd "$work" && "$cli" gcode fast.cut -o strict.ngc --strict >/dev/null 2>"$work/err"); rc=$?
-check "gcode strict refuses" "1 korvex-cli: strict.ngc: Step 1: the G tower would move at 6000 mm/min, faster than its top speed of 1200 mm/min" \
+check "gcode strict refuses" "1 korvex-cli: fast.cut: Step 1: the G tower would move at 6000 mm/min, faster than its top speed of 1200 mm/min" \
   "$rc $(cat "$work/err")"
 check "gcode strict leaves no file" "no" "$([ -e "$work/strict.ngc" ] && echo yes || echo no)"
 
@@ -203,7 +203,7 @@ check "gcode strict leaves no file" "no" "$([ -e "$work/strict.ngc" ] && echo ye
 printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:5 XG:3000 YG:40 XD:15 YD:20\r\n' > "$work/far.cut"
 printf 'keep me\n' > "$work/keep.ngc"
 (cd "$work" && "$cli" gcode far.cut -o keep.ngc >/dev/null 2>"$work/err"); rc=$?
-check "gcode outside travel" "1 korvex-cli: keep.ngc: Step 1: X at 3000 is outside the travel 0 to 1000" "$rc $(cat "$work/err")"
+check "gcode outside travel names the cut file" "1 korvex-cli: far.cut: Step 1: X at 3000 is outside the travel 0 to 1000" "$rc $(cat "$work/err")"
 check "gcode keeps file" "keep me" "$(cat "$work/keep.ngc")"
 check "gcode no temporary files" "0" "$(find "$work" -name '.*korvex*' | wc -l)"
 
@@ -233,7 +233,7 @@ for machine in linuxcnc grblhal grbl-mega-5x fluidnc marlin; do
     "$("$cli" machines | grep "^$machine ")"
 done
 "$cli" machines --show nosuch >/dev/null 2>"$work/err"; rc=$?
-check "show unknown" "2 korvex-cli: unknown machine nosuch: the built-in machines are linuxcnc, grblhal, grbl-mega-5x, fluidnc, marlin" \
+check "show unknown" "2 korvex-cli: Unknown machine \"nosuch\": the built-in machines are linuxcnc, grblhal, grbl-mega-5x, fluidnc, marlin" \
   "$rc $(head -n 1 "$work/err")"
 
 # The example wing panel's LinuxCNC program, made from the repository's root.

@@ -160,6 +160,8 @@ TEST(GcodeProgram, marlin_exact_text) {
                                         "G1 X3 Y4 U0.6 V0.8 F30\n"
                                         "M5\n"
                                         "M2\n");
+    p.endCode.clear(); // Marlin's own profile: it has no end code
+    EXPECT_TRUE(programText(toolpath, p).ends_with("M5\n"));
 }
 
 TEST(GcodeProgram, source_name_cannot_end_the_comment_or_start_a_line) {
