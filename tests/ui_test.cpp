@@ -1,10 +1,14 @@
 // The main window and the help window on the offscreen platform, with the dialogs answered here.
 #include "files/cut_file.h"
+#include "machine/gcode_writer.h"
+#include "machine/machine_profile.h"
+#include "model/failure.h"
 #include "picture_check.h"
 #include "test_support.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
+#include "ui/gcode_export.h"
 #include "ui/main_window.h"
 #include "ui/platform_timer.h"
 #include "ui/raster_view.h"
@@ -14,6 +18,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +28,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +54,9 @@ class FakeDialogs : public Dialogs {
     QStringList messages;
     QStringList errors;
     bool errorAnswer = true;
+    std::deque<std::optional<QString>> machines; // the machine chosen, or nullopt for Cancel
+    QStringList machineChoices;                  // the choices of the last machine chooser
+    QStringList machineOffered;                  // the machine each chooser selected at first
 
     bool execute(QWidget*, FileDialog& dialog) override {
         offered << dialog.fileName;
@@ -66,6 +76,16 @@ class FakeDialogs : public Dialogs {
         return errorAnswer;
     }
     [[noreturn]] void terminate() override { throw Terminated{}; }
+    std::optional<QString> chooseMachine(QWidget*, const QStringList& choices,
+                                         const QString& current) override {
+        machineChoices = choices;
+        machineOffered << current;
+        if (machines.empty())
+            return std::nullopt;
+        const auto answer = machines.front();
+        machines.pop_front();
+        return answer;
+    }
 };
 
 QString data(const char* name) {
@@ -80,6 +100,30 @@ QByteArray bytesOf(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+void writeFile(const QString& path, const std::string& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// Every file in a folder, hidden ones (a writer's temporary) included.
+QStringList filesIn(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The error box a core call's failure shows; empty when the call succeeds.
+template <class Call> QString errorBoxOf(Call&& call) {
+    const auto message = failureOf(call);
+    return message ? QString::fromStdString(errorBoxText(*message)) : QString();
+}
+
+QStringList machineChoices() {
+    QStringList choices;
+    for (const std::string& name : builtInMachineNames())
+        choices << QString::fromStdString(name);
+    return choices << kProfileFileChoice;
 }
 
 } // namespace
@@ -102,7 +146,15 @@ class UiTest : public QObject {
         return n;
     }
   private slots:
+    void initTestCase() {
+        // The remembered machine goes to a test folder, never to the user's settings.
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName("KorvexTest");
+        QCoreApplication::setApplicationName("korvex_ui_tests");
+        QVERIFY(QSettings().fileName().contains("/.qttest/"));
+    }
     void init() {
+        QSettings().clear();
         dialogs = std::make_unique<FakeDialogs>();
         help = std::make_unique<TForm2>();
         form = std::make_unique<TForm1>(*dialogs, *help);
@@ -560,6 +612,195 @@ class UiTest : public QObject {
         QCOMPARE(dialogs->errors, QStringList{errorText("Invalid floating point operation")});
         QCOMPARE(form->Series1->points(), (QList<QPointF>{{1, 5}}));
         QCOMPARE(form->Series2->points(), (QList<QPointF>{{1, 2.5}}));
+    }
+
+    // ---------------------------------------------------------------- File → Export G-code…
+
+    // Each dialect of the table through the menu: the file is the dialect's program for the
+    // opened cut file, named in its first line, and the summary is shown.
+    void export_with_a_built_in_profile_writes_its_dialect() {
+        struct Case {
+            const char* machine;
+            QStringList firstLines;
+        };
+        const Case cases[] = {
+            {"linuxcnc", {"(Korvex G-code from example.cut)"}},
+            {"marlin", {"; Korvex G-code from example.cut"}},
+        };
+        QVERIFY(std::size(cases) > 0);
+        QTemporaryDir dir;
+        MainWindow window(*dialogs, *help);
+        window.show();
+        dialogs->answers = {data("example.cut")};
+        window.form().Button1->click();
+        for (const Case& c : cases) {
+            const QString out = dir.filePath(QString(c.machine) + ".ngc");
+            dialogs->machines = {QString(c.machine)};
+            dialogs->answers = {out};
+            dialogs->messages.clear();
+            window.exportAction->trigger();
+            QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
+            QCOMPARE(dialogs->machineChoices, machineChoices());
+            QCOMPARE(dialogs->titles.last(), QString("Export G-code"));
+            const QByteArray bytes = bytesOf(out);
+            const QStringList lines = QString::fromUtf8(bytes).split('\n');
+            QCOMPARE(lines.mid(0, c.firstLines.size()), c.firstLines);
+            const GcodeProgram program = gcodeProgram(
+                window.form().Vertex, builtInMachine(c.machine), {.source = "example.cut"});
+            QCOMPARE(bytes, QByteArray::fromStdString(program.text));
+            QCOMPARE(dialogs->messages,
+                     QStringList{QString::fromStdString(gcodeSummaryText(program.summary))});
+        }
+    }
+
+    // The source line names the cut file the toolpath came from, and "toolpath" otherwise.
+    void export_names_the_toolpath_source() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out.ngc");
+        const auto firstLine = [&] {
+            dialogs->machines = {QString("linuxcnc")};
+            dialogs->answers = {out};
+            form->ExportGcodeClick();
+            return QString::fromUtf8(bytesOf(out)).section('\n', 0, 0);
+        };
+        form->Vertex = {{0, 0, 0, 0, 0}, {1, 10, 10, 10, 10}};
+        QCOMPARE(firstLine(), QString("(Korvex G-code from toolpath)"));
+        dialogs->answers = {data("example.cut")};
+        form->Button1->click();
+        QCOMPARE(firstLine(), QString("(Korvex G-code from example.cut)"));
+        dialogs->answers = {data("no_such_file.cut")}; // a failed open keeps the toolpath
+        form->Button1->click();
+        QCOMPARE(firstLine(), QString("(Korvex G-code from example.cut)"));
+        dialogs->answers = {data("example_g.dxf")};
+        form->Button5->click();
+        QCOMPARE(firstLine(), QString("(Korvex G-code from toolpath)"));
+        QCOMPARE(dialogs->errors, QStringList{errorText("File not found")});
+    }
+
+    // Errors reach the error box through the window's one edge; no file is left, an existing one
+    // keeps its bytes, and a profile that does not read is not remembered.
+    void failed_exports_show_the_error_and_leave_files_alone() {
+        QTemporaryDir dir;
+        const QString broken = dir.filePath("broken.toml");
+        writeFile(broken, "units = \"mm\"\nno_such_key = 1\n");
+        const QString old = dir.filePath("old.ngc");
+        writeFile(old, "old bytes\n");
+        const TVertexArray good = {{0, 0, 0, 0, 0}, {1, 10, 10, 10, 10}};
+        const TVertexArray badTime = {{0, 0, 0, 0, 0}, {-1, 10, 10, 10, 10}};
+        struct Case {
+            const char* name;
+            TVertexArray toolpath;
+            QStringList answers; // the profile file, if any, then the output
+            QString message;
+        };
+        const Case cases[] = {
+            {"output folder missing",
+             good,
+             {dir.filePath("missing/out.ngc")},
+             errorText("Invalid filename")},
+            {"profile file missing",
+             good,
+             {dir.filePath("none.toml"), dir.filePath("out.ngc")},
+             errorBoxOf([&] { readMachineProfile(dir.filePath("none.toml").toStdString()); })},
+            {"broken profile", good, {broken, dir.filePath("out.ngc")}, errorBoxOf([&] {
+                 readMachineProfile(broken.toStdString());
+             })},
+            {"bad step over an existing file", badTime, {old}, errorBoxOf([&] {
+                 gcodeProgram(badTime, builtInMachine("linuxcnc"), {});
+             })},
+        };
+        QVERIFY(std::size(cases) > 0);
+        const QStringList before = filesIn(dir);
+        for (const Case& c : cases) {
+            form->Vertex = c.toolpath;
+            dialogs->errors.clear();
+            dialogs->machines = {c.answers.size() == 2 ? kProfileFileChoice : QString("linuxcnc")};
+            for (const QString& answer : c.answers)
+                dialogs->answers.push_back(answer);
+            form->ExportGcodeClick();
+            QVERIFY2(dialogs->errors == QStringList{c.message}, c.name);
+            QVERIFY2(!c.message.isEmpty(), c.name);
+            QVERIFY2(dialogs->messages.isEmpty(), c.name);
+            QVERIFY2(filesIn(dir) == before, c.name);
+            QVERIFY2(bytesOf(old) == "old bytes\n", c.name);
+        }
+        // Only the built-in profile read.
+        QCOMPARE(rememberedMachine(), QString("linuxcnc"));
+    }
+
+    // Cancel at each step: no file, no message, nothing remembered, the toolpath as it was.
+    void cancelled_export_changes_nothing() {
+        QTemporaryDir dir;
+        const QString profile = dir.filePath("cutter.toml");
+        writeFile(profile, builtInMachineToml("linuxcnc"));
+        const QString out = dir.filePath("out.ngc");
+        struct Case {
+            const char* name;
+            std::optional<QString> machine;
+            std::deque<std::optional<QString>> files;
+        };
+        const Case cases[] = {
+            {"the machine", std::nullopt, {}},
+            {"the profile file", kProfileFileChoice, {std::nullopt}},
+            {"the output", QString("marlin"), {std::nullopt}},
+            {"the output after a profile file", kProfileFileChoice, {profile, std::nullopt}},
+        };
+        QVERIFY(std::size(cases) > 0);
+        const TVertexArray before = {{0, 0, 0, 0, 0}, {1, 10, 10, 10, 10}};
+        form->Vertex = before;
+        const QStringList files = filesIn(dir);
+        for (const Case& c : cases) {
+            dialogs->machines = {c.machine};
+            dialogs->answers = c.files;
+            const qsizetype shown = dialogs->titles.size();
+            form->ExportGcodeClick();
+            QVERIFY2(dialogs->answers.empty(), c.name); // every dialog of the case was shown
+            QVERIFY2(dialogs->titles.size() == shown + qsizetype(c.files.size()), c.name);
+            QVERIFY2(filesIn(dir) == files, c.name);
+            QVERIFY2(dialogs->messages.isEmpty() && dialogs->errors.isEmpty(), c.name);
+            QVERIFY2(rememberedMachine().isEmpty(), c.name);
+            QVERIFY2(test::rows(form->Vertex) == test::rows(before), c.name);
+        }
+    }
+
+    // The machine of the last export is offered first, also by a new window; a profile file is
+    // offered as the file choice with its path in the file dialog.
+    void export_remembers_the_machine() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out.ngc");
+        const QString profile = dir.filePath("my cutter.toml");
+        writeFile(profile, builtInMachineToml("grblhal"));
+        form->Vertex = {{0, 0, 0, 0, 0}, {1, 10, 10, 10, 10}};
+        {
+            MainWindow window(*dialogs, *help);
+            dialogs->machines = {QString("marlin")};
+            dialogs->answers = {out};
+            window.form().Vertex = form->Vertex;
+            window.exportAction->trigger();
+        }
+        QCOMPARE(dialogs->machineOffered, QStringList{""});
+        {
+            MainWindow window(*dialogs, *help);
+            dialogs->machines = {kProfileFileChoice};
+            dialogs->answers = {profile, out};
+            window.form().Vertex = form->Vertex;
+            window.exportAction->trigger();
+            QCOMPARE(dialogs->offered.last(), QString()); // a new window's output dialog
+        }
+        QCOMPARE(dialogs->machineOffered.last(), QString("marlin"));
+        QCOMPARE(bytesOf(out),
+                 QByteArray::fromStdString(gcodeProgram(form->Vertex,
+                                                        readMachineProfile(profile.toStdString()),
+                                                        {.source = "toolpath"})
+                                               .text));
+        MainWindow window(*dialogs, *help);
+        dialogs->machines = {kProfileFileChoice};
+        dialogs->answers = {std::nullopt};
+        window.exportAction->trigger();
+        QCOMPARE(dialogs->machineOffered.last(), kProfileFileChoice);
+        QCOMPARE(dialogs->offered.last(), profile);
+        QCOMPARE(dialogs->titles.last(), QString("Open machine profile"));
+        QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
     }
 
     void error_box_text_and_cancel() {

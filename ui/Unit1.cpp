@@ -16,6 +16,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -401,6 +402,7 @@ void TForm1::Button1Click() {
     setWindowTitle(OpenDialog1.fileName); // before opening, so it changes even if that fails
     run([&] {
         const double total = readCutFile(pathOf(OpenDialog1), Vertex);
+        cutFile_ = QFileInfo(OpenDialog1.fileName).fileName().toStdString();
         dialogs_.information(this, QString::fromStdString(totalTimeMessage(total)));
         Button2->setEnabled(true);
         Button3->setEnabled(true);
@@ -412,6 +414,7 @@ void TForm1::Button5Click() {
         return;
     run([&] {
         const std::size_t count = importXG(pathOf(OpenDialog1), importContext(), Vertex);
+        cutFile_.clear(); // the toolpath comes from the imports now
         dialogs_.information(this, QString::fromStdString(vertexCountMessage(count)));
         Button6->setEnabled(true);
         Button2->setEnabled(true);
@@ -443,6 +446,16 @@ void TForm1::Button9Click() {
 
 void TForm1::Button12Click() {
     run([&] { translate(Vertex); });
+}
+
+void TForm1::ExportGcodeClick() {
+    const auto request = ExportDialogs.ask(dialogs_, this);
+    if (!request)
+        return;
+    run([&] {
+        const std::string summary = exportGcode(*request, Vertex, cutFile_);
+        dialogs_.information(this, QString::fromStdString(summary));
+    });
 }
 
 } // namespace korvex

@@ -5,6 +5,7 @@
 #include "model/vertex.h"
 #include "model/view_settings.h"
 #include "ui/dialogs.h"
+#include "ui/gcode_export.h"
 #include "view/animation.h"
 #include "view/raster.h"
 #include "view/speed_profile.h"
@@ -88,6 +89,8 @@ class TForm1 : public QWidget {
     QPushButton* Button11;          // Get Speed Profile
     QPushButton* Button12;          // Translate, never shown
 
+    GcodeExportDialogs ExportDialogs; // File → Export G-code…
+
     // Whether an edit shows as applied (yellow) rather than edited (white).
     static bool isApplied(const QLineEdit* edit);
 
@@ -111,6 +114,7 @@ class TForm1 : public QWidget {
     void Button8Click();
     void Button9Click();
     void Button12Click();
+    void ExportGcodeClick();
     void Edit1Change();
     void Edit2Change();
     void Edit3Change();
@@ -146,6 +150,7 @@ class TForm1 : public QWidget {
     Dialogs& dialogs_;
     TForm2& help_;
     std::array<QLineEdit*, 11> edits_{}; // Edit1 to Edit11
+    std::string cutFile_; // the name of the cut file the toolpath was read from, if it was
 };
 
 } // namespace korvex

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include <cstdlib>
@@ -39,6 +40,8 @@ bool QtDialogs::execute(QWidget* parent, FileDialog& dialog) {
     } else {
         box.setAcceptMode(QFileDialog::AcceptOpen);
     }
+    if (!dialog.filter.isEmpty())
+        box.setNameFilter(dialog.filter);
     if (!dialog.fileName.isEmpty())
         box.selectFile(dialog.fileName);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
@@ -58,6 +61,24 @@ bool QtDialogs::error(QWidget* parent, const QString& text) {
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<QString> Dialogs::chooseMachine(QWidget*, const QStringList&, const QString&) {
+    return std::nullopt;
+}
+
+std::optional<QString> QtDialogs::chooseMachine(QWidget* parent, const QStringList& choices,
+                                                const QString& current) {
+    QInputDialog box(parent);
+    box.setWindowTitle(QStringLiteral("Machine profile"));
+    box.setLabelText(QStringLiteral("Export G-code for:"));
+    box.setComboBoxItems(choices);
+    box.setComboBoxEditable(false);
+    if (choices.contains(current))
+        box.setTextValue(current);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
 }
 
 void QtDialogs::terminate() {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QWidget;
 
@@ -14,6 +17,7 @@ struct FileDialog {
     Kind kind;
     QString title;
     QString fileName;
+    QString filter = {}; // Qt's name filters ("Machine profiles (*.toml)"); empty for any file
 };
 
 class Dialogs {
@@ -27,6 +31,10 @@ class Dialogs {
     virtual bool error(QWidget* parent, const QString& text) = 0;
     // Ends the program at once, saving nothing (the error box's Cancel).
     [[noreturn]] virtual void terminate() = 0;
+    // The machine profile for an export: one of `choices`, `current` selected at first;
+    // nothing if cancelled. Dialogs that offer no choices answer Cancel.
+    virtual std::optional<QString> chooseMachine(QWidget* parent, const QStringList& choices,
+                                                 const QString& current);
 };
 
 // The application title: the executable's file name without its extension, which the message
@@ -41,6 +49,8 @@ class QtDialogs : public Dialogs {
     void information(QWidget* parent, const QString& text) override;
     bool error(QWidget* parent, const QString& text) override;
     [[noreturn]] void terminate() override;
+    std::optional<QString> chooseMachine(QWidget* parent, const QStringList& choices,
+                                         const QString& current) override;
 };
 
 } // namespace korvex

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     // Qt names the application after the whole file name; the message boxes want it without
     // its extension.
     QApplication::setApplicationName(korvex::applicationTitle(QString::fromLocal8Bit(argv[0])));
+    // The settings (the machine last exported for) live under this name.
+    QApplication::setOrganizationName(QStringLiteral("Korvex"));
     korvex::thousandsSeparator(); // the regional separator is fixed at start
 
     QIcon icon;

@@ -29,6 +29,7 @@ void MainWindow::createMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     exportAction = file->addAction(QStringLiteral("&Export G-code…"));
     file->addSeparator();
+    connect(exportAction, &QAction::triggered, form_, &TForm1::ExportGcodeClick);
     quitAction = file->addAction(QStringLiteral("&Quit"));
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitAction, &QAction::triggered, this, &QWidget::close);

@@ -1,0 +1,63 @@
+// File → Export G-code: the machine chooser, the file dialogs and the remembered machine around
+// the core's profile reader and G-code writer.
+#include "ui/gcode_export.h"
+
+#include "machine/gcode_writer.h"
+#include "machine/machine_profile.h"
+
+#include <QFile>
+#include <QSettings>
+
+namespace korvex {
+
+namespace {
+
+const QString kMachineKey = QStringLiteral("export/machine");
+
+std::string pathText(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+QString rememberedMachine() {
+    return QSettings().value(kMachineKey).toString();
+}
+
+std::optional<GcodeExportRequest> GcodeExportDialogs::ask(Dialogs& dialogs, QWidget* parent) {
+    QStringList choices;
+    for (const std::string& name : builtInMachineNames())
+        choices << QString::fromStdString(name);
+    const QString remembered = rememberedMachine();
+    QString current = remembered;
+    if (!remembered.isEmpty() && !choices.contains(remembered)) {
+        current = kProfileFileChoice;
+        if (profileDialog.fileName.isEmpty())
+            profileDialog.fileName = remembered;
+    }
+    choices << kProfileFileChoice;
+
+    const std::optional<QString> machine = dialogs.chooseMachine(parent, choices, current);
+    if (!machine)
+        return std::nullopt;
+    GcodeExportRequest request{*machine, {}};
+    if (*machine == kProfileFileChoice) {
+        if (!dialogs.execute(parent, profileDialog))
+            return std::nullopt;
+        request.machine = profileDialog.fileName;
+    }
+    if (!dialogs.execute(parent, outputDialog))
+        return std::nullopt;
+    request.output = outputDialog.fileName;
+    return request;
+}
+
+std::string exportGcode(const GcodeExportRequest& request, const TVertexArray& toolpath,
+                        const std::string& cutFile) {
+    const MachineProfile profile = machineProfile(pathText(request.machine));
+    QSettings().setValue(kMachineKey, request.machine);
+    const GcodeOptions options{.source = cutFile.empty() ? "toolpath" : cutFile};
+    return gcodeSummaryText(writeGcode(pathText(request.output), toolpath, profile, options));
+}
+
+} // namespace korvex
