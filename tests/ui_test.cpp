@@ -18,8 +18,11 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -855,6 +858,39 @@ class UiTest : public QObject {
         QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(text, QString("File not found.\n\nPress OK to ignore and risk data corruption.\n"
                                "Press Cancel to kill the program."));
+    }
+
+    // The real machine chooser: a fixed list with the current choice selected; OK gives the
+    // selected one, Cancel nothing.
+    void qt_machine_chooser_offers_the_choices() {
+        QtDialogs real;
+        const QStringList choices{"linuxcnc", "marlin", kProfileFileChoice};
+        QStringList items;
+        QString selected;
+        bool editable = true;
+        const auto answer = [&](int index, QDialogButtonBox::StandardButton button) {
+            QTimer::singleShot(0, [&, index, button] {
+                auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                auto* combo = box->findChild<QComboBox*>();
+                QVERIFY(combo);
+                items.clear();
+                for (int i = 0; i < combo->count(); ++i)
+                    items << combo->itemText(i);
+                selected = combo->currentText();
+                editable = combo->isEditable();
+                combo->setCurrentIndex(index);
+                box->findChild<QDialogButtonBox*>()->button(button)->click();
+            });
+        };
+        answer(1, QDialogButtonBox::Ok);
+        QCOMPARE(real.chooseMachine(nullptr, choices, kProfileFileChoice), QString("marlin"));
+        QCOMPARE(items, choices);
+        QCOMPARE(selected, kProfileFileChoice);
+        QVERIFY(!editable);
+        answer(0, QDialogButtonBox::Cancel);
+        QCOMPARE(real.chooseMachine(nullptr, choices, "marlin"), std::nullopt);
+        QCOMPARE(selected, QString("marlin"));
     }
 
     void help_window_shows_once_and_hides_on_clicks() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Uses the real korvex on a virtual X display as a person would: XG DXF with a typed path, the
-# vertex-count message, then Help; checks the window from screenshots.
+# vertex-count message, Help, Open, Draw, AutoScale, Animate, File → Export G-code… and Ctrl+Q;
+# checks the window from screenshots.
 set -u
 korvex=$1
 probe=$2
@@ -16,6 +17,7 @@ xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 export XDG_RUNTIME_DIR=$work
+export XDG_CONFIG_HOME=$work/config # the remembered machine, away from the user's settings
 export QT_QPA_PLATFORM=xcb
 
 cleanup() {
@@ -145,5 +147,33 @@ check "last D segment green" "0 128 0" "$(pixel animated $((24 + 520)) $((224 + 
 check_true "first G segment green" "near (652, 176)" '[ "$(count animated 650 174 5 5 0 128 0)" -gt 0 ]'
 check "no red left" "0" "$(count animated 0 0 1041 705 255 0 0)"
 check "no yellow left" "0" "$(count animated 0 0 1041 705 255 255 0)"
+
+# File → Export G-code…: the menu from a click on File, Marlin picked by typing in the machine
+# chooser, the output's path typed, the summary accepted; then Ctrl+Q ends the program.
+xdotool mousemove --window "$main" 20 $((bar / 2)) click 1
+sleep 0.3
+xdotool key Down Return
+chooser=$(wait_window "Machine profile")
+check "machine chooser appears" "yes" "$([ -n "$chooser" ] && echo yes || echo no)"
+xdotool windowfocus --sync "$chooser" 2>/dev/null
+xdotool type m
+xdotool key Return
+dialog=$(wait_window "Export G-code")
+check "output dialog appears" "yes" "$([ -n "$dialog" ] && echo yes || echo no)"
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool type --delay 15 "$work/example.gcode"
+xdotool key Return
+box=$(wait_window "korvex")
+check "summary appears" "yes" "$([ -n "$box" ] && echo yes || echo no)"
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^korvex$' >/dev/null 2>&1 || break; sleep 0.1; done
+check "G-code in Marlin's dialect" "; Korvex G-code from example.cut" "$(head -n1 "$work/example.gcode" 2>/dev/null)"
+check "machine remembered" "[export] machine=marlin" \
+  "$(grep -h -A1 '^\[export\]' "$work/config/Korvex/korvex.conf" 2>/dev/null | xargs)"
+xdotool windowfocus --sync "$main" 2>/dev/null
+xdotool key ctrl+q
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+check "Ctrl+Q ends the program" "ended" "$(kill -0 "$app" 2>/dev/null && echo running || echo ended)"
 
 finish
