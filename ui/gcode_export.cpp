@@ -1,5 +1,4 @@
-// File → Export G-code: the machine chooser, the file dialogs and the remembered machine around
-// the core's profile reader and G-code writer.
+// File → Export G-code: the dialogs and the remembered machine around the core's G-code writer.
 #include "ui/gcode_export.h"
 
 #include "machine/gcode_writer.h"
