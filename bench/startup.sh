@@ -16,7 +16,14 @@ for run in 1 2 3 4 5; do
   start=$(date +%s%N)
   "$korvex" >/dev/null 2>&1 &
   app=$!
-  until win=$(xdotool search --onlyvisible --name '^Korvex - Foam cutting$' 2>/dev/null); do sleep 0.005; done
+  until win=$(xdotool search --onlyvisible --name '^Korvex - Foam cutting$' 2>/dev/null); do
+    if ! kill -0 "$app" 2>/dev/null; then
+      wait "$app"; status=$?
+      echo "run $run: korvex ended before its window showed (exit status $status)" >&2
+      exit 1
+    fi
+    sleep 0.005
+  done
   shown=$(date +%s%N)
   # Confirm it is painted: the TimeScale edit is yellow. The client area is the window's lowest
   # 1000 pixels, under the menu bar.
