@@ -1,0 +1,35 @@
+// The full DXF reader: the curves of a drawing in text form, release 12 to current, for the
+// profile import (the window's XG DXF and XD DXF keep their own line rules in dxf_import.h).
+#pragma once
+
+#include "files/line_reader.h"
+#include "geometry/curves.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace korvex {
+
+struct DrawingEntity {
+    Curve curve;       // in millimetres: $INSUNITS already applied
+    std::string layer; // group code 8
+    std::string type;  // "LINE", "LWPOLYLINE", ... as the file names it
+};
+
+struct Drawing {
+    std::vector<DrawingEntity> entities; // in file order, from the ENTITIES section
+    std::size_t skipped = 0;             // entities of other types (TEXT, INSERT, ...) passed over
+    double millimetresPerUnit = 1;       // from $INSUNITS; 1 when the file does not say
+};
+
+// Reads the ENTITIES section: POLYLINE/VERTEX/SEQEND (closed flag 70 bit 1, bulges 42), LWPOLYLINE
+// (closed flag, bulges), LINE, ARC, CIRCLE, ELLIPSE and SPLINE (degree, knots, control points,
+// weights, fit points, closed flag). Group codes are read as integers with or without leading
+// blanks; line ends CR LF or LF. Throws Error for a binary DXF ("... is a binary DXF: save it as
+// DXF text (ASCII)"), a group code that is not a number or a value that does not read (with the
+// line number), and input/output errors with the usual messages.
+Drawing readDxfDrawing(const std::string& path);
+Drawing readDxfDrawing(LineReader& lines);
+
+} // namespace korvex
