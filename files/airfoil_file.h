@@ -8,8 +8,11 @@
 
 namespace korvex {
 
+enum class AirfoilFormat { Selig, Lednicer };
+
 struct Airfoil {
     std::string name; // the first line, trimmed
+    AirfoilFormat format = AirfoilFormat::Selig;
     // In Selig order whatever the file's format: from the trailing edge over the upper side to
     // the leading edge and back along the lower side, in chord units as the file gives them.
     // trailingEdge is 0; leadingEdge is the point of least x. A trailing edge whose two points
