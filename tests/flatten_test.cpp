@@ -131,6 +131,9 @@ std::vector<Case> cases() {
     const double w = std::sqrt(0.5);
     const Point2 e0{3, 4}, major{10, 5};
     const std::vector<Point2> uniform{{0, 0}, {2, 5}, {6, 6}, {9, 1}, {12, 4}};
+    // Centre height of the circle through (0, 0), (200, 0) and (100, -0.02).
+    const double flatCentreY = (100.0 * 100.0 - 0.02 * 0.02) / (2 * 0.02);
+    const double flatHalfAngle = std::asin(100 / (flatCentreY + 0.02));
     return {
         {"line", LineCurve{{1, 2}, {4, 6}}, 0.01, {segment({1, 2}, {4, 6})}, {1, 2}, {4, 6}, 2},
         {"quarter_arc",
@@ -204,6 +207,16 @@ std::vector<Case> cases() {
          {0, 0},
          {2, 0},
          2 * arcMinimum(1, kPi, 0.01) + 1},
+        // Radius 250000, a sagitta of 0.02: nearly straight, yet still an arc. The truth is the
+        // circle through both ends and the sagitta's foot, (100, −0.02).
+        {"nearly_flat_bulge",
+         BulgePolyline{{{0, 0}, {200, 0}}, {2e-4, 0}, false},
+         0.01,
+         {circle({100, flatCentreY}, flatCentreY + 0.02, -kPi / 2 - flatHalfAngle,
+                 -kPi / 2 + flatHalfAngle)},
+         {0, 0},
+         {200, 0},
+         5},
         {"closed_polyline_bulges_its_closing_edge",
          BulgePolyline{{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {0, 0, 0, 1}, true},
          0.01,
