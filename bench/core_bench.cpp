@@ -3,6 +3,7 @@
 // the end.
 #include "files/cut_file.h"
 #include "files/dxf_import.h"
+#include "geometry/pairing.h"
 #include "machine/gcode_writer.h"
 
 #include "bench/ratio_reporter.h"
@@ -286,6 +287,36 @@ void BM_ReadBaseline(benchmark::State& state) {
     }
 }
 
+// ---------------------------------------------------------------- pairing
+
+// A smooth closed outline of n points, counter-clockwise, its first point `shift` of the way round.
+Profile outline(std::size_t n, double size, double waves, double shift) {
+    Profile p;
+    p.path.closed = true;
+    p.path.points.reserve(n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * (static_cast<double>(i) / static_cast<double>(n) + shift);
+        p.path.points.push_back(
+            {size * std::cos(t), 0.3 * size * std::sin(t) + 0.05 * size * std::sin(waves * t)});
+    }
+    p.path.points.push_back(p.path.points.front());
+    return p;
+}
+
+// Normalising and pairing two outlines of n points each, drawn at different sizes.
+void BM_PairProfiles(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const Profile g = outline(n, 150, 3, 0);
+    const Profile d = outline(n, 90, 3, 0.3);
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const PairedProfiles paired = pairProfiles(normalised(g), normalised(d), {});
+        benchmark::DoNotOptimize(paired.g.data());
+        points = paired.g.size();
+    }
+    state.counters["paired_points"] = static_cast<double>(points);
+}
+
 constexpr std::int64_t kSmall = 100'000;
 constexpr std::int64_t kLarge = 1'000'000;
 
@@ -306,6 +337,7 @@ KORVEX_BENCH(BM_WriteCut);
 KORVEX_BENCH(BM_WriteGcode);
 KORVEX_BENCH(BM_ReadBaseline);
 KORVEX_BENCH(BM_ReadCut);
+KORVEX_BENCH(BM_PairProfiles);
 
 } // namespace
 
@@ -332,6 +364,10 @@ int main(int argc, char** argv) {
     const auto peak = reporter.counters.find("BM_DxfImport/1000000:peak_over_toolpath_MiB");
     if (peak != reporter.counters.end())
         std::printf("  DXF import peak memory above the toolpath itself: %.1f MiB\n", peak->second);
+    std::printf("  pairing 100,000-point profiles: %.1f ms  [< 100 ms]   10x points take %5.2fx "
+                "time  [<= 11x]\n",
+                t("BM_PairProfiles", kSmall),
+                t("BM_PairProfiles", kLarge) / t("BM_PairProfiles", kSmall));
     fs::remove_all(benchDir());
     return 0;
 }

@@ -32,7 +32,7 @@ struct Place {
 };
 
 double dist(Point2 a, Point2 b) {
-    return std::hypot(b.x - a.x, b.y - a.y);
+    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
 }
 
 // Fraction along segment a-b of the point nearest p.
@@ -52,10 +52,10 @@ double distanceToSegment(Point2 p, Point2 a, Point2 b) {
     return dist(p, lerp(a, b, fractionNearest(a, b, p)));
 }
 
-// The turn from the incoming to the outgoing direction at b, in radians (0: straight on).
-double turnAt(Point2 a, Point2 b, Point2 c) {
+// The cosine of the turn from the incoming to the outgoing direction at b (1: straight on).
+double turnCosine(Point2 a, Point2 b, Point2 c) {
     const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
-    return std::abs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy));
+    return (ux * vx + uy * vy) / std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
 }
 
 Place nearestPlace(const std::vector<Point2>& pts, Point2 p) {
@@ -74,64 +74,69 @@ Place nearestPlace(const std::vector<Point2>& pts, Point2 p) {
     return best;
 }
 
-// The profile's points without repeated neighbours (they have no direction), its trailing and
-// leading edge as indices into them.
+// The profile's points without repeated neighbours (they have no direction); its trailing and
+// leading edge become indices into them.
 std::vector<Point2> withoutRepeats(const Profile& profile, std::vector<std::size_t>& features) {
     const auto& in = profile.path.points;
     std::vector<Point2> out;
     out.reserve(in.size());
-    std::vector<std::size_t> map(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (out.empty() || !(in[i] == out.back()))
             out.push_back(in[i]);
-        map[i] = out.size() - 1;
+        for (const auto& f : {profile.trailingEdge, profile.leadingEdge})
+            if (f == i)
+                features.push_back(out.size() - 1);
     }
-    for (const auto& f : {profile.trailingEdge, profile.leadingEdge})
-        if (f && *f < in.size())
-            features.push_back(map[*f]);
     return out;
 }
 
-Side sideOf(const Profile& profile, const std::vector<Point2>& pins, double cornerRadians) {
-    Side side;
-    side.closed = profile.path.closed;
-    std::vector<std::size_t> keys;
-    std::vector<Point2> pts = withoutRepeats(profile, keys);
-    if (pts.size() < 2)
-        throw Error("a profile needs at least two distinct points");
-
-    // Pins in order along the path, each inserted unless it falls on a point.
+// Inserts the pins into `pts` in their order along it, each unless it falls on a point, and adds
+// their indices to `keys` (whose indices into `pts` are kept up to date).
+void insertPins(std::vector<Point2>& pts, const std::vector<Point2>& pins,
+                std::vector<std::size_t>& keys) {
+    if (pins.empty())
+        return;
     std::vector<Place> places;
     for (Point2 pin : pins)
         places.push_back(nearestPlace(pts, pin));
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         return a.seg != b.seg ? a.seg < b.seg : a.t < b.t;
     });
+    std::vector<Point2> out;
+    out.reserve(pts.size() + places.size());
     std::vector<std::size_t> newIndex(pts.size());
-    side.pts.reserve(pts.size() + places.size());
+    std::vector<std::size_t> pinKeys;
     auto place = places.begin();
     for (std::size_t i = 0; i < pts.size(); ++i) {
-        newIndex[i] = side.pts.size();
-        side.pts.push_back(pts[i]);
+        newIndex[i] = out.size();
+        out.push_back(pts[i]);
         for (; place != places.end() && place->seg == i; ++place) {
-            if (place->t == 0) {
-                keys.push_back(i); // mapped below with the other old indices
-                continue;
-            }
-            if (!(place->at == side.pts.back()))
-                side.pts.push_back(place->at);
-            keys.push_back(pts.size() + side.pts.size() - 1); // already new: marked by the offset
+            if (place->t > 0 && !(place->at == out.back()))
+                out.push_back(place->at);
+            pinKeys.push_back(out.size() - 1);
         }
     }
     for (std::size_t& k : keys)
-        k = k < pts.size() ? newIndex[k] : k - pts.size();
+        k = newIndex[k];
+    keys.insert(keys.end(), pinKeys.begin(), pinKeys.end());
+    pts = std::move(out);
+}
+
+Side sideOf(const Profile& profile, const std::vector<Point2>& pins, double cornerCosine) {
+    Side side;
+    side.closed = profile.path.closed;
+    std::vector<std::size_t> keys;
+    side.pts = withoutRepeats(profile, keys);
+    if (side.pts.size() < 2)
+        throw Error("a profile needs at least two distinct points");
+    insertPins(side.pts, pins, keys);
 
     const auto& p = side.pts;
     const std::size_t n = p.size();
     keys.push_back(0);
     keys.push_back(n - 1);
     for (std::size_t i = 1; i + 1 < n; ++i)
-        if (turnAt(p[i - 1], p[i], p[i + 1]) > cornerRadians)
+        if (turnCosine(p[i - 1], p[i], p[i + 1]) < cornerCosine)
             keys.push_back(i);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -175,10 +180,12 @@ std::size_t estimate(const Piece& piece, double tolerance) {
     const auto& s = piece.side.arc;
     double perLength = 0; // points needed per unit of length
     for (std::size_t i = piece.a + 1; i < piece.b; ++i) {
-        const double turn = turnAt(p[i - 1], p[i], p[i + 1]);
-        const double curvature = turn * 2 / (s[i + 1] - s[i - 1]);
-        perLength = std::max({perLength, std::sqrt(curvature / (8 * tolerance)),
-                              std::sin(turn / 2) / (2 * tolerance)});
+        // sin(turn / 2) from the cosine; twice it stands for the turn itself, near enough.
+        const double sinHalf =
+            std::sqrt(std::max(0.0, (1 - turnCosine(p[i - 1], p[i], p[i + 1])) / 2));
+        const double curvature = sinHalf * 4 / (s[i + 1] - s[i - 1]);
+        perLength = std::max(
+            {perLength, std::sqrt(curvature / (8 * tolerance)), sinHalf / (2 * tolerance)});
     }
     const double most = std::max(std::ceil(piece.length() / tolerance), 1.0);
     // A margin: the polyline's bends only approximate the curve's.
@@ -226,7 +233,7 @@ bool fits(const Piece& piece, const std::vector<Point2>& q, double tolerance) {
 PairedProfiles pairProfiles(const Profile& g, const Profile& d, const PairingOptions& options) {
     if (!(options.tolerance > 0))
         throw Error("the tolerance must be above 0");
-    const double corner = options.cornerDegrees * kPi / 180;
+    const double corner = std::cos(options.cornerDegrees * kPi / 180);
     std::vector<Point2> pinsG, pinsD;
     for (const auto& [pg, pd] : options.pins) {
         pinsG.push_back(pg);
