@@ -1,7 +1,8 @@
 // Speed and memory of DXF import, cut-file writing and reading, each beside a bare baseline
-// that does only the raw work, and G-code export beside the cut-file write; prints the ratios at
-// the end.
+// that does only the raw work, G-code export beside the cut-file write, and the full DXF reader
+// beside the DXF import; prints the ratios at the end.
 #include "files/cut_file.h"
+#include "files/dxf_drawing.h"
 #include "files/dxf_import.h"
 #include "geometry/pairing.h"
 #include "machine/gcode_writer.h"
@@ -37,7 +38,23 @@ const fs::path& benchDir() {
     return dir;
 }
 
-// A smooth closed profile with six-decimal coordinates, as CAD programs export them.
+// Six decimals, as CAD programs export coordinates.
+void appendCoordinate(std::string& text, double v) {
+    char num[32];
+    text.append(num, std::to_chars(num, num + 32, v, std::chars_format::fixed, 6).ptr);
+}
+// Point i of n on a smooth closed profile.
+double profileAngle(std::size_t i, std::size_t n) {
+    return 2 * M_PI * static_cast<double>(i) / static_cast<double>(n);
+}
+double profileX(std::size_t i, std::size_t n) {
+    return 150 + 140 * std::cos(profileAngle(i, n));
+}
+double profileY(std::size_t i, std::size_t n) {
+    return 60 + 12 * std::sin(3 * profileAngle(i, n));
+}
+
+// The profile as a release 12 POLYLINE, one VERTEX per point.
 std::string dxfPath(std::size_t vertices) {
     const fs::path p = benchDir() / ("profile_" + std::to_string(vertices) + ".dxf");
     if (fs::exists(p))
@@ -45,20 +62,35 @@ std::string dxfPath(std::size_t vertices) {
     std::string text = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOLYLINE\r\n  8\r\n0\r\n"
                        " 66\r\n1\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n";
     text.reserve(vertices * 70);
-    char num[32];
     for (std::size_t i = 0; i < vertices; ++i) {
-        const double t = 2 * M_PI * static_cast<double>(i) / static_cast<double>(vertices);
         text += "  0\r\nVERTEX\r\n  8\r\n0\r\n 10\r\n";
-        text.append(
-            num,
-            std::to_chars(num, num + 32, 150 + 140 * std::cos(t), std::chars_format::fixed, 6).ptr);
+        appendCoordinate(text, profileX(i, vertices));
         text += "\r\n 20\r\n";
-        text.append(num, std::to_chars(num, num + 32, 60 + 12 * std::sin(3 * t),
-                                       std::chars_format::fixed, 6)
-                             .ptr);
+        appendCoordinate(text, profileY(i, vertices));
         text += "\r\n 30\r\n0.0\r\n";
     }
     text += "  0\r\nSEQEND\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+}
+
+// The same points as one closed LWPOLYLINE, as later releases write a profile.
+std::string lwPolylinePath(std::size_t vertices) {
+    const fs::path p = benchDir() / ("profile_lw_" + std::to_string(vertices) + ".dxf");
+    if (fs::exists(p))
+        return p.string();
+    std::string text = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLWPOLYLINE\r\n  8\r\n0\r\n"
+                       " 90\r\n" +
+                       std::to_string(vertices) + "\r\n 70\r\n1\r\n";
+    text.reserve(vertices * 30);
+    for (std::size_t i = 0; i < vertices; ++i) {
+        text += " 10\r\n";
+        appendCoordinate(text, profileX(i, vertices));
+        text += "\r\n 20\r\n";
+        appendCoordinate(text, profileY(i, vertices));
+        text += "\r\n";
+    }
+    text += "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
     std::ofstream(p, std::ios::binary) << text;
     return p.string();
 }
@@ -183,6 +215,29 @@ void BM_DxfBaseline(benchmark::State& state) {
         if (pts.size() != n)
             state.SkipWithError("baseline miscounted");
     }
+}
+
+// The full DXF reader on the profile of `path`, a polyline of n points.
+void readPolyline(benchmark::State& state, const std::string& path, std::size_t n) {
+    for (auto _ : state) {
+        const Drawing d = readDxfDrawing(path);
+        const auto& poly = std::get<BulgePolyline>(d.entities.at(0).curve);
+        benchmark::DoNotOptimize(poly.vertices.data());
+        if (poly.vertices.size() != n)
+            state.SkipWithError("reader miscounted");
+    }
+}
+
+// The full DXF reader on the import's points as one LWPOLYLINE.
+void BM_DxfDrawing(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    readPolyline(state, lwPolylinePath(n), n);
+}
+
+// The full DXF reader on the import's own file: the same points as POLYLINE and VERTEX.
+void BM_DxfDrawingVertices(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    readPolyline(state, dxfPath(n), n);
 }
 
 // ---------------------------------------------------------------- writing
@@ -332,6 +387,8 @@ constexpr std::int64_t kLarge = 1'000'000;
 
 KORVEX_BENCH(BM_DxfBaseline);
 KORVEX_BENCH(BM_DxfImport);
+KORVEX_BENCH(BM_DxfDrawing);
+KORVEX_BENCH(BM_DxfDrawingVertices);
 KORVEX_BENCH(BM_WriteBaseline);
 KORVEX_BENCH(BM_WriteCut);
 KORVEX_BENCH(BM_WriteGcode);
@@ -351,10 +408,13 @@ int main(int argc, char** argv) {
         const char *label, *ours, *base;
         double target;
     };
-    const Pair pairs[] = {{"DXF import vs baseline", "BM_DxfImport", "BM_DxfBaseline", 1.5},
-                          {"cut write vs baseline", "BM_WriteCut", "BM_WriteBaseline", 1.3},
-                          {"cut read vs baseline", "BM_ReadCut", "BM_ReadBaseline", 1.5},
-                          {"G-code vs cut write", "BM_WriteGcode", "BM_WriteCut", 1.3}};
+    const Pair pairs[] = {
+        {"DXF import vs baseline", "BM_DxfImport", "BM_DxfBaseline", 1.5},
+        {"cut write vs baseline", "BM_WriteCut", "BM_WriteBaseline", 1.3},
+        {"cut read vs baseline", "BM_ReadCut", "BM_ReadBaseline", 1.5},
+        {"G-code vs cut write", "BM_WriteGcode", "BM_WriteCut", 1.3},
+        {"DXF reader vs import", "BM_DxfDrawing", "BM_DxfImport", 1.5},
+        {"reader, VERTEX vs import", "BM_DxfDrawingVertices", "BM_DxfImport", 1.5}};
     for (const Pair& p : pairs) {
         const double ratio = t(p.ours, kLarge) / t(p.base, kLarge);
         const double growth = t(p.ours, kLarge) / t(p.ours, kSmall);
