@@ -105,8 +105,12 @@ template <class Eval>
 void subdivide(const Eval& eval, double a, double b, Point2 pa, Point2 pb, double tolerance,
                int depth, std::vector<Point2>& out, const char* what) {
     double deviation = 0;
-    for (double s : {0.25, 0.5, 0.75})
-        deviation = std::max(deviation, distanceToSegment(eval(a + (b - a) * s), pa, pb));
+    for (double s : {0.25, 0.5, 0.75}) {
+        const double d = distanceToSegment(eval(a + (b - a) * s), pa, pb);
+        if (!std::isfinite(d))
+            throw Error(std::string(what) + " has coordinates too large to flatten");
+        deviation = std::max(deviation, d);
+    }
     const double limit = kSampleMargin * tolerance;
     if (deviation <= limit || depth >= kMaxDepth) {
         out.push_back(pb);
@@ -116,8 +120,8 @@ void subdivide(const Eval& eval, double a, double b, Point2 pa, Point2 pb, doubl
     // The deviation of a short piece grows with the square of its length: about this many parts
     // meet the tolerance, rather than halving again and again. A long piece's deviation grows
     // more slowly than that, hence the margin, lest nearly every part be split once more.
-    const int parts =
-        static_cast<int>(std::clamp(std::ceil(1.15 * std::sqrt(deviation / limit)), 2.0, 16.0));
+    const double wanted = std::ceil(1.15 * std::sqrt(deviation / limit));
+    const int parts = wanted < 16 ? std::max(2, static_cast<int>(wanted)) : 16;
     Point2 from = pa;
     double u0 = a;
     for (int i = 1; i <= parts; ++i) {
