@@ -7,6 +7,7 @@
 #include "model/number_text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -269,6 +270,7 @@ PairedProfiles pairProfiles(const Profile& g, const Profile& d, const PairingOpt
 }
 
 TVertexArray timedToolpath(const PairedProfiles& paired, double speed, StepTiming timing) {
+    assert(paired.g.size() == paired.d.size() && "paired profiles have as many G as D points");
     TVertexArray toolpath(paired.g.size());
     for (std::size_t i = 0; i < toolpath.size(); ++i) {
         const Point2 g = paired.g[i];

@@ -13,7 +13,8 @@ namespace korvex {
 
 // The same way round (counter-clockwise, as an airfoil in Selig order runs) and starting at the
 // same feature: the trailing edge of an airfoil; for other outlines the point nearest `start`
-// (default: the rightmost point, the lowest of several).
+// (default: the rightmost point, the lowest of several). Open paths other than airfoils are only
+// turned round, keeping their ends.
 Profile normalised(const Profile& profile, std::optional<Point2> start = std::nullopt);
 
 struct PairingOptions {
@@ -25,15 +26,16 @@ struct PairingOptions {
 
 struct PairedProfiles {
     std::vector<Point2> g;
-    std::vector<Point2> d; // as many points as g; point i of each arrive together
+    std::vector<Point2> d;  // as many points as g; point i of each arrive together
     std::size_t pieces = 0; // the pieces between key points
 };
 
 // Splits both (normalised) profiles at their key points (corners, leading and trailing edge,
 // pins), gives each pair of pieces the same number of points placed by arc length, enough that
 // no point of either original lies farther than the tolerance from the resampled path, and keeps
-// key points exactly. Throws Error listing the key points found on each side when the two have
-// different numbers of pieces.
+// key points exactly. Both are split at their start and end; a corner is a turn between incoming
+// and outgoing direction sharper than cornerDegrees. Throws Error listing the key points found on
+// each side when the two have different numbers of pieces.
 PairedProfiles pairProfiles(const Profile& g, const Profile& d, const PairingOptions& options);
 
 enum class StepTiming { G, D, Faster };
