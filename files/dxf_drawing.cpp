@@ -201,13 +201,14 @@ class Groups {
 enum class Kind { None, Line, Arc, Circle, Ellipse, LwPolyline, Polyline, Vertex, Spline, Other };
 
 Kind kindOf(std::string_view type) {
-    static constexpr std::pair<std::string_view, Kind> kKinds[] = {{"LINE", Kind::Line},
+    // VERTEX first: a release 12 outline is mostly vertices.
+    static constexpr std::pair<std::string_view, Kind> kKinds[] = {{"VERTEX", Kind::Vertex},
+                                                                   {"LINE", Kind::Line},
                                                                    {"ARC", Kind::Arc},
                                                                    {"CIRCLE", Kind::Circle},
-                                                                   {"ELLIPSE", Kind::Ellipse},
                                                                    {"LWPOLYLINE", Kind::LwPolyline},
                                                                    {"POLYLINE", Kind::Polyline},
-                                                                   {"VERTEX", Kind::Vertex},
+                                                                   {"ELLIPSE", Kind::Ellipse},
                                                                    {"SPLINE", Kind::Spline}};
     for (const auto& [name, kind] : kKinds)
         if (name == type)
@@ -497,6 +498,10 @@ class EntityReader {
 
     // `inWorld`: the entity's points are in drawing coordinates, whatever its extrusion.
     void emit(Curve curve, bool inWorld) {
+        if (isEmpty(curve)) {
+            ++drawing_.skipped; // a polyline or spline without points draws nothing
+            return;
+        }
         if (!inWorld) {
             const Plane plane = planeOf(normal_);
             if (plane == Plane::Other) {
@@ -507,6 +512,14 @@ class EntityReader {
                 std::visit([](auto& c) { mirror(c); }, curve);
         }
         drawing_.entities.push_back({std::move(curve), layer_, type_});
+    }
+
+    static bool isEmpty(const Curve& curve) {
+        if (const auto* p = std::get_if<BulgePolyline>(&curve))
+            return p->vertices.empty();
+        if (const auto* s = std::get_if<SplineCurve>(&curve))
+            return s->controlPoints.empty() && s->fitPoints.empty();
+        return false;
     }
 
     // An extrusion of 0,0,-1 makes the object coordinates' x run against the drawing's; the

@@ -130,6 +130,13 @@ TEST(DxfDrawing, reads_each_entity_type) {
                   "8|Q|10|9|20|9|70|16|0|VERTEX|8|Q|10|3|20|4|70|8|0|SEQEND|0|LINE|10|0|20|0|11|1|"
                   "21|1"),
          "POLYLINE Q closed polyline 1,2 b0.5 3,4\nLINE  line 0,0 1,1\nskipped 0"},
+        {"polylines and splines without points are skipped",
+         entities("0|POLYLINE|70|1|0|SEQEND|0|LWPOLYLINE|90|0|0|SPLINE|71|3|40|0|40|1"),
+         "skipped 3"},
+        {"a 3D polyline is in drawing coordinates whatever the extrusion",
+         entities("0|POLYLINE|70|8|230|-1|0|VERTEX|10|1|20|1|30|5|70|32|0|VERTEX|10|2|20|1|70|32|0|"
+                  "SEQEND"),
+         "POLYLINE  open polyline 1,1 2,1\nskipped 0"},
         {"polyface mesh is skipped",
          entities("0|POLYLINE|70|64|0|VERTEX|10|1|20|1|70|192|0|VERTEX|70|128|0|SEQEND"),
          "skipped 1"},
