@@ -15,7 +15,8 @@ constexpr int kAnyNumber = 1 << 29;
 // when the arguments run out before an option's values, "autoscale was given a disallowed flag
 // override" for a value given to a flag. Each of our options has one name, the one typed.
 std::string ourMessage(const CLI::App& app, const CLI::ParseError& e) {
-    static constexpr std::array<const char*, 3> kCount{"a value", "two values", "three values"};
+    static constexpr std::array<const char*, 4> kCount{"a value", "two values", "three values",
+                                                       "four values"};
     const std::string_view what = e.what();
     for (const CLI::Option* option : app.get_options()) {
         if (option->get_positional())
@@ -49,6 +50,12 @@ CLI::Option* CommandOptions::value(const std::string& name, std::string& to) {
 
 CLI::Option* CommandOptions::values(const std::string& name, std::array<std::string, 3>& to) {
     return app_.add_option(name, to);
+}
+
+CLI::Option* CommandOptions::repeated(const std::string& name, int count,
+                                      std::vector<std::string>& to) {
+    return app_.add_option(name, to)->expected(count)->allow_extra_args(false)->multi_option_policy(
+        CLI::MultiOptionPolicy::TakeAll);
 }
 
 CLI::Option* CommandOptions::flag(const std::string& name, bool& to) {

@@ -30,6 +30,9 @@ class CommandOptions {
     CLI::Option* value(const std::string& name, std::string& to);
     CLI::Option* values(const std::string& name, std::array<std::string, 3>& to);
     CLI::Option* flag(const std::string& name, bool& to);
+    // An option that takes `count` values each time and may be given again: all values, in
+    // the order typed.
+    CLI::Option* repeated(const std::string& name, int count, std::vector<std::string>& to);
 
     // Throws UsageError for an option that the arguments run out before it has its values
     // ("-o needs a value", "--project needs three values"), or for an unknown option typed

@@ -11,6 +11,7 @@
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "model/view_settings.h"
+#include "profiles/profile_import.h"
 #include "ui/raster_image.h"
 #include "view/auto_scale.h"
 #include "view/draw.h"
@@ -49,6 +50,10 @@ constexpr const char* kUsage =
     "  korvex-cli speeds FILE.cut\n"
     "  korvex-cli gcode FILE.cut -o OUT.ngc [--machine NAME|FILE.toml] [--strict]\n"
     "  korvex-cli machines [--show NAME]\n"
+    "  korvex-cli import G_FILE [D_FILE] -o OUT.cut [--chord-g MM] [--chord-d MM]\n"
+    "                    [--tolerance MM] [--corner DEGREES] [--pin XG YG XD YD]...\n"
+    "                    [--speed S] [--timing XG|XD|faster] [--layer NAME]\n"
+    "                    [--near-g X Y] [--near-d X Y]\n"
     "  korvex-cli --help | --version\n"
     "\n"
     "convert  builds a toolpath from the G profile (and the D profile), optionally projects it\n"
@@ -68,7 +73,19 @@ constexpr const char* kUsage =
     "           --strict        refuse a step faster than a tower may move instead of\n"
     "                           slowing it down\n"
     "machines lists the built-in machines; --show NAME prints one's profile, to copy and\n"
-    "         edit into a profile file of your own.\n";
+    "         edit into a profile file of your own.\n"
+    "import   reads two profiles (DXF text of any release, or airfoil .dat in Selig or\n"
+    "         Lednicer form; without D_FILE, D is a copy of G), pairs them so that their\n"
+    "         corners, leading and trailing edges and pinned points arrive together, and saves\n"
+    "         the toolpath as a cut file.\n"
+    "           --chord-g/-d    scale an airfoil to this chord (D: default the G chord)\n"
+    "           --tolerance     largest distance of the result from the drawing (0.01)\n"
+    "           --corner        a turn sharper than this many degrees is a corner (30)\n"
+    "           --pin           a G point and a D point that must arrive together\n"
+    "           --speed         cutting speed in drawing units per second (2)\n"
+    "           --timing        the end the speed is measured at: XG, XD or faster (XG)\n"
+    "           --layer         read only this layer of a drawing\n"
+    "           --near-g/-d     of several outlines in a drawing, the one nearest this point\n";
 
 void printLine(std::FILE* to, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), to);
@@ -364,6 +381,90 @@ int runMachines(std::span<const std::string_view> argv) {
     return 0;
 }
 
+struct ImportArgs {
+    std::string gPath;
+    std::string dPath;
+    std::string outPath;
+    korvex::ProfileImportOptions options;
+};
+
+// A number given on the command line, read with the number rules like every other text.
+double numberOption(const CLI::Option* option, const std::string& text, double otherwise) {
+    return option->count() == 0 ? otherwise : korvex::readNumber(text);
+}
+
+korvex::Point2 pointOption(const std::vector<std::string>& values) {
+    // Given more than once, the last one counts.
+    return {korvex::readNumber(values[values.size() - 2]), korvex::readNumber(values.back())};
+}
+
+ImportArgs parseImport(std::span<const std::string_view> args) {
+    ImportArgs a;
+    std::string chordG, chordD, tolerance, corner, speed, timing = "XG";
+    std::vector<std::string> pins, nearG, nearD;
+    CommandOptions options;
+    const CLI::Option* out = options.value("-o", a.outPath);
+    const CLI::Option* chordGiven = options.value("--chord-g", chordG);
+    const CLI::Option* chordDGiven = options.value("--chord-d", chordD);
+    const CLI::Option* toleranceGiven = options.value("--tolerance", tolerance);
+    const CLI::Option* cornerGiven = options.value("--corner", corner);
+    const CLI::Option* speedGiven = options.value("--speed", speed);
+    options.value("--timing", timing);
+    options.value("--layer", a.options.layer);
+    options.repeated("--pin", 4, pins);
+    options.repeated("--near-g", 2, nearG);
+    options.repeated("--near-d", 2, nearD);
+    options.parse(args);
+    options.rejectUnknown();
+    // CLI11 takes a repeated option's values as they come; a short group is ours to refuse.
+    if (pins.size() % 4 != 0)
+        throw UsageError{"--pin needs four values"};
+    if (nearG.size() % 2 != 0)
+        throw UsageError{"--near-g needs two values"};
+    if (nearD.size() % 2 != 0)
+        throw UsageError{"--near-d needs two values"};
+    if (options.files().empty() || options.files().size() > 2)
+        throw UsageError{"import takes one or two profile files"};
+    if (out->count() == 0)
+        throw UsageError{"import needs -o OUT.cut"};
+    if (timing == "XG")
+        a.options.timing = korvex::StepTiming::G;
+    else if (timing == "XD")
+        a.options.timing = korvex::StepTiming::D;
+    else if (timing == "faster")
+        a.options.timing = korvex::StepTiming::Faster;
+    else
+        throw UsageError{"--timing takes XG, XD or faster"};
+    a.gPath = options.files()[0];
+    if (options.files().size() == 2)
+        a.dPath = options.files()[1];
+    korvex::ProfileImportOptions& o = a.options;
+    o.chordG = numberOption(chordGiven, chordG, 0);
+    o.chordD = numberOption(chordDGiven, chordD, 0);
+    o.tolerance = numberOption(toleranceGiven, tolerance, o.tolerance);
+    o.cornerDegrees = numberOption(cornerGiven, corner, o.cornerDegrees);
+    o.speed = numberOption(speedGiven, speed, o.speed);
+    for (std::size_t i = 0; i + 4 <= pins.size(); i += 4)
+        o.pins.push_back({{korvex::readNumber(pins[i]), korvex::readNumber(pins[i + 1])},
+                          {korvex::readNumber(pins[i + 2]), korvex::readNumber(pins[i + 3])}});
+    if (!nearG.empty())
+        o.nearG = pointOption(nearG);
+    if (!nearD.empty())
+        o.nearD = pointOption(nearD);
+    return a;
+}
+
+int runImport(std::span<const std::string_view> argv) {
+    const ImportArgs args = parseImport(argv);
+    // The import names the file at fault itself: with two inputs, only it knows which.
+    const korvex::ProfileImport result =
+        korvex::importProfiles(args.gPath, args.dPath, args.options);
+    printLine(stdout, korvex::profileImportReport(result));
+    std::fflush(stdout);
+    onFile(args.outPath, [&] { korvex::writeCutFile(args.outPath, result.toolpath); });
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     std::function<int(std::span<const std::string_view>)> run;
@@ -372,7 +473,8 @@ struct Command {
 int dispatch(std::span<const std::string_view> args) {
     static const Command commands[] = {{"convert", runConvert}, {"total", runTotal},
                                        {"render", runRender},   {"speeds", runSpeeds},
-                                       {"gcode", runGcode},     {"machines", runMachines}};
+                                       {"gcode", runGcode},     {"machines", runMachines},
+                                       {"import", runImport}};
     if (args.empty())
         throw UsageError{"no command given"};
     if (args[0] == "--help" || args[0] == "-h") {

@@ -12,9 +12,9 @@
 namespace korvex {
 
 struct ProfileImportOptions {
-    double chordG = 0;           // airfoils: scale to this chord (drawing units); 0 keeps the file's
-    double chordD = 0;           // 0: the same as chordG
-    double tolerance = 0.01;     // flattening and resampling, drawing units
+    double chordG = 0;       // airfoils: scale to this chord (drawing units); 0 keeps the file's
+    double chordD = 0;       // 0: the same as chordG
+    double tolerance = 0.01; // flattening and resampling, drawing units
     double joinTolerance = 0.01; // loose DXF entities closer than this are joined
     double cornerDegrees = 30;
     std::vector<std::pair<Point2, Point2>> pins;
@@ -28,13 +28,15 @@ struct ProfileImportOptions {
 
 // What was read and made, for the operator.
 struct ProfileSideReport {
-    std::string format;       // "DXF", "Selig", "Lednicer"
+    std::string format;       // "DXF", "Selig" or "Lednicer"
     std::size_t entities = 0; // DXF entities used
     std::size_t paths = 0;    // paths they chained into
     std::size_t points = 0;   // points of the chosen outline before pairing
 };
 
 struct ProfileImport {
+    std::string gPath;
+    std::string dPath; // the G file's when D is a copy of G
     TVertexArray toolpath;
     PairedProfiles paired;
     ProfileSideReport g;

@@ -246,4 +246,30 @@ if [ -f "$root/examples/wing.cut" ]; then
   check "example wing" "$(sha256sum < "$root/examples/wing.cut")" "$(sha256sum < "$work/wing.cut")"
 fi
 
+# import: two airfoil tables paired into the committed example cut file, with the report.
+(cd "$root" && "$cli" import examples/root_naca2412.dat examples/tip_naca0010.dat --chord-g 300 \
+  --chord-d 180 -o "$work/airfoils.cut" >"$work/out")
+check "import report" "G: examples/root_naca2412.dat (Selig): 160 points
+D: examples/tip_naca0010.dat (Selig): 160 points
+Paired: 2309 points in 2 pieces" "$(cat "$work/out")"
+check "example airfoil wing" "$(sha256sum < "$root/examples/wing_airfoils.cut")" \
+  "$(sha256sum < "$work/airfoils.cut")"
+"$cli" import "$root/examples/root_naca2412.dat" -o "$work/one.cut" --chord-g 100 >/dev/null
+check "import without D copies G" "0" \
+  "$(awk '{ split($2, g, ":"); split($4, d, ":"); if (g[2] != d[2]) n++ } END { print n + 0 }' "$work/one.cut")"
+printf 'keep me\n' > "$work/kept.cut"
+(cd "$work" && "$cli" import nosuch.dat -o kept.cut >/dev/null 2>"$work/err"); rc=$?
+check "import missing file" "1 korvex-cli: nosuch.dat: File not found" "$rc $(cat "$work/err")"
+check "import keeps the output" "keep me" "$(cat "$work/kept.cut")"
+for usage in \
+  "timing|--timing XY|--timing takes XG, XD or faster" \
+  "pin values|--pin 1 2 3|--pin needs four values" \
+  "no output||import needs -o OUT.cut"; do
+  IFS='|' read -r name extra message <<<"$usage"
+  if [ -n "$extra" ]; then out=(-o "$work/u.cut"); else out=(); fi
+  # shellcheck disable=SC2086
+  "$cli" import "$root/examples/root_naca2412.dat" "${out[@]}" $extra >/dev/null 2>"$work/err"; rc=$?
+  check "import usage: $name" "2 korvex-cli: $message" "$rc $(head -n 1 "$work/err")"
+done
+
 finish
