@@ -4,23 +4,19 @@
 #include "folder_test.h"
 #include "machine/gcode_writer.h"
 #include "model/number_text.h"
+#include "python_script.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace korvex {
 namespace {
@@ -766,26 +762,9 @@ TEST(FixedText, agrees_with_exact_rounding) {
 // its exit status and output.
 std::pair<int, std::string> runCheck(const std::string& program, const std::string& expected,
                                      const std::string& outputPath) {
-    const std::string python = "/usr/bin/python3";
-    const std::string script = KORVEX_GCODE_CHECK;
-    std::vector<char*> argv{const_cast<char*>(python.c_str()), const_cast<char*>(script.c_str()),
-                            const_cast<char*>(program.c_str()), const_cast<char*>(expected.c_str()),
-                            nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, python.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return {-1, python + " cannot be run: install it with scripts/install-deps"};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(outputPath);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            std::string(std::istreambuf_iterator<char>(in), {})};
+    const test::ScriptRun run =
+        test::runPythonScript(KORVEX_GCODE_CHECK, {program, expected}, outputPath);
+    return {run.status, run.output};
 }
 
 std::string exactText(double v) {
