@@ -3,8 +3,11 @@
 import math
 import sys
 
-import ezdxf
-from ezdxf import units
+try:
+    import ezdxf
+    from ezdxf import units
+except ImportError:
+    sys.exit("python3-ezdxf is missing: run scripts/install-deps")
 
 # A 100 x 40 rectangle with corners of radius 5, counter-clockwise from (5, 0): (x, y, bulge),
 # the bulge turning a quarter circle counter-clockwise on the edge that leaves the vertex.
