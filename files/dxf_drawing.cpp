@@ -108,8 +108,14 @@ class Groups {
             return false;
         ++line_;
         const std::string_view codeLine = lines_.readLine();
-        if (lines_.lineContinues() || !parseCode(codeLine)) [[unlikely]]
+        if (lines_.lineContinues() || !parseCode(codeLine)) [[unlikely]] {
+            // Blank lines after the last pair end a file that leaves out its EOF.
+            if (!lines_.lineContinues() && trimmed(codeLine).empty()) {
+                expectOnlyBlanks(codeLine);
+                return false;
+            }
             badCode(codeLine);
+        }
         if (lines_.atEnd()) [[unlikely]]
             throw Error(lineText(line_) + ": the group code " + integerText(code_) +
                         " has no value");
@@ -165,6 +171,18 @@ class Groups {
                 return;
         }
         throw Error(lineText(line_) + ": the group code " + quoted(codeLine) + " is not a number");
+    }
+
+    // After a blank group code line: the error naming it unless only blank lines follow.
+    [[gnu::noinline]] void expectOnlyBlanks(std::string_view blankLine) {
+        const std::string blank(blankLine); // reading on may move the text the view shows
+        const std::uint64_t at = line_;
+        while (!lines_.atEnd()) {
+            const std::string_view line = lines_.readLine();
+            if (lines_.lineContinues() || !trimmed(line).empty())
+                throw Error(lineText(at) + ": the group code " + quoted(blank) +
+                            " is not a number");
+        }
     }
 
     [[gnu::noinline]] void skipRest() {
