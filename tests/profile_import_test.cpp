@@ -2,10 +2,13 @@
 // G, and the report.
 #include "folder_test.h"
 #include "profiles/profile_import.h"
+#include "python_script.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace korvex {
@@ -97,6 +100,77 @@ TEST_F(ProfileImportTest, layer_picks_the_outline) {
     EXPECT_EQ(errorOf([&] { importProfiles(g, "", o); }),
               g + ": Nothing to cut: 0 lines, arcs, polylines or splines on layer \"NONE\", 2 "
                   "other entities");
+}
+
+// Distance from p to the outline of the producer's rounded rectangle: 100 x 40 from the origin,
+// corners of radius 5, all times `scale`.
+double offRoundedRectangle(Point2 p, double scale) {
+    const double qx = std::max(std::fabs(p.x / scale - 50) - 45, 0.0);
+    const double qy = std::max(std::fabs(p.y / scale - 20) - 15, 0.0);
+    const bool inside = std::fabs(p.x / scale - 50) < 45 && std::fabs(p.y / scale - 20) < 15;
+    const double d =
+        inside ? std::min(45 - std::fabs(p.x / scale - 50), 15 - std::fabs(p.y / scale - 20)) + 5
+               : std::fabs(std::hypot(qx, qy) - 5);
+    return d * scale;
+}
+
+double signedArea(const std::vector<Point2>& pts) {
+    double a = 0;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+        a += pts[i].x * pts[i + 1].y - pts[i + 1].x * pts[i].y;
+    return a / 2;
+}
+
+// Drawings made by ezdxf during the run: the same outline as an R12 POLYLINE with bulges, an
+// R2000 LWPOLYLINE and loose lines and arcs in inches all come out as one closed outline on the
+// true curve, counter-clockwise from its rightmost lowest point, and pair with each other.
+TEST_F(ProfileImportTest, drawings_of_a_real_producer_import_on_the_true_outline) {
+    const test::ScriptRun made =
+        test::runPythonScript(KORVEX_DXF_PRODUCER, {dir_.string()}, path("producer.log"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    struct Case {
+        const char* file;
+        double scale;
+    };
+    const Case cases[] = {
+        {"rounded_r12.dxf", 1}, {"rounded_r2000.dxf", 1}, {"rounded_lines_arcs_inches.dxf", 25.4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ProfileImport r = importProfiles(path(c.file), "", {});
+        const std::vector<Point2>& g = r.paired.g;
+        ASSERT_GT(g.size(), 8u);
+        EXPECT_EQ(g.front(), g.back()) << "the closing edge is there";
+        EXPECT_GT(signedArea(g), 0) << "counter-clockwise";
+        EXPECT_NEAR(g.front().x, 100 * c.scale, 1e-9);
+        EXPECT_NEAR(g.front().y, 5 * c.scale, 1e-9);
+        double worst = 0;
+        for (const Point2& p : g)
+            worst = std::max(worst, offRoundedRectangle(p, c.scale));
+        EXPECT_LE(worst, 0.01) << "points lie on the true outline";
+    }
+    const ProfileImport both =
+        importProfiles(path("rounded_r12.dxf"), path("rounded_lines_arcs_inches.dxf"), {});
+    ASSERT_EQ(both.paired.g.size(), both.paired.d.size());
+    // Point i of each is the same place of the outline: the two flattenings differ, so the
+    // arc lengths agree to a few parts in ten thousand, not exactly.
+    double worst = 0;
+    for (std::size_t i = 0; i < both.paired.g.size(); ++i)
+        worst = std::max(worst, std::hypot(both.paired.d[i].x - both.paired.g[i].x * 25.4,
+                                           both.paired.d[i].y - both.paired.g[i].y * 25.4));
+    EXPECT_LT(worst, 0.5) << "of an outline 2540 mm wide";
+}
+
+// A square's corners arrive exactly, however its sides are resampled.
+TEST_F(ProfileImportTest, corners_are_kept) {
+    const std::string g = file("g.dxf", drawing(square(0, 0, 10)));
+    const std::string d = file("d.dxf", drawing(square(0, 0, 30)));
+    const ProfileImport r = importProfiles(g, d, {});
+    for (const Point2 corner : {Point2{10, 0}, Point2{10, 10}, Point2{0, 10}, Point2{0, 0}}) {
+        const auto at = std::find(r.paired.g.begin(), r.paired.g.end(), corner);
+        ASSERT_NE(at, r.paired.g.end()) << corner.x << " " << corner.y;
+        const std::size_t i = static_cast<std::size_t>(at - r.paired.g.begin());
+        EXPECT_EQ(r.paired.d[i], (Point2{corner.x * 3, corner.y * 3}));
+    }
 }
 
 } // namespace
