@@ -3,6 +3,7 @@
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
 #include "model/failure.h"
+#include "model/number_text.h"
 #include "picture_check.h"
 #include "test_support.h"
 #include "ui/Unit1.h"
@@ -11,6 +12,7 @@
 #include "ui/gcode_export.h"
 #include "ui/main_window.h"
 #include "ui/platform_timer.h"
+#include "ui/profile_import_dialog.h"
 #include "ui/raster_view.h"
 #include "view/raster.h"
 
@@ -40,6 +42,8 @@
 #include <QValueAxis>
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <optional>
 
 using namespace korvex;
@@ -60,6 +64,8 @@ class FakeDialogs : public Dialogs {
     std::deque<std::optional<QString>> machines; // the machine chosen, or nullopt for Cancel
     QStringList machineChoices;                  // the choices of the last machine chooser
     QStringList machineOffered;                  // the machine each chooser selected at first
+    std::function<bool(QDialog&)> modal;         // drives a modal dialog of ours; unset: Cancel
+    int modalRuns = 0;
 
     bool execute(QWidget*, FileDialog& dialog) override {
         offered << dialog.fileName;
@@ -88,6 +94,10 @@ class FakeDialogs : public Dialogs {
         const auto answer = machines.front();
         machines.pop_front();
         return answer;
+    }
+    bool runModal(QDialog& dialog) override {
+        ++modalRuns;
+        return modal ? modal(dialog) : false;
     }
 };
 
@@ -120,6 +130,24 @@ QStringList filesIn(const QTemporaryDir& dir) {
 template <class Call> QString errorBoxOf(Call&& call) {
     const auto message = failureOf(call);
     return message ? QString::fromStdString(errorBoxText(*message)) : QString();
+}
+
+// A symmetric airfoil in Selig order, chord 1, and a closed 10 x 10 square as a DXF polyline.
+struct ProfileFiles {
+    QTemporaryDir dir;
+    QString airfoil = dir.filePath("foil.dat");
+    QString square = dir.filePath("square.dxf");
+    ProfileFiles() {
+        writeFile(airfoil, "TEST FOIL\n1 0\n0.75 0.04\n0.5 0.06\n0.25 0.055\n0.1 0.04\n"
+                           "0 0\n0.1 -0.04\n0.25 -0.055\n0.5 -0.06\n0.75 -0.04\n1 0\n");
+        writeFile(square, "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n"
+                          "20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n0\nENDSEC\n"
+                          "0\nEOF\n");
+    }
+};
+
+std::string pathText(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 QStringList machineChoices() {
@@ -279,7 +307,7 @@ class UiTest : public QObject {
         QStringList items;
         for (const QAction* a : menus[0]->menu()->actions())
             items << a->text();
-        QCOMPARE(items, (QStringList{"&Export G-code…", "", "&Quit"}));
+        QCOMPARE(items, (QStringList{"&Export G-code…", "&Import profiles…", "", "&Quit"}));
         QCOMPARE(window.quitAction->shortcut(), QKeySequence("Ctrl+Q"));
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -806,6 +834,215 @@ class UiTest : public QObject {
         QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
     }
 
+    // File → Import profiles…: the menu entry builds the dialog, offering the applied speed,
+    // and its Import replaces the toolpath as XG DXF and XD DXF do.
+    void import_profiles_replaces_the_toolpath() {
+        ProfileFiles files;
+        struct Case {
+            const char* name;
+            QString g, d, chordG, chordD, timing, speed;
+            Point2 firstG, firstD; // the trailing edge of an airfoil, else the rightmost point
+        };
+        // Each timing reads differently here: D runs the longer way in the second case.
+        const Case cases[] = {
+            {"two airfoils, XD",
+             files.airfoil,
+             files.airfoil,
+             "100",
+             "50",
+             "XD",
+             "",
+             {100, 0},
+             {50, 0}},
+            {"two airfoils, faster",
+             files.airfoil,
+             files.airfoil,
+             "50",
+             "100",
+             "faster",
+             "4",
+             {50, 0},
+             {100, 0}},
+            {"square, D as G", files.square, "", "0", "0", "XG", "4", {10, 0}, {10, 0}},
+        };
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            dialogs = std::make_unique<FakeDialogs>();
+            help = std::make_unique<TForm2>();
+            MainWindow window(*dialogs, *help);
+            TForm1& f = window.form();
+            f.Edit7->setText("3");
+            f.Button4->click();
+            f.Vertex = {{1, 2, 3, 4, 5}};
+            QString offeredSpeed;
+            dialogs->modal = [&](QDialog& d) {
+                auto* dialog = qobject_cast<ProfileImportDialog*>(&d);
+                if (!dialog)
+                    return false;
+                offeredSpeed = dialog->speed->text();
+                dialog->gFile->setText(c.g);
+                dialog->dFile->setText(c.d);
+                dialog->chordG->setText(c.chordG);
+                dialog->chordD->setText(c.chordD);
+                dialog->timing->setCurrentText(c.timing);
+                if (!c.speed.isEmpty())
+                    dialog->speed->setText(c.speed);
+                dialog->importButton->click();
+                return d.result() == QDialog::Accepted;
+            };
+            window.importAction->trigger();
+            QCOMPARE(dialogs->modalRuns, 1);
+            QCOMPARE(offeredSpeed, QString("3"));
+            QVERIFY(dialogs->errors.isEmpty());
+
+            ProfileImportOptions options;
+            options.chordG = readNumber(c.chordG.toStdString());
+            options.chordD = readNumber(c.chordD.toStdString());
+            options.speed = c.speed.isEmpty() ? 3 : readNumber(c.speed.toStdString());
+            options.timing = c.timing == "faster" ? StepTiming::Faster
+                             : c.timing == "XD"   ? StepTiming::D
+                                                  : StepTiming::G;
+            const ProfileImport expected = importProfiles(pathText(c.g), pathText(c.d), options);
+            QCOMPARE(f.Vertex.size(), expected.paired.g.size());
+            QVERIFY(test::rows(f.Vertex) == test::rows(expected.toolpath));
+            QCOMPARE(f.Vertex[0].XG, c.firstG.x);
+            QCOMPARE(f.Vertex[0].YG, c.firstG.y);
+            QCOMPARE(f.Vertex[0].XD, c.firstD.x);
+            QCOMPARE(f.Vertex[0].YD, c.firstD.y);
+            QVERIFY(f.Button6->isEnabled() && f.Button2->isEnabled() && f.Button3->isEnabled());
+        }
+    }
+
+    // A failed preview shows the core's message in place of the picture; Import then stays in
+    // the dialog and the toolpath and buttons are as they were.
+    void import_profiles_failures_change_nothing() {
+        ProfileFiles files;
+        const QString missing = files.dir.filePath("no_such.dat");
+        const std::string missingMessage =
+            test::errorOf([&] { importProfiles(pathText(missing), "", {}); });
+        struct Case {
+            const char* name;
+            QString g;
+            QLineEdit* ProfileImportDialog::*field;
+            QString text;
+            QString message;
+        };
+        const Case cases[] = {
+            {"missing G file", missing, nullptr, "", QString::fromStdString(missingMessage)},
+            {"bad tolerance", files.airfoil, &ProfileImportDialog::tolerance, "abc",
+             "\"abc\" is an invalid float"},
+            {"bad speed", files.airfoil, &ProfileImportDialog::speed, "fast",
+             "\"fast\" is an invalid float"},
+            {"empty chord", files.airfoil, &ProfileImportDialog::chordD, "",
+             "\"\" is an invalid float"},
+        };
+        QVERIFY(std::size(cases) > 0);
+        QVERIFY(missingMessage.find("no_such.dat") != std::string::npos);
+        const TVertexArray before = {{1, 2, 3, 4, 5}};
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            form->Vertex = before;
+            QString shown;
+            bool previewVisible = true;
+            dialogs->modal = [&](QDialog& d) {
+                auto& dialog = static_cast<ProfileImportDialog&>(d);
+                dialog.show();
+                dialog.gFile->setText(c.g);
+                if (c.field)
+                    (dialog.*c.field)->setText(c.text);
+                dialog.previewButton->click();
+                shown = dialog.message->text();
+                previewVisible = dialog.preview->isVisible();
+                dialog.importButton->click();
+                return d.result() == QDialog::Accepted;
+            };
+            form->ImportProfilesClick();
+            QCOMPARE(shown, c.message);
+            QVERIFY(!previewVisible);
+            QVERIFY(test::rows(form->Vertex) == test::rows(before));
+            QVERIFY(!form->Button6->isEnabled() && !form->Button2->isEnabled() &&
+                    !form->Button3->isEnabled());
+            QVERIFY(dialogs->errors.isEmpty());
+        }
+    }
+
+    void import_profiles_cancel_changes_nothing() {
+        ProfileFiles files;
+        const TVertexArray before = {{1, 2, 3, 4, 5}};
+        form->Vertex = before;
+        QString report;
+        dialogs->modal = [&](QDialog& d) {
+            auto& dialog = static_cast<ProfileImportDialog&>(d);
+            dialog.gFile->setText(files.airfoil);
+            dialog.previewButton->click();
+            report = dialog.message->text();
+            dialog.cancelButton->click();
+            return d.result() == QDialog::Accepted;
+        };
+        form->ImportProfilesClick();
+        QVERIFY(report.startsWith("G: " + files.airfoil + " (Selig): "));
+        QVERIFY(test::rows(form->Vertex) == test::rows(before));
+        QVERIFY(!form->Button6->isEnabled() && !form->Button2->isEnabled());
+    }
+
+    // The "…" buttons fill the file fields from the file dialogs; Cancel there keeps the text.
+    void import_profiles_file_buttons() {
+        ProfileImportDialog dialog(*dialogs, 2);
+        dialogs->answers = {"/g.dat", std::nullopt, "/d.dxf"};
+        dialog.gBrowse->click();
+        dialog.gBrowse->click();
+        dialog.dBrowse->click();
+        QCOMPARE(dialog.gFile->text(), QString("/g.dat"));
+        QCOMPARE(dialog.dFile->text(), QString("/d.dxf"));
+        QCOMPARE(dialogs->titles,
+                 (QStringList{"Open G profile", "Open G profile", "Open D profile"}));
+        QCOMPARE(dialogs->offered, (QStringList{"", "/g.dat", ""}));
+    }
+
+    // The preview: both profiles fitted, G green, D black, grey lines joining paired points,
+    // and nothing else on the white.
+    void import_profiles_preview_picture() {
+        ProfileFiles files;
+        ProfileImportDialog dialog(*dialogs, 2);
+        dialog.show();
+        QVERIFY(dialog.previewImage().isNull());
+        dialog.gFile->setText(files.airfoil);
+        dialog.dFile->setText(files.airfoil);
+        dialog.chordG->setText("100");
+        dialog.chordD->setText("50");
+        dialog.previewButton->click();
+        QVERIFY(dialog.preview->isVisible());
+        const QImage image = dialog.previewImage();
+        QCOMPARE(image.size(), QSize(kPairingPreviewWidth, kPairingPreviewHeight));
+        std::map<QRgb, int> counts;
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                ++counts[p];
+                if (p != kWhite) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        QVERIFY(counts[kGreen] > 0);
+        QVERIFY(counts[kBlack] > 0);
+        QVERIFY(counts[kJoinGrey] > 0);
+        QCOMPARE(counts.size(), std::size_t{4});
+        // Fitted: the G chord (the wider) spans the picture but for the margins.
+        QCOMPARE(left, 8);
+        QCOMPARE(right, kPairingPreviewWidth - 1 - 8);
+        // The trailing edges (G at the right margin, D at the middle) are joined in grey.
+        int teY = -1;
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(right, y) == kGreen)
+                teY = y;
+        QVERIFY(teY >= 0);
+        const int middle = (left + right) / 2;
+        QCOMPARE(image.pixel(middle + 20, teY), kJoinGrey);
+    }
+
     void error_box_text_and_cancel() {
         QCOMPARE(QString::fromStdString(errorBoxText("File not found")),
                  QString("File not found.\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
@@ -891,6 +1128,19 @@ class UiTest : public QObject {
         answer(0, QDialogButtonBox::Cancel);
         QCOMPARE(real.chooseMachine(nullptr, choices, "marlin"), std::nullopt);
         QCOMPARE(selected, QString("marlin"));
+    }
+
+    // The real modal run: true only when the dialog is accepted.
+    void qt_run_modal_answers_the_dialog() {
+        ProfileFiles files;
+        QtDialogs real;
+        ProfileImportDialog dialog(real, 2);
+        dialog.gFile->setText(files.airfoil);
+        for (QPushButton* button : {dialog.cancelButton, dialog.importButton}) {
+            QTimer::singleShot(0, [button] { button->click(); });
+            QCOMPARE(real.runModal(dialog), button == dialog.importButton);
+        }
+        QVERIFY(dialog.imported().has_value());
     }
 
     void help_window_shows_once_and_hides_on_clicks() {

@@ -8,6 +8,7 @@
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
 #include "ui/platform_timer.h"
+#include "ui/profile_import_dialog.h"
 #include "ui/raster_view.h"
 #include "ui/ui_font.h"
 #include "view/auto_scale.h"
@@ -455,6 +456,20 @@ void TForm1::ExportGcodeClick() {
     run([&] {
         const std::string summary = exportGcode(*request, Vertex, cutFile_);
         dialogs_.information(this, QString::fromStdString(summary));
+    });
+}
+
+// The dialog is made only when asked for; its Import leaves the toolpath as XG DXF and XD DXF do.
+void TForm1::ImportProfilesClick() {
+    ProfileImportDialog dialog(dialogs_, Settings.Speed, this);
+    if (!dialogs_.runModal(dialog) || !dialog.imported())
+        return;
+    run([&] {
+        Vertex = dialog.imported()->toolpath;
+        cutFile_.clear(); // the toolpath comes from the import now
+        Button6->setEnabled(true);
+        Button2->setEnabled(true);
+        Button3->setEnabled(true);
     });
 }
 

@@ -115,6 +115,7 @@ class TForm1 : public QWidget {
     void Button9Click();
     void Button12Click();
     void ExportGcodeClick();
+    void ImportProfilesClick();
     void Edit1Change();
     void Edit2Change();
     void Edit3Change();

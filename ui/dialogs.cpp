@@ -2,6 +2,7 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -79,6 +80,14 @@ std::optional<QString> QtDialogs::chooseMachine(QWidget* parent, const QStringLi
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();
+}
+
+bool Dialogs::runModal(QDialog&) {
+    return false;
+}
+
+bool QtDialogs::runModal(QDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void QtDialogs::terminate() {

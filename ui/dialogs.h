@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace korvex {
@@ -35,6 +36,9 @@ class Dialogs {
     // nothing if cancelled. Dialogs that offer no choices answer Cancel.
     virtual std::optional<QString> chooseMachine(QWidget* parent, const QStringList& choices,
                                                  const QString& current);
+    // Runs a dialog of our own modally; true if it was accepted. Dialogs that run none answer
+    // Cancel.
+    virtual bool runModal(QDialog& dialog);
 };
 
 // The application title: the executable's file name without its extension, which the message
@@ -51,6 +55,7 @@ class QtDialogs : public Dialogs {
     [[noreturn]] void terminate() override;
     std::optional<QString> chooseMachine(QWidget* parent, const QStringList& choices,
                                          const QString& current) override;
+    bool runModal(QDialog& dialog) override;
 };
 
 } // namespace korvex

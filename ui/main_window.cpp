@@ -27,7 +27,10 @@ MainWindow::MainWindow(Dialogs& dialogs, TForm2& help) : form_(new TForm1(dialog
 
 void MainWindow::createMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    // Export stays the first entry: the end-to-end run reaches it with one Down.
     exportAction = file->addAction(QStringLiteral("&Export G-code…"));
+    importAction = file->addAction(QStringLiteral("&Import profiles…"));
+    connect(importAction, &QAction::triggered, form_, &TForm1::ImportProfilesClick);
     file->addSeparator();
     connect(exportAction, &QAction::triggered, form_, &TForm1::ExportGcodeClick);
     quitAction = file->addAction(QStringLiteral("&Quit"));

@@ -20,6 +20,7 @@ class MainWindow : public QMainWindow {
 
     TForm1& form() const { return *form_; }
 
+    QAction* importAction; // File → Import profiles…
     QAction* exportAction; // File → Export G-code…
     QAction* quitAction;   // File → Quit
 

@@ -1,0 +1,85 @@
+// File → Import profiles: the G and D files and the import options, a preview of the pairing
+// and the import itself, all through the core's profile import.
+#pragma once
+
+#include "profiles/profile_import.h"
+#include "ui/dialogs.h"
+#include "view/raster.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace korvex {
+
+class RasterView;
+
+// The preview's picture size and the grey of the lines joining paired points.
+inline constexpr int kPairingPreviewWidth = 480;
+inline constexpr int kPairingPreviewHeight = 240;
+inline constexpr Colour kJoinGrey = rgb(192, 192, 192);
+
+// Draws both paired profiles fitted to the raster (G green, D black over the grey lines that
+// join about `joins` of their paired points).
+void drawPairing(Raster& raster, const PairedProfiles& paired, std::size_t joins = 40);
+
+class ProfileImportDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    // `speed` is the speed offered at first (the window's applied Speed).
+    ProfileImportDialog(Dialogs& dialogs, double speed, QWidget* parent = nullptr);
+
+    // The import made by the last Preview or Import, nothing after a failure.
+    const std::optional<ProfileImport>& imported() const { return imported_; }
+    // The preview's picture (null before the first successful preview).
+    QImage previewImage() const;
+
+    QLineEdit* gFile;
+    QPushButton* gBrowse;
+    QLineEdit* dFile; // empty: D is a copy of G
+    QPushButton* dBrowse;
+    QLineEdit* chordG; // 0: as in the file
+    QLineEdit* chordD; // 0: as G
+    QLineEdit* tolerance;
+    QLineEdit* cornerAngle;
+    QComboBox* timing; // "XG", "XD", "faster"
+    QLineEdit* speed;
+    QPushButton* previewButton;
+    RasterView* preview;
+    QLabel* message; // the report under the preview, or the error in its place
+    QPushButton* importButton;
+    QPushButton* cancelButton;
+
+    FileDialog gDialog{FileDialog::Kind::Open,
+                       QStringLiteral("Open G profile"),
+                       {},
+                       QStringLiteral("Profiles (*.dxf *.dat);;All files (*)")};
+    FileDialog dDialog{FileDialog::Kind::Open,
+                       QStringLiteral("Open D profile"),
+                       {},
+                       QStringLiteral("Profiles (*.dxf *.dat);;All files (*)")};
+
+  public slots:
+    void Preview();
+    void Import();
+
+  private:
+    void browse(FileDialog& dialog, QLineEdit* edit);
+    ProfileImportOptions options() const;
+    // Runs the import with the texts as they stand; shows the result or the error. True if made.
+    bool attempt();
+    void showError(const std::string& text);
+
+    Dialogs& dialogs_;
+    Raster picture_;
+    std::optional<ProfileImport> imported_;
+};
+
+} // namespace korvex
