@@ -57,8 +57,14 @@ bool looksLikeDxf(const std::string& path) {
     return !lines.atEnd() && lines.readLine() == "SECTION";
 }
 
+// Appended piece by piece: GCC 12 warns wrongly of overlapping copies in "(" + std::string.
 std::string pointText(Point2 p) {
-    return "(" + numberText(p.x) + ", " + numberText(p.y) + ")";
+    std::string text(1, '(');
+    text += numberText(p.x);
+    text += ", ";
+    text += numberText(p.y);
+    text += ')';
+    return text;
 }
 
 std::string extentText(const Extent& e) {
@@ -111,9 +117,13 @@ Side readDrawing(const std::string& path, const ProfileImportOptions& options,
             std::string message = "The drawing holds " +
                                   integerText(static_cast<std::int64_t>(paths.size())) +
                                   " separate outlines:";
-            for (std::size_t i = 0; i < paths.size(); ++i)
-                message += " " + integerText(static_cast<std::int64_t>(i) + 1) + ") " +
-                           extentText(extentOf(paths[i])) + ";";
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                message += ' ';
+                message += integerText(static_cast<std::int64_t>(i) + 1);
+                message += ") ";
+                message += extentText(extentOf(paths[i]));
+                message += ';';
+            }
             message += " choose one with --layer NAME or a point near it";
             throw Error(message);
         }
