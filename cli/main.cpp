@@ -53,7 +53,7 @@ constexpr const char* kUsage =
     "  korvex-cli import G_FILE [D_FILE] -o OUT.cut [--chord-g MM] [--chord-d MM]\n"
     "                    [--tolerance MM] [--corner DEGREES] [--pin XG YG XD YD]...\n"
     "                    [--speed S] [--timing XG|XD|faster] [--layer NAME]\n"
-    "                    [--near-g X Y] [--near-d X Y]\n"
+    "                    [--near-g X Y] [--near-d X Y] [--start X Y]\n"
     "  korvex-cli --help | --version\n"
     "\n"
     "convert  builds a toolpath from the G profile (and the D profile), optionally projects it\n"
@@ -85,7 +85,9 @@ constexpr const char* kUsage =
     "           --speed         cutting speed in drawing units per second (2)\n"
     "           --timing        the end the speed is measured at: XG, XD or faster (XG)\n"
     "           --layer         read only this layer of a drawing\n"
-    "           --near-g/-d     of several outlines in a drawing, the one nearest this point\n";
+    "           --near-g/-d     of several outlines in a drawing, the one nearest this point\n"
+    "           --start         an outline that is no airfoil starts at its point nearest this\n"
+    "                           (default: its rightmost point)\n";
 
 void printLine(std::FILE* to, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), to);
@@ -401,7 +403,7 @@ korvex::Point2 pointOption(const std::vector<std::string>& values) {
 ImportArgs parseImport(std::span<const std::string_view> args) {
     ImportArgs a;
     std::string chordG, chordD, tolerance, corner, speed, timing = "XG";
-    std::vector<std::string> pins, nearG, nearD;
+    std::vector<std::string> pins, nearG, nearD, start;
     CommandOptions options;
     const CLI::Option* out = options.value("-o", a.outPath);
     const CLI::Option* chordGiven = options.value("--chord-g", chordG);
@@ -414,6 +416,7 @@ ImportArgs parseImport(std::span<const std::string_view> args) {
     options.repeated("--pin", 4, pins);
     options.repeated("--near-g", 2, nearG);
     options.repeated("--near-d", 2, nearD);
+    options.repeated("--start", 2, start);
     options.parse(args);
     options.rejectUnknown();
     // CLI11 takes a repeated option's values as they come; a short group is ours to refuse.
@@ -423,6 +426,8 @@ ImportArgs parseImport(std::span<const std::string_view> args) {
         throw UsageError{"--near-g needs two values"};
     if (nearD.size() % 2 != 0)
         throw UsageError{"--near-d needs two values"};
+    if (start.size() % 2 != 0)
+        throw UsageError{"--start needs two values"};
     if (options.files().empty() || options.files().size() > 2)
         throw UsageError{"import takes one or two profile files"};
     if (out->count() == 0)
@@ -451,6 +456,8 @@ ImportArgs parseImport(std::span<const std::string_view> args) {
         o.nearG = pointOption(nearG);
     if (!nearD.empty())
         o.nearD = pointOption(nearD);
+    if (!start.empty())
+        o.start = pointOption(start);
     return a;
 }
 

@@ -257,6 +257,11 @@ check "example airfoil wing" "$(sha256sum < "$root/examples/wing_airfoils.cut")"
 "$cli" import "$root/examples/root_naca2412.dat" -o "$work/one.cut" --chord-g 100 >/dev/null
 check "import without D copies G" "0" \
   "$(awk '{ split($2, g, ":"); split($4, d, ":"); if (g[2] != d[2]) n++ } END { print n + 0 }' "$work/one.cut")"
+printf '0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n4\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n0\nENDSEC\n0\nEOF\n' > "$work/square.dxf"
+"$cli" import "$work/square.dxf" -o "$work/square.cut" >/dev/null
+check "import starts at the rightmost lowest point" "T:0 XG:10 YG:0 XD:10 YD:0" "$(head -n 1 "$work/square.cut" | tr -d '\r')"
+"$cli" import "$work/square.dxf" -o "$work/square.cut" --start -1 11 >/dev/null
+check "import starts where asked" "T:0 XG:0 YG:10 XD:0 YD:10" "$(head -n 1 "$work/square.cut" | tr -d '\r')"
 printf 'keep me\n' > "$work/kept.cut"
 (cd "$work" && "$cli" import nosuch.dat -o kept.cut >/dev/null 2>"$work/err"); rc=$?
 check "import missing file" "1 korvex-cli: nosuch.dat: File not found" "$rc $(cat "$work/err")"
