@@ -27,7 +27,11 @@ constexpr std::size_t kMinLineLength = 40;
 constexpr std::string_view kReservedLetters = "GMFNPSTEOLRQHDIJK";
 
 std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    // Appended piece by piece: GCC 12 warns wrongly of overlapping copies in "\"" + string.
+    std::string quoted(1, '"');
+    quoted += text;
+    quoted += '"';
+    return quoted;
 }
 
 std::string position(std::string_view source, const toml::source_position& at) {

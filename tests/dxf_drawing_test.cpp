@@ -1,6 +1,7 @@
 // The full DXF reader: each entity type, units, errors, and drawings written by ezdxf.
 #include "files/dxf_drawing.h"
 #include "folder_test.h"
+#include "python_script.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace korvex {
 namespace {
@@ -334,30 +330,13 @@ class EzdxfDrawings : public ::testing::Test {
   private:
     // The script's output and exit status; "" when it made the drawings.
     static std::string runProducer(const std::string& folder) {
-        const std::string python = "/usr/bin/python3";
-        const std::string script = KORVEX_DXF_PRODUCER;
-        const std::string log = folder + "/producer.log";
-        std::vector<char*> argv{const_cast<char*>(python.c_str()),
-                                const_cast<char*>(script.c_str()),
-                                const_cast<char*>(folder.c_str()), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, python.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            return python + " cannot be run: install it with scripts/install-deps";
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        const test::ScriptRun run =
+            test::runPythonScript(KORVEX_DXF_PRODUCER, {folder}, folder + "/producer.log");
+        if (run.status == 0)
             return "";
-        std::ifstream in(log);
         return "ezdxf did not make the drawings (python3-ezdxf missing? run "
                "scripts/install-deps):\n" +
-               std::string(std::istreambuf_iterator<char>(in), {});
+               run.output;
     }
 
     static std::filesystem::path* folder_;

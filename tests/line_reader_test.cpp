@@ -22,8 +22,12 @@ std::vector<std::string> allLines(LineReader& r) {
     return lines;
 }
 
+// Named after the test too: tests that share a case table run at the same time under ctest -j.
 std::filesystem::path tempFile(const std::string& name, const std::string& content) {
-    const auto path = std::filesystem::temp_directory_path() / ("korvex_lr_" + name);
+    const auto path =
+        std::filesystem::temp_directory_path() /
+        ("korvex_lr_" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name);
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
