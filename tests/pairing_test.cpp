@@ -18,9 +18,10 @@ namespace {
 
 using test::errorOf;
 
-Profile closedPath(std::vector<Point2> pts) {
+Profile closedPath(std::vector<Point2> pts, std::optional<std::size_t> te = std::nullopt,
+                   std::optional<std::size_t> le = std::nullopt) {
     pts.push_back(pts.front());
-    return {{std::move(pts), true}, std::nullopt, std::nullopt};
+    return {{std::move(pts), true}, te, le};
 }
 
 // A regular polygon through (r, 0), counter-clockwise, closed.
@@ -93,7 +94,7 @@ TEST(Normalised, runs_counter_clockwise_from_its_start) {
          0,
          2},
         {"closed_clockwise_airfoil_from_its_leading_edge",
-         {closedPath({{0, 0}, {0.5, 0.05}, {1, 0}, {0.5, -0.05}}).path, 2, 0},
+         closedPath({{0, 0}, {0.5, 0.05}, {1, 0}, {0.5, -0.05}}, 2, 0),
          std::nullopt,
          {{1, 0}, {0.5, 0.05}, {0, 0}, {0.5, -0.05}, {1, 0}},
          0,
