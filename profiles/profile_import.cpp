@@ -164,12 +164,20 @@ Side readSide(const std::string& path, double chord, const ProfileImportOptions&
     return side;
 }
 
+// "1 path", "2 paths".
+std::string count(std::size_t n, std::string_view one, std::string_view many) {
+    std::string text = integerText(static_cast<std::int64_t>(n));
+    text += ' ';
+    text += n == 1 ? one : many;
+    return text;
+}
+
 std::string sideText(const char* which, const std::string& path, const ProfileSideReport& r) {
     std::string text = std::string(which) + ": " + path + " (" + r.format + "): ";
     if (r.format == "DXF")
-        text += integerText(static_cast<std::int64_t>(r.entities)) + " entities, " +
-                integerText(static_cast<std::int64_t>(r.paths)) + " paths, ";
-    return text + integerText(static_cast<std::int64_t>(r.points)) + " points";
+        text +=
+            count(r.entities, "entity", "entities") + ", " + count(r.paths, "path", "paths") + ", ";
+    return text + count(r.points, "point", "points");
 }
 
 } // namespace
@@ -193,9 +201,9 @@ ProfileImport importProfiles(const std::string& gPath, const std::string& dPath,
 }
 
 std::string profileImportReport(const ProfileImport& r) {
-    return sideText("G", r.gPath, r.g) + "\n" + sideText("D", r.dPath, r.d) + "\n" +
-           "Paired: " + integerText(static_cast<std::int64_t>(r.paired.g.size())) + " points in " +
-           integerText(static_cast<std::int64_t>(r.paired.pieces)) + " pieces";
+    return sideText("G", r.gPath, r.g) + "\n" + sideText("D", r.dPath, r.d) +
+           "\nPaired: " + count(r.paired.g.size(), "point", "points") + " in " +
+           count(r.paired.pieces, "piece", "pieces");
 }
 
 } // namespace korvex

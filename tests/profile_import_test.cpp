@@ -46,8 +46,8 @@ TEST_F(ProfileImportTest, one_outline_pairs_with_a_copy_of_itself) {
     EXPECT_EQ(r.toolpath.front().YG, 0);
     EXPECT_EQ(r.toolpath.back().XG, 10);
     EXPECT_EQ(r.toolpath.back().YG, 0);
-    EXPECT_EQ(profileImportReport(r), "G: " + g + " (DXF): 1 entities, 1 paths, 5 points\nD: " + g +
-                                          " (DXF): 1 entities, 1 paths, 5 points\nPaired: " +
+    EXPECT_EQ(profileImportReport(r), "G: " + g + " (DXF): 1 entity, 1 path, 5 points\nD: " + g +
+                                          " (DXF): 1 entity, 1 path, 5 points\nPaired: " +
                                           std::to_string(r.paired.g.size()) + " points in " +
                                           std::to_string(r.paired.pieces) + " pieces");
 }
