@@ -2,11 +2,10 @@
 #include "machine/machine_profile.h"
 
 #include "files/io_error.h"
+#include "files/toml_table.h"
 #include "machine/machine_profile_embedded.h"
 #include "model/error.h"
 #include "model/number_text.h"
-
-#include <toml++/toml.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,202 +25,8 @@ constexpr std::size_t kMinLineLength = 40;
 // dwell's time, a spindle speed, a tool, an arc's centre, ...), so no axis may take them.
 constexpr std::string_view kReservedLetters = "GMFNPSTEOLRQHDIJK";
 
-std::string inQuotes(std::string_view text) {
-    // Appended piece by piece: GCC 12 warns wrongly of overlapping copies in "\"" + string.
-    std::string quoted(1, '"');
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
-
-std::string position(std::string_view source, const toml::source_position& at) {
-    // A table that toml++ makes for a dotted key has no position of its own.
-    const auto line = std::max<std::int64_t>(at.line, 1);
-    const auto column = std::max<std::int64_t>(at.column, 1);
-    return std::string(source) + ":" + integerText(line) + ":" + integerText(column) + ": ";
-}
-
-const char* typeName(toml::node_type type) {
-    switch (type) {
-    case toml::node_type::string:
-        return "a string";
-    case toml::node_type::integer:
-        return "an integer";
-    case toml::node_type::floating_point:
-        return "a float";
-    case toml::node_type::boolean:
-        return "a boolean";
-    case toml::node_type::array:
-        return "an array";
-    case toml::node_type::table:
-        return "a table";
-    case toml::node_type::date:
-        return "a date";
-    case toml::node_type::time:
-        return "a time";
-    case toml::node_type::date_time:
-        return "a date-time";
-    case toml::node_type::none:
-        break;
-    }
-    return "nothing";
-}
-
-// Letters two keys differ by, for suggesting the key a typo meant.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-// One table of the profile: every key it takes is read once through it, and finish() refuses
-// whatever else the table holds.
-class Table {
-  public:
-    Table(const toml::table& table, std::string prefix, std::string_view source,
-          std::vector<std::string_view> keys)
-        : table_(table), prefix_(std::move(prefix)), source_(source), keys_(std::move(keys)) {
-        refuseUnknownKeys();
-    }
-
-    std::string name(std::string_view key) const { return inQuotes(prefix_ + std::string(key)); }
-
-    [[noreturn]] void fail(const toml::node& at, const std::string& what) const {
-        throw Error(position(source_, at.source().begin) + what);
-    }
-
-    const toml::node& node(std::string_view key) const {
-        const toml::node* n = table_.get(key);
-        if (!n)
-            throw Error(position(source_, table_.source().begin) + "missing key " + name(key));
-        return *n;
-    }
-
-    const toml::table& table(std::string_view key) const {
-        if (!table_.contains(key))
-            throw Error(position(source_, table_.source().begin) + "missing table [" +
-                        std::string(key) + "]");
-        const toml::node& n = node(key);
-        if (!n.is_table())
-            fail(n, name(key) + " must be a table, not " + typeName(n.type()));
-        return *n.as_table();
-    }
-
-    std::string text(std::string_view key) const { return textOf(node(key), name(key)); }
-
-    std::string textOf(const toml::node& n, const std::string& what) const {
-        if (!n.is_string())
-            fail(n, what + " must be a string, not " + typeName(n.type()));
-        return n.as_string()->get();
-    }
-
-    // A number: an integer is taken too, as people write `scale = 1`.
-    double number(std::string_view key) const { return numberOf(node(key), name(key)); }
-
-    double numberOf(const toml::node& n, const std::string& what) const {
-        double value = 0;
-        if (const auto* i = n.as_integer())
-            value = static_cast<double>(i->get());
-        else if (const auto* f = n.as_floating_point())
-            value = f->get();
-        else
-            fail(n, what + " must be a number, not " + typeName(n.type()));
-        if (!std::isfinite(value))
-            fail(n, what + " must be a finite number, not " + numberText(value));
-        return value;
-    }
-
-    double positive(std::string_view key) const {
-        const double value = number(key);
-        if (!(value > 0))
-            fail(node(key), name(key) + " must be above 0, not " + numberText(value));
-        return value;
-    }
-
-    double nonNegative(std::string_view key) const {
-        const double value = number(key);
-        if (value < 0)
-            fail(node(key), name(key) + " must be 0 or more, not " + numberText(value));
-        return value;
-    }
-
-    std::int64_t integer(std::string_view key) const {
-        const toml::node& n = node(key);
-        if (!n.is_integer())
-            fail(n, name(key) + " must be an integer, not " + typeName(n.type()));
-        return n.as_integer()->get();
-    }
-
-    bool boolean(std::string_view key) const {
-        const toml::node& n = node(key);
-        if (!n.is_boolean())
-            fail(n, name(key) + " must be true or false, not " + typeName(n.type()));
-        return n.as_boolean()->get();
-    }
-
-    const toml::array& array(std::string_view key) const {
-        const toml::node& n = node(key);
-        if (!n.is_array())
-            fail(n, name(key) + " must be an array, not " + typeName(n.type()));
-        return *n.as_array();
-    }
-
-    // One of `choices` (text, value), by its text.
-    template <class T>
-    T choice(std::string_view key,
-             std::initializer_list<std::pair<std::string_view, T>> choices) const {
-        const std::string value = text(key);
-        std::string list;
-        std::size_t i = 0;
-        for (const auto& [choiceText, choiceValue] : choices) {
-            if (value == choiceText)
-                return choiceValue;
-            list += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + inQuotes(choiceText);
-            ++i;
-        }
-        fail(node(key), name(key) + " must be " + list + ", not " + inQuotes(value));
-    }
-
-  private:
-    // In the order the keys stand in the text, so the first typo is the one reported.
-    void refuseUnknownKeys() const {
-        const toml::key* first = nullptr;
-        for (const auto& [key, value] : table_) {
-            if (std::find(keys_.begin(), keys_.end(), key.str()) != keys_.end())
-                continue;
-            if (!first || key.source().begin < first->source().begin)
-                first = &key;
-        }
-        if (!first)
-            return;
-        std::string what = "unknown key " + name(first->str());
-        for (std::string_view known : keys_) {
-            if (!table_.contains(known) && editDistance(first->str(), known) <= 2) {
-                what += " (did you mean " + name(known) + "?)";
-                break;
-            }
-        }
-        throw Error(position(source_, first->source().begin) + what);
-    }
-
-    const toml::table& table_;
-    std::string prefix_; // "heat." for the keys of [heat]; empty at the top level
-    std::string_view source_;
-    std::vector<std::string_view> keys_;
-};
-
 // Start and end block lines and heat texts go into the program as lines of their own.
-void checkLine(const Table& t, const toml::node& at, const std::string& what,
+void checkLine(const TomlTable& t, const toml::node& at, const std::string& what,
                const std::string& line, std::size_t maxLength) {
     if (std::any_of(line.begin(), line.end(), [](char c) {
             const auto u = static_cast<unsigned char>(c);
@@ -234,13 +39,13 @@ void checkLine(const Table& t, const toml::node& at, const std::string& what,
                        integerText(static_cast<std::int64_t>(maxLength)) + " (max_line_length)");
 }
 
-std::string lineText(const Table& t, std::string_view key, std::size_t maxLength) {
+std::string lineText(const TomlTable& t, std::string_view key, std::size_t maxLength) {
     const std::string value = t.text(key);
     checkLine(t, t.node(key), t.name(key), value, maxLength);
     return value;
 }
 
-std::vector<std::string> block(const Table& t, std::string_view key, std::size_t maxLength) {
+std::vector<std::string> block(const TomlTable& t, std::string_view key, std::size_t maxLength) {
     std::vector<std::string> lines;
     const toml::array& items = t.array(key);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -252,8 +57,8 @@ std::vector<std::string> block(const Table& t, std::string_view key, std::size_t
     return lines;
 }
 
-void readAxes(const Table& top, MachineProfile& p, std::string_view source) {
-    const Table t(top.table("axes"), "axes.", source, {kAxisKeys.begin(), kAxisKeys.end()});
+void readAxes(const TomlTable& top, MachineProfile& p, std::string_view source) {
+    const TomlTable t(top.table("axes"), "axes.", source, {kAxisKeys.begin(), kAxisKeys.end()});
     for (std::size_t i = 0; i < kAxisKeys.size(); ++i) {
         const std::string letter = t.text(kAxisKeys[i]);
         const toml::node& at = t.node(kAxisKeys[i]);
@@ -271,8 +76,8 @@ void readAxes(const Table& top, MachineProfile& p, std::string_view source) {
     }
 }
 
-void readFeed(const Table& top, MachineProfile& p, std::string_view source) {
-    const Table t(
+void readFeed(const TomlTable& top, MachineProfile& p, std::string_view source) {
+    const TomlTable t(
         top.table("feed"), "feed.", source,
         {"mode", "length_rule", "travel", "max_speed_g", "max_speed_d", "inverse_time_floor"});
     p.feedMode = t.choice<FeedMode>(
@@ -286,9 +91,9 @@ void readFeed(const Table& top, MachineProfile& p, std::string_view source) {
     p.inverseTimeFloor = t.nonNegative("inverse_time_floor");
 }
 
-void readHeat(const Table& top, MachineProfile& p, std::string_view source) {
-    const Table t(top.table("heat"), "heat.", source,
-                  {"on", "power", "off", "preheat", "dwell_unit"});
+void readHeat(const TomlTable& top, MachineProfile& p, std::string_view source) {
+    const TomlTable t(top.table("heat"), "heat.", source,
+                      {"on", "power", "off", "preheat", "dwell_unit"});
     p.heatOn = lineText(t, "on", p.maxLineLength);
     p.heatPower = t.nonNegative("power");
     p.heatOff = lineText(t, "off", p.maxLineLength);
@@ -297,8 +102,8 @@ void readHeat(const Table& top, MachineProfile& p, std::string_view source) {
         "dwell_unit", {{"seconds", DwellUnit::Seconds}, {"milliseconds", DwellUnit::Milliseconds}});
 }
 
-std::array<AxisRange, 4> readTravel(const Table& top, std::string_view source) {
-    const Table t(top.table("travel"), "travel.", source, {kAxisKeys.begin(), kAxisKeys.end()});
+std::array<AxisRange, 4> readTravel(const TomlTable& top, std::string_view source) {
+    const TomlTable t(top.table("travel"), "travel.", source, {kAxisKeys.begin(), kAxisKeys.end()});
     std::array<AxisRange, 4> travel{};
     for (std::size_t i = 0; i < kAxisKeys.size(); ++i) {
         const toml::array& range = t.array(kAxisKeys[i]);
@@ -315,9 +120,9 @@ std::array<AxisRange, 4> readTravel(const Table& top, std::string_view source) {
     return travel;
 }
 
-void readProgram(const Table& top, MachineProfile& p, std::string_view source) {
-    const Table t(top.table("program"), "program.", source,
-                  {"start", "end", "park", "end_code", "percent"});
+void readProgram(const TomlTable& top, MachineProfile& p, std::string_view source) {
+    const TomlTable t(top.table("program"), "program.", source,
+                      {"start", "end", "park", "end_code", "percent"});
     p.startBlock = block(t, "start", p.maxLineLength);
     p.endBlock = block(t, "end", p.maxLineLength);
     const toml::array& park = t.array("park");
@@ -339,17 +144,17 @@ void readProgram(const Table& top, MachineProfile& p, std::string_view source) {
     p.percent = t.boolean("percent");
 }
 
-void readDisplay(const Table& top, MachineProfile& p, std::string_view source) {
-    const Table t(top.table("display"), "display.", source, {"comments", "xy_z", "uv_z"});
+void readDisplay(const TomlTable& top, MachineProfile& p, std::string_view source) {
+    const TomlTable t(top.table("display"), "display.", source, {"comments", "xy_z", "uv_z"});
     p.displayComments = t.boolean("comments");
     p.xyZ = t.number("xy_z");
     p.uvZ = t.number("uv_z");
 }
 
 MachineProfile profileFrom(const toml::table& root, std::string_view source) {
-    const Table top(root, "", source,
-                    {"description", "units", "scale", "decimals", "max_line_length", "axes", "feed",
-                     "heat", "program", "travel", "display"});
+    const TomlTable top(root, "", source,
+                        {"description", "units", "scale", "decimals", "max_line_length", "axes",
+                         "feed", "heat", "program", "travel", "display"});
     MachineProfile p;
     const std::int64_t maxLineLength = top.integer("max_line_length");
     if (maxLineLength < static_cast<std::int64_t>(kMinLineLength))
@@ -467,7 +272,7 @@ MachineProfile parseMachineProfile(std::string_view toml, std::string_view sourc
     try {
         root = toml::parse(toml, source);
     } catch (const toml::parse_error& e) {
-        throw Error(position(source, e.source().begin) + std::string(e.description()));
+        throw Error(tomlPosition(source, e.source().begin) + std::string(e.description()));
     }
     MachineProfile p = profileFrom(root, source);
     p.name = source;
