@@ -1,0 +1,32 @@
+// Placing a wing panel's root and tip airfoils in drawing units, ready to be paired.
+#pragma once
+
+#include "geometry/path.h"
+
+namespace korvex {
+
+// A straight wing panel between its root (G tower side) and its tip (D tower side), in drawing
+// units and degrees.
+struct PanelShape {
+    double rootChord = 0;
+    double tipChord = 0;
+    double sweep = 0;          // how far the tip's leading edge lies along +x of the root's
+    double washoutDegrees = 0; // the tip's twist, positive nose-down (leading edge down)
+    double pivot = 0.25;       // the twist's centre as a fraction of the tip chord from its LE
+    double tipOffset = 0;      // the tip's shift along +y (dihedral)
+};
+
+// Both throw Error naming the first value of the shape that is out of range (chords above 0,
+// pivot within 0..1, everything finite), so that neither end is placed from a panel that cannot
+// be cut; and when the airfoil has no chord (no points, or all at one x).
+
+// The airfoil (chord units) scaled to the root chord with its leading edge (the point of least
+// x) at x = 0; y is only scaled, so the chord line stays where the file puts it.
+Profile placedRoot(const Profile& airfoil, const PanelShape& shape);
+
+// The airfoil scaled to the tip chord with its leading edge at x = sweep, turned nose-down by the
+// washout about (sweep + pivot * tipChord, 0), then shifted by tipOffset along y. Feature indices
+// and closedness are kept.
+Profile placedTip(const Profile& airfoil, const PanelShape& shape);
+
+} // namespace korvex
