@@ -139,30 +139,28 @@ std::vector<Path> chain(const std::vector<std::vector<Point2>>& pieces, double j
         // Three points are the fewest that can enclose anything.
         auto closes = [&] { return pointCount >= 3 && distance(head, tail) <= joinTolerance; };
         bool closed = closes();
-        while (!closed) {
-            const auto e = grid.nearest(tail, joinTolerance);
-            if (!e)
-                break;
-            const std::size_t j = *e / 2;
-            const bool reversed = *e % 2 == 1; // met at its finish: run it backwards
-            take(j);
-            steps.push_back({j, reversed});
-            tail = ends[2 * j + (reversed ? 0 : 1)];
-            pointCount += kept[j]->size() - 1;
-            closed = closes();
-        }
-        while (!closed) {
-            const auto e = grid.nearest(head, joinTolerance);
-            if (!e)
-                break;
-            const std::size_t j = *e / 2;
-            const bool reversed = *e % 2 == 0; // met at its start: run it backwards
-            take(j);
-            steps.push_front({j, reversed});
-            head = ends[2 * j + (reversed ? 1 : 0)];
-            pointCount += kept[j]->size() - 1;
-            closed = closes();
-        }
+        // Grows the path at its tail, or at its head: a piece met at the end it would have to
+        // leave from is run backwards.
+        auto grow = [&](bool atTail) {
+            Point2& end = atTail ? tail : head;
+            while (!closed) {
+                const auto e = grid.nearest(end, joinTolerance);
+                if (!e)
+                    return;
+                const std::size_t j = *e / 2;
+                const bool reversed = (*e % 2 == 1) == atTail;
+                take(j);
+                if (atTail)
+                    steps.push_back({j, reversed});
+                else
+                    steps.push_front({j, reversed});
+                end = ends[2 * j + (reversed == atTail ? 0 : 1)];
+                pointCount += kept[j]->size() - 1;
+                closed = closes();
+            }
+        };
+        grow(true);
+        grow(false);
         Path path;
         path.points.reserve(pointCount + 1);
         for (const Step& step : steps)
