@@ -5,6 +5,8 @@
 #include "files/dxf_import.h"
 #include "files/safe_file_writer.h"
 #include "geometry/projection.h"
+#include "job/job_file.h"
+#include "job/job_plan.h"
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
 #include "model/error.h"
@@ -40,6 +42,9 @@ using korvex::Error;
 using korvex::cli::CommandOptions;
 using korvex::cli::UsageError;
 
+// What a job's output may end in to be written as G-code.
+constexpr std::string_view kGcodeExtensions[] = {".ngc", ".nc", ".gcode", ".tap"};
+
 constexpr const char* kUsage =
     "Usage:\n"
     "  korvex-cli convert G.dxf [D.dxf] -o OUT.cut [--speed TEXT] [--timing TEXT]\n"
@@ -54,6 +59,7 @@ constexpr const char* kUsage =
     "                    [--tolerance MM] [--corner DEGREES] [--pin XG YG XD YD]...\n"
     "                    [--speed S] [--timing XG|XD|faster] [--layer NAME]\n"
     "                    [--near-g X Y] [--near-d X Y] [--start X Y]\n"
+    "  korvex-cli job JOB.toml -o OUT.cut|OUT.ngc\n"
     "  korvex-cli --help | --version\n"
     "\n"
     "convert  builds a toolpath from the G profile (and the D profile), optionally projects it\n"
@@ -87,7 +93,11 @@ constexpr const char* kUsage =
     "           --layer         read only this layer of a drawing\n"
     "           --near-g/-d     of several outlines in a drawing, the one nearest this point\n"
     "           --start         an outline that is no airfoil starts at its point nearest this\n"
-    "                           (default: its rightmost point)\n";
+    "                           (default: its rightmost point)\n"
+    "job      places a wing panel as its job file describes (profiles, chords, sweep, washout,\n"
+    "         block, speed, kerf, entry, machine), checks it against the block and the machine,\n"
+    "         prints the placement and saves a cut file (.cut) or G-code for the job's machine\n"
+    "         (.ngc, .nc, .gcode, .tap).\n";
 
 void printLine(std::FILE* to, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), to);
@@ -472,6 +482,48 @@ int runImport(std::span<const std::string_view> argv) {
     return 0;
 }
 
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+int runJob(std::span<const std::string_view> argv) {
+    std::string outPath;
+    CommandOptions options;
+    const CLI::Option* out = options.value("-o", outPath);
+    options.parse(argv);
+    options.rejectUnknown();
+    if (options.files().size() != 1)
+        throw UsageError{"job takes one job file"};
+    if (out->count() == 0)
+        throw UsageError{"job needs -o OUT.cut or -o OUT.ngc"};
+    const bool cut = endsWith(outPath, ".cut");
+    const bool gcode =
+        std::any_of(std::begin(kGcodeExtensions), std::end(kGcodeExtensions),
+                    [&](std::string_view extension) { return endsWith(outPath, extension); });
+    if (!cut && !gcode)
+        throw UsageError{"job writes a cut file (.cut) or G-code (.ngc, .nc, .gcode, .tap), not " +
+                         outPath};
+    const std::string& jobPath = options.files()[0];
+    korvex::Job job;
+    // Errors in the text begin with the path already; the file's own do not.
+    if (const auto failure = korvex::failureOf([&] { job = korvex::readJob(jobPath); }))
+        throw Error(failure->starts_with(jobPath + ":") ? *failure : jobPath + ": " + *failure);
+    const korvex::JobPlan plan = korvex::planJob(job);
+    printLine(stdout, korvex::jobSummaryText(job, plan));
+    std::fflush(stdout);
+    if (cut) {
+        onFile(outPath, [&] { korvex::writeCutFile(outPath, plan.toolpath); });
+        return 0;
+    }
+    const korvex::GcodeOptions gcodeOptions{.source = jobPath, .strict = true};
+    korvex::GcodeSummary summary;
+    onFile(outPath, [&] {
+        summary = korvex::writeGcode(outPath, plan.toolpath, plan.machine, gcodeOptions);
+    });
+    printLine(stdout, korvex::gcodeSummaryText(summary));
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     std::function<int(std::span<const std::string_view>)> run;
@@ -481,7 +533,7 @@ int dispatch(std::span<const std::string_view> args) {
     static const Command commands[] = {{"convert", runConvert}, {"total", runTotal},
                                        {"render", runRender},   {"speeds", runSpeeds},
                                        {"gcode", runGcode},     {"machines", runMachines},
-                                       {"import", runImport}};
+                                       {"import", runImport},   {"job", runJob}};
     if (args.empty())
         throw UsageError{"no command given"};
     if (args[0] == "--help" || args[0] == "-h") {

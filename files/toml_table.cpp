@@ -1,9 +1,51 @@
 // Strict TOML reading: positions, type names and the near-miss suggestion for unknown keys.
 #include "files/toml_table.h"
 
+#include "files/io_error.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvex {
+
+std::string readTomlFile(const std::string& path, std::size_t maxSize, const char* tooLarge) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throwIoError(errno, path);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        throwIoError(EISDIR, path);
+    std::string text;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwIoError(errno, path);
+        }
+        if (n == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > maxSize)
+            throw Error(tooLarge);
+    }
+}
+
+toml::table parseToml(std::string_view text, std::string_view source) {
+    try {
+        return toml::parse(text, source);
+    } catch (const toml::parse_error& e) {
+        throw Error(tomlPosition(source, e.source().begin) + std::string(e.description()));
+    }
+}
 
 std::string inQuotes(std::string_view text) {
     // Appended piece by piece: GCC 12 warns wrongly of overlapping copies in "\"" + string.

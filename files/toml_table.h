@@ -18,6 +18,14 @@
 
 namespace korvex {
 
+// The whole of a TOML file, refused with `tooLarge` as the message once it passes `maxSize`
+// bytes. Errors of the file itself carry the message alone (files/io_error.h); the caller names
+// the file.
+std::string readTomlFile(const std::string& path, std::size_t maxSize, const char* tooLarge);
+
+// The text parsed, a syntax error thrown as Error "SOURCE:LINE:COLUMN: what toml++ says".
+toml::table parseToml(std::string_view text, std::string_view source);
+
 // The text between double quotation marks.
 std::string inQuotes(std::string_view text);
 
@@ -40,6 +48,8 @@ class TomlTable {
         : table_(table), prefix_(std::move(prefix)), source_(source), keys_(std::move(keys)) {
         refuseUnknownKeys();
     }
+
+    bool has(std::string_view key) const { return table_.contains(key); }
 
     std::string name(std::string_view key) const { return inQuotes(prefix_ + std::string(key)); }
 

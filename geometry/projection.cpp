@@ -10,12 +10,24 @@ void projectToTowerPlanes(TVertexArray& toolpath, std::string_view xdPosition,
                           std::string_view xgPosition, std::string_view xgAxisPosition) {
     if (toolpath.empty())
         return;
-    // The factors are the same for every step. Working them out first, in the order the
-    // formulas need them, checks the texts and the divisor before anything moves.
+    // Read in the order the formulas take them, so a bad text is reported before anything moves
+    // and a division by zero before the third text is read.
     const double a3 = readNumber(xdPosition);
-    const double b3 = fsub(readNumber(xgPosition), a3);
+    const double xg = readNumber(xgPosition);
+    fdiv(-a3, fsub(xg, a3));
+    projectToTowerPlanes(toolpath, a3, xg, readNumber(xgAxisPosition));
+}
+
+void projectToTowerPlanes(TVertexArray& toolpath, double xdPosition, double xgPosition,
+                          double xgAxisPosition) {
+    if (toolpath.empty())
+        return;
+    // The factors are the same for every step. Working them out first checks the divisor before
+    // anything moves.
+    const double a3 = xdPosition;
+    const double b3 = fsub(xgPosition, a3);
     const double towardD = fdiv(-a3, b3);
-    const double towardG = fdiv(fsub(readNumber(xgAxisPosition), a3), b3);
+    const double towardG = fdiv(fsub(xgAxisPosition, a3), b3);
 
     TVertexArray moved = toolpath; // committed only once every step has been worked out
     for (TVertex& v : moved) {

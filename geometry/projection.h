@@ -14,6 +14,11 @@ namespace korvex {
 void projectToTowerPlanes(TVertexArray& toolpath, std::string_view xdPosition,
                           std::string_view xgPosition, std::string_view xgAxisPosition);
 
+// The same with the three positions as numbers (a job's faces and towers). Throws on a division
+// by zero (both profiles in one plane) with the toolpath left as it was.
+void projectToTowerPlanes(TVertexArray& toolpath, double xdPosition, double xgPosition,
+                          double xgAxisPosition);
+
 // Shifts both ends of every step 170 drawing units along X.
 void translate(TVertexArray& toolpath);
 

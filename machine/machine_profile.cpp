@@ -1,20 +1,16 @@
 // Machine profiles: the built-in TOML texts, and reading a profile with exact, positioned errors.
 #include "machine/machine_profile.h"
 
-#include "files/io_error.h"
 #include "files/toml_table.h"
 #include "machine/machine_profile_embedded.h"
 #include "model/error.h"
 #include "model/number_text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace korvex {
 
@@ -208,34 +204,6 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string readWhole(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throwIoError(errno, path);
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-        throwIoError(EISDIR, path);
-    std::string text;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwIoError(errno, path);
-        }
-        if (n == 0)
-            return text;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > kMaxMachineProfileSize)
-            throw Error(kMachineProfileTooLarge);
-    }
-}
-
 } // namespace
 
 UnknownMachineError::UnknownMachineError(std::string_view name)
@@ -268,19 +236,14 @@ MachineProfile builtInMachine(std::string_view name) {
 }
 
 MachineProfile parseMachineProfile(std::string_view toml, std::string_view source) {
-    toml::table root;
-    try {
-        root = toml::parse(toml, source);
-    } catch (const toml::parse_error& e) {
-        throw Error(tomlPosition(source, e.source().begin) + std::string(e.description()));
-    }
-    MachineProfile p = profileFrom(root, source);
+    MachineProfile p = profileFrom(parseToml(toml, source), source);
     p.name = source;
     return p;
 }
 
 MachineProfile readMachineProfile(const std::string& path) {
-    MachineProfile p = parseMachineProfile(readWhole(path), path);
+    MachineProfile p = parseMachineProfile(
+        readTomlFile(path, kMaxMachineProfileSize, kMachineProfileTooLarge), path);
     p.name = std::filesystem::path(path).stem().string();
     return p;
 }

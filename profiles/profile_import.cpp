@@ -18,11 +18,6 @@ namespace korvex {
 
 namespace {
 
-struct Side {
-    Profile profile;
-    ProfileSideReport report;
-};
-
 bool endsWithIgnoringCase(std::string_view s, std::string_view suffix) {
     if (s.size() < suffix.size())
         return false;
@@ -88,8 +83,8 @@ double distanceToPath(const Path& path, Point2 p) {
 
 // One outline of the drawing: all of them flattened and chained, then the only one, or the one
 // nearest the point the user gave.
-Side readDrawing(const std::string& path, const ProfileImportOptions& options,
-                 std::optional<Point2> near) {
+ProfileRead readDrawing(const std::string& path, const ProfileImportOptions& options,
+                        std::optional<Point2> near) {
     const Drawing drawing = readDxfDrawing(path);
     std::vector<std::vector<Point2>> pieces;
     std::size_t used = 0;
@@ -136,31 +131,18 @@ Side readDrawing(const std::string& path, const ProfileImportOptions& options,
             }
         }
     }
-    Side side;
+    ProfileRead side;
     side.profile.path = paths[chosen];
     side.report = {"DXF", used, paths.size(), paths[chosen].points.size()};
     return side;
 }
 
-Side readAirfoilSide(const std::string& path, double chord) {
+ProfileRead readAirfoilSide(const std::string& path, double chord) {
     const Airfoil airfoil = readAirfoil(path);
-    Side side;
+    ProfileRead side;
     side.profile = chord > 0 ? scaledToChord(airfoil.profile, chord) : airfoil.profile;
     side.report = {airfoil.format == AirfoilFormat::Lednicer ? "Lednicer" : "Selig", 0, 1,
                    side.profile.path.points.size()};
-    return side;
-}
-
-Side readSide(const std::string& path, double chord, const ProfileImportOptions& options,
-              std::optional<Point2> near) {
-    // A failure in one of two files is no use without its name.
-    Side side;
-    if (const auto failure = failureOf([&] {
-            side = looksLikeDxf(path) ? readDrawing(path, options, near)
-                                      : readAirfoilSide(path, chord);
-            side.profile = normalised(side.profile, options.start);
-        }))
-        throw Error(path + ": " + *failure);
     return side;
 }
 
@@ -182,13 +164,26 @@ std::string sideText(const char* which, const std::string& path, const ProfileSi
 
 } // namespace
 
+ProfileRead readProfile(const std::string& path, double chord, const ProfileImportOptions& options,
+                        std::optional<Point2> near) {
+    // A failure in one of two files is no use without its name.
+    ProfileRead side;
+    if (const auto failure = failureOf([&] {
+            side = looksLikeDxf(path) ? readDrawing(path, options, near)
+                                      : readAirfoilSide(path, chord);
+            side.profile = normalised(side.profile, options.start);
+        }))
+        throw Error(path + ": " + *failure);
+    return side;
+}
+
 ProfileImport importProfiles(const std::string& gPath, const std::string& dPath,
                              const ProfileImportOptions& options) {
-    const Side g = readSide(gPath, options.chordG, options, options.nearG);
-    const Side d = dPath.empty()
-                       ? g
-                       : readSide(dPath, options.chordD > 0 ? options.chordD : options.chordG,
-                                  options, options.nearD);
+    const ProfileRead g = readProfile(gPath, options.chordG, options, options.nearG);
+    const ProfileRead d =
+        dPath.empty() ? g
+                      : readProfile(dPath, options.chordD > 0 ? options.chordD : options.chordG,
+                                    options, options.nearD);
     ProfileImport result;
     result.gPath = gPath;
     result.dPath = dPath.empty() ? gPath : dPath;

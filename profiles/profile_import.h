@@ -34,6 +34,17 @@ struct ProfileSideReport {
     std::size_t points = 0;   // points of the chosen outline before pairing
 };
 
+// One profile file read into its outline: an airfoil scaled to `chord` (0 keeps the file's), a
+// drawing's outline chosen by options.layer and `near`; normalised with options.start.
+struct ProfileRead {
+    Profile profile;
+    ProfileSideReport report;
+};
+
+// Throws Error prefixed with "PATH: ".
+ProfileRead readProfile(const std::string& path, double chord, const ProfileImportOptions& options,
+                        std::optional<Point2> near);
+
 struct ProfileImport {
     std::string gPath;
     std::string dPath; // the G file's when D is a copy of G

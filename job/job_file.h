@@ -1,0 +1,33 @@
+// Job files: a job as TOML text, read strictly and written back.
+#pragma once
+
+#include "job/job.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+// A job is a page of text; anything bigger is not one.
+inline constexpr std::size_t kMaxJobFileSize = 1024 * 1024;
+inline constexpr const char* kJobFileTooLarge = "Too large for a job file (over 1 MiB)";
+
+// Reads a job from TOML text. Relative profile and machine paths are taken from `folder` (the
+// job file's folder; "" for the current one), so a job and its profiles can move together. A
+// syntax error, an unknown or missing key, a value of the wrong type or out of range throws
+// Error "SOURCE:LINE:COLUMN: what is wrong"; for a missing key the position is its table's.
+Job parseJob(std::string_view toml, std::string_view source, const std::string& folder);
+
+// Reads a job file. Errors in the text begin with the path as given; errors of the file itself
+// carry the message alone (files/io_error.h, kJobFileTooLarge), for the caller to name the file.
+Job readJob(const std::string& path);
+
+// The job as TOML text that parseJob reads back to the same job: every key written, with a
+// comment saying what it is; paths relative to `folder` where they lie within it.
+std::string jobToml(const Job& job, const std::string& folder);
+
+// Writes jobToml through the safe writer, paths relative to the file's folder.
+void writeJobFile(const std::string& path, const Job& job);
+
+} // namespace korvex
