@@ -6,7 +6,6 @@
 #include "geometry/placement.h"
 #include "geometry/projection.h"
 #include "machine/gcode_writer.h"
-#include "model/failure.h"
 #include "model/number_text.h"
 
 #include <algorithm>
@@ -219,14 +218,16 @@ void addSpeed(SpeedRange& range, bool& first, double speed) {
 }
 
 MachineProfile jobMachine(const std::string& machine) {
-    MachineProfile profile;
-    if (const auto failure = failureOf([&] { profile = machineProfile(machine); })) {
+    try {
+        return machineProfile(machine);
+    } catch (const UnknownMachineError&) {
+        throw; // its message lists the machines there are
+    } catch (const Error& e) {
         // A text error already starts with the file's path; a file error does not.
-        if (failure->starts_with(machine + ":") || isBuiltInMachine(machine))
-            throw Error(*failure);
-        throw Error(machine + ": " + *failure);
+        if (e.message().starts_with(machine + ":"))
+            throw;
+        throw Error(machine + ": " + e.message());
     }
-    return profile;
 }
 
 } // namespace
