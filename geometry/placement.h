@@ -14,6 +14,8 @@ struct PanelShape {
     double washoutDegrees = 0; // the tip's twist, positive nose-down (leading edge down)
     double pivot = 0.25;       // the twist's centre as a fraction of the tip chord from its LE
     double tipOffset = 0;      // the tip's shift along +y (dihedral)
+
+    bool operator==(const PanelShape&) const = default;
 };
 
 // Both throw Error naming the first value of the shape that is out of range (chords above 0,

@@ -27,6 +27,8 @@ struct JobProfile {
     std::string file;           // an airfoil table or a DXF drawing
     std::string layer;          // DXF: only this layer ("" all)
     std::optional<Point2> near; // DXF with several outlines: the one nearest this point
+
+    bool operator==(const JobProfile&) const = default;
 };
 
 struct JobBlock {
@@ -36,6 +38,8 @@ struct JobBlock {
     double back = 0;
     double bottom = 0; // y
     double height = 0;
+
+    bool operator==(const JobBlock&) const = default;
 };
 
 struct Job {
@@ -65,6 +69,8 @@ struct Job {
     double safeHeight = 0; // Above: the y the wire comes down from
     Point2 entryRoot;      // Point: where the wire starts at each face
     Point2 entryTip;
+
+    bool operator==(const Job&) const = default;
 };
 
 // A job value out of range, with the key that holds it in the job file ("panel.span"), so the
