@@ -1,0 +1,720 @@
+// Jobs: a wing panel placed on the machine, grown by its kerf, led in and out, projected onto the
+// tower planes and checked; job files read strictly and written back.
+#include "folder_test.h"
+#include "job/job.h"
+#include "job/job_file.h"
+#include "job/job_plan.h"
+#include "machine/machine_profile.h"
+#include "model/number_text.h"
+#include "profiles/profile_import.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace korvex {
+namespace {
+
+using test::errorOf;
+using test::rows;
+using Points = std::vector<Point2>;
+
+std::string num(double v) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// An airfoil table in Selig order: a name line, then one "x y" line per point.
+std::string seligText(const Points& points) {
+    std::string text = "TEST AIRFOIL\n";
+    for (const Point2& p : points)
+        text += num(p.x) + " " + num(p.y) + "\n";
+    return text;
+}
+
+// Trailing edge exactly (1, 0), leading edge exactly (0, 0), both sharp corners.
+const Points kDiamond{{1, 0}, {0.5, 0.06}, {0, 0}, {0.5, -0.04}, {1, 0}};
+
+// A cambered lens: smooth sides (upper and -lower times sin(pi x)) between a sharp leading edge
+// at exactly (0, 0) and a sharp trailing edge at exactly (1, 0); closed. Its points are bunched
+// towards both edges (cosine spacing), as airfoil tables have them, or evenly spaced.
+Points lens(int perSide, double upper = 0.1, double lower = 0.04, bool bunched = true) {
+    const auto x = [&](int i) {
+        const double f = static_cast<double>(i) / perSide;
+        return bunched ? (1 - std::cos(std::numbers::pi * f)) / 2 : f;
+    };
+    Points pts{{1, 0}};
+    for (int i = perSide - 1; i > 0; --i)
+        pts.push_back({x(i), upper * std::sin(std::numbers::pi * x(i))});
+    pts.push_back({0, 0});
+    for (int i = 1; i < perSide; ++i)
+        pts.push_back({x(i), -lower * std::sin(std::numbers::pi * x(i))});
+    pts.push_back({1, 0});
+    return pts;
+}
+
+constexpr const char* kWideTravel = "xg = [-1000, 2000]\nyg = [-1000, 2000]\n"
+                                    "xd = [-1000, 2000]\nyd = [-1000, 2000]\n";
+
+double distanceToSegment(Point2 p, Point2 a, Point2 b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    const double t =
+        len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+double distanceToOutline(Point2 p, const Points& outline) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < outline.size(); ++i)
+        best = std::min(best, distanceToSegment(p, outline[i], outline[(i + 1) % outline.size()]));
+    return best;
+}
+
+double distance(Point2 a, Point2 b) {
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// The airfoil's leading edge (0, 0) and trailing edge (1, 0) carried by hand to each face.
+struct Edges {
+    Point2 le, te;
+};
+
+Edges rootEdges(const Job& job) {
+    const Point2 at = job.position;
+    return {at, {at.x + job.shape.rootChord, at.y}};
+}
+
+// The tip: scaled, its leading edge at the sweep, turned nose-down about the pivot, raised.
+Edges tipEdges(const Job& job) {
+    const PanelShape& s = job.shape;
+    const double a = s.washoutDegrees * std::numbers::pi / 180;
+    const double pivot = s.sweep + s.pivot * s.tipChord;
+    const double ahead = s.pivot * s.tipChord, behind = (1 - s.pivot) * s.tipChord;
+    const Point2 at{job.position.x, job.position.y + s.tipOffset};
+    return {{at.x + pivot - ahead * std::cos(a), at.y - ahead * std::sin(a)},
+            {at.x + pivot + behind * std::cos(a), at.y + behind * std::sin(a)}};
+}
+
+double handTipFace(const Job& job) {
+    return job.rootTower == Tower::G ? job.rootFace - job.span : job.rootFace + job.span;
+}
+
+// The straight wire through a root-face point and a tip-face point, carried to the G tower plane
+// (at gTower) and the D tower plane (at 0).
+TVertex atTowers(const Job& job, Point2 root, Point2 tip) {
+    const auto at = [&](double position) {
+        const double f = (position - job.rootFace) / (handTipFace(job) - job.rootFace);
+        return Point2{root.x + f * (tip.x - root.x), root.y + f * (tip.y - root.y)};
+    };
+    const Point2 g = at(job.gTower), d = at(0);
+    return {0, g.x, g.y, d.x, d.y};
+}
+
+// A step's wire, at the tower planes, back at `position` along it.
+Point2 wireAt(const TVertex& v, double gTower, double position) {
+    const double f = position / gTower;
+    return {v.XD + f * (v.XG - v.XD), v.YD + f * (v.YG - v.YD)};
+}
+
+void expectAt(const TVertex& v, const TVertex& expected, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_NEAR(v.XG, expected.XG, 1e-9);
+    EXPECT_NEAR(v.YG, expected.YG, 1e-9);
+    EXPECT_NEAR(v.XD, expected.XD, 1e-9);
+    EXPECT_NEAR(v.YD, expected.YD, 1e-9);
+}
+
+// The key of the JobValueError a plan throws, or "".
+std::string keyAtFault(const Job& job) {
+    try {
+        planJob(job);
+    } catch (const JobValueError& e) {
+        return e.key();
+    } catch (const Error&) {
+    }
+    return "";
+}
+
+class JobTest : public test::FolderTest {
+  protected:
+    // LinuxCNC with its [travel] replaced, written into the test's folder.
+    std::string machineFile(const std::string& name, const std::string& travel) const {
+        const std::string text = builtInMachineToml("linuxcnc");
+        const auto from = text.find("[travel]"), to = text.find("[display]");
+        EXPECT_NE(from, std::string::npos);
+        EXPECT_NE(to, std::string::npos);
+        return file(name, text.substr(0, from) + "[travel]\n" + travel + "\n" + text.substr(to));
+    }
+
+    // A rectangular panel of the diamond, chord 200, its leading edge at (30, 20): the trailing
+    // edge at (230, 20) at both faces. Root at 600 facing G, tip at 200, G tower at 1000.
+    Job panel(const Points& airfoil = kDiamond) const {
+        Job job;
+        job.machine = machineFile("wide.toml", kWideTravel);
+        job.root.file = job.tip.file = file("airfoil.dat", seligText(airfoil));
+        job.shape = {200, 200, 0, 0, 0.25, 0};
+        job.span = 400;
+        job.rootFace = 600;
+        job.rootTower = Tower::G;
+        job.position = {30, 20};
+        job.gTower = 1000;
+        job.block = {100, 700, 0, 300, -20, 80};
+        job.speed = 4;
+        job.safeHeight = 100;
+        return job;
+    }
+
+    // Tapered, swept, washed out and raised at the tip; the block's faces are the panel's.
+    Job tapered(Tower rootTower) const {
+        Job job = panel();
+        job.shape = {250, 180, 40, 2, 0.25, 10};
+        job.rootTower = rootTower;
+        job.rootFace = rootTower == Tower::G ? 600 : 300;
+        job.block = {std::min(job.rootFace, handTipFace(job)),
+                     std::max(job.rootFace, handTipFace(job)),
+                     0,
+                     400,
+                     -40,
+                     120};
+        job.safeHeight = 200;
+        return job;
+    }
+};
+
+// With the same airfoil at both faces, equal chords and no twist the wire stays parallel to the
+// towers, so the cut is exactly what importing the airfoil for both towers gives.
+TEST_F(JobTest, rectangular_wing_cuts_as_the_profile_imported_twice) {
+    const struct {
+        const char* name;
+        Tower rootTower;
+        double rootFace;
+        SpeedFace speedAt;
+        double pivot; // a turn by 0 about a pivot away from x = 0 may round x by an ulp
+    } cases[] = {
+        {"root at G, timed at the root", Tower::G, 600, SpeedFace::Root, 0},
+        {"root at D, timed at the tip", Tower::D, 300, SpeedFace::Tip, 0},
+        {"root at D, timed at the faster", Tower::D, 300, SpeedFace::Faster, 0},
+        {"pivot at the quarter chord", Tower::G, 600, SpeedFace::Root, 0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = panel(lens(30));
+        job.position = {0, 0};
+        job.block = {100, 700, -10, 300, -20, 60};
+        job.rootTower = c.rootTower;
+        job.rootFace = c.rootFace;
+        job.speedAt = c.speedAt;
+        job.shape.pivot = c.pivot;
+        const JobPlan plan = planJob(job);
+
+        ProfileImportOptions options;
+        options.chordG = 200;
+        options.speed = 4;
+        options.timing = StepTiming::G;
+        const TVertexArray imported =
+            importProfiles(job.root.file, job.root.file, options).toolpath;
+
+        ASSERT_LT(plan.cutLast, plan.toolpath.size());
+        TVertexArray cut(plan.toolpath.begin() + static_cast<std::ptrdiff_t>(plan.cutFirst),
+                         plan.toolpath.begin() + static_cast<std::ptrdiff_t>(plan.cutLast) + 1);
+        ASSERT_FALSE(cut.empty());
+        // The first cut step's time is the lead-in's, which the import does not have.
+        cut.front().T = imported.front().T;
+        if (c.pivot == 0) {
+            EXPECT_EQ(rows(cut), rows(imported));
+            continue;
+        }
+        ASSERT_EQ(cut.size(), imported.size());
+        for (std::size_t i = 0; i < cut.size(); ++i) {
+            for (std::size_t k = 0; k < 5; ++k)
+                EXPECT_NEAR(rows(cut)[i][k], rows(imported)[i][k], 1e-9) << i << " " << k;
+        }
+    }
+}
+
+// The trailing edge is the first cut step and the leading edge a key point that a step lands on:
+// both must lie on the straight wire through the hand-placed edges at the two faces.
+TEST_F(JobTest, tapered_panel_edges_land_at_the_tower_planes) {
+    for (const Tower rootTower : {Tower::G, Tower::D}) {
+        SCOPED_TRACE(rootTower == Tower::G ? "root at G" : "root at D");
+        const Job job = tapered(rootTower);
+        const JobPlan plan = planJob(job);
+        const Edges root = rootEdges(job), tip = tipEdges(job);
+        const TVertex te = atTowers(job, root.te, tip.te);
+        const TVertex le = atTowers(job, root.le, tip.le);
+
+        ASSERT_EQ(plan.cutFirst, 1u);
+        expectAt(plan.toolpath[plan.cutFirst], te, "trailing edge, first cut step");
+        expectAt(plan.toolpath[plan.cutLast], te, "trailing edge, last cut step");
+        const auto off = [&](const TVertex& v) {
+            return std::abs(v.XG - le.XG) + std::abs(v.YG - le.YG) + std::abs(v.XD - le.XD) +
+                   std::abs(v.YD - le.YD);
+        };
+        const auto nearest =
+            std::min_element(plan.toolpath.begin(), plan.toolpath.end(),
+                             [&](const TVertex& a, const TVertex& b) { return off(a) < off(b); });
+        expectAt(*nearest, le, "leading edge");
+
+        EXPECT_NEAR(plan.chordG, std::hypot(te.XG - le.XG, te.YG - le.YG), 1e-9);
+        EXPECT_NEAR(plan.chordD, std::hypot(te.XD - le.XD, te.YD - le.YD), 1e-9);
+    }
+}
+
+// Each face's kerf follows its own mean speed; the wire runs half a kerf outside the part there,
+// and every step takes the chosen face's distance at the speed.
+TEST_F(JobTest, kerf_grows_each_face_by_its_own_speed) {
+    const struct {
+        const char* name;
+        Tower rootTower;
+        SpeedFace speedAt;
+        double rootSpeed; // root chord 250, tip 150: the tip path is 0.6 times the root's
+    } cases[] = {
+        {"timed at the root", Tower::G, SpeedFace::Root, 4},
+        {"timed at the tip, root at D", Tower::D, SpeedFace::Tip, 4 / 0.6},
+        {"timed at the faster face", Tower::G, SpeedFace::Faster, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Edges of 39 degrees: mitred, within the limit, rather than squared off.
+        Job job = panel(lens(40, 0.15, 0.08, false));
+        job.shape = {250, 150, 30, 0, 0.25, 0};
+        job.rootTower = c.rootTower;
+        job.rootFace = c.rootTower == Tower::G ? 600 : 300;
+        job.block = {100, 800, 0, 320, -20, 120};
+        job.safeHeight = 150;
+        job.speedAt = c.speedAt;
+        job.kerfA = 0.3;
+        job.kerfB = 1.2;
+        const JobPlan plan = planJob(job);
+
+        EXPECT_NEAR(plan.root.speed, c.rootSpeed, 1e-9);
+        EXPECT_NEAR(plan.tip.speed, 0.6 * c.rootSpeed, 1e-9);
+        EXPECT_DOUBLE_EQ(plan.root.kerf, 0.3 + 1.2 / plan.root.speed);
+        EXPECT_DOUBLE_EQ(plan.tip.kerf, 0.3 + 1.2 / plan.tip.speed);
+        EXPECT_GT(plan.tip.kerf, plan.root.kerf);
+
+        const struct {
+            const char* name;
+            const JobFace& face;
+            double position;
+        } faces[] = {{"root", plan.root, job.rootFace}, {"tip", plan.tip, handTipFace(job)}};
+        for (const auto& f : faces) {
+            SCOPED_TRACE(f.name);
+            const Points& part = f.face.part.path.points;
+            const double half = f.face.kerf / 2;
+            // Points near the sharp edges may sit on a mitre, farther out; elsewhere the wire is
+            // off by at most a mitre's excess at the smooth outline's sharpest turn.
+            const Point2 le = *std::min_element(part.begin(), part.end(),
+                                                [](auto a, auto b) { return a.x < b.x; });
+            const Point2 te = *std::max_element(part.begin(), part.end(),
+                                                [](auto a, auto b) { return a.x < b.x; });
+            const auto nearEdge = [&](Point2 p) {
+                return distance(p, le) < 3 * f.face.kerf || distance(p, te) < 3 * f.face.kerf;
+            };
+            double turn = 0;
+            for (std::size_t i = 1; i + 1 < part.size(); ++i) {
+                if (nearEdge(part[i]))
+                    continue;
+                const Point2 a = part[i - 1], b = part[i], n = part[i + 1];
+                const double in = std::atan2(b.y - a.y, b.x - a.x);
+                const double out = std::atan2(n.y - b.y, n.x - b.x);
+                turn = std::max(turn, std::abs(std::remainder(out - in, 2 * std::numbers::pi)));
+            }
+            const double excess = half * (1 / std::cos(turn / 2) - 1) + 2e-6;
+
+            Points cutAtFace;
+            for (std::size_t i = plan.cutFirst; i <= plan.cutLast; ++i)
+                cutAtFace.push_back(wireAt(plan.toolpath[i], job.gTower, f.position));
+            for (const Points* wire :
+                 std::array<const Points*, 2>{&f.face.wire.points, &cutAtFace}) {
+                ASSERT_GT(wire->size(), 50u);
+                std::size_t smooth = 0;
+                for (const Point2 p : *wire) {
+                    const double d = distanceToOutline(p, part);
+                    EXPECT_GE(d, half - 1e-6) << p.x << ", " << p.y;
+                    if (!nearEdge(p)) {
+                        EXPECT_LE(d, half + excess) << p.x << ", " << p.y;
+                        ++smooth;
+                    }
+                }
+                EXPECT_GT(smooth, wire->size() / 2);
+            }
+        }
+
+        // Every step, the lead-in and lead-out too, at the chosen face's distance and the speed.
+        double sum = 0;
+        for (std::size_t i = 1; i < plan.toolpath.size(); ++i) {
+            const TVertex &a = plan.toolpath[i - 1], &b = plan.toolpath[i];
+            const double root =
+                distance(wireAt(a, job.gTower, job.rootFace), wireAt(b, job.gTower, job.rootFace));
+            const double tip = distance(wireAt(a, job.gTower, handTipFace(job)),
+                                        wireAt(b, job.gTower, handTipFace(job)));
+            const double moved = c.speedAt == SpeedFace::Root  ? root
+                                 : c.speedAt == SpeedFace::Tip ? tip
+                                                               : std::max(root, tip);
+            EXPECT_NEAR(b.T, moved / job.speed, 1e-9) << "step " << i;
+            sum += moved / job.speed;
+        }
+        EXPECT_EQ(plan.toolpath.front().T, 0);
+        EXPECT_NEAR(plan.totalTime, sum, 1e-7);
+    }
+}
+
+TEST_F(JobTest, an_entry_through_the_part_is_refused) {
+    const struct {
+        const char* name;
+        Tower rootTower;
+        Point2 entryRoot, entryTip;
+        const char* error;
+    } cases[] = {
+        {"ahead of the root's leading edge",
+         Tower::G,
+         {10, 20},
+         {260, 20},
+         "The entry at the root face cuts through the part: (10, 20) to (230, 20)"},
+        {"ahead of the tip's leading edge",
+         Tower::G,
+         {260, 25},
+         {0, 20},
+         "The entry at the tip face cuts through the part: (0, 20) to (230, 20)"},
+        {"inside the root, root at D",
+         Tower::D,
+         {130, 21},
+         {230, 50},
+         "The entry at the root face cuts through the part: (130, 21) to (230, 20)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = panel();
+        job.rootTower = c.rootTower;
+        job.rootFace = c.rootTower == Tower::G ? 600 : 300;
+        job.entryFrom = EntryFrom::Point;
+        job.entryRoot = c.entryRoot;
+        job.entryTip = c.entryTip;
+        EXPECT_EQ(errorOf([&] { planJob(job); }), c.error);
+    }
+}
+
+// The wire starts at the entry with no time, and leaves the way it came.
+TEST_F(JobTest, entry_and_exit_are_one_point_at_the_tower_planes) {
+    const struct {
+        const char* name;
+        Tower rootTower;
+        EntryFrom from;
+    } cases[] = {
+        {"from above, root at G", Tower::G, EntryFrom::Above},
+        {"from above, root at D", Tower::D, EntryFrom::Above},
+        {"from points behind the trailing edges, root at D", Tower::D, EntryFrom::Point},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = tapered(c.rootTower);
+        const Edges root = rootEdges(job), tip = tipEdges(job);
+        job.entryFrom = c.from;
+        job.entryRoot = {root.te.x + 30, root.te.y + 5};
+        job.entryTip = {tip.te.x + 20, tip.te.y - 5};
+        const TVertex entry = c.from == EntryFrom::Above
+                                  ? atTowers(job, {root.te.x, 200}, {tip.te.x, 200})
+                                  : atTowers(job, job.entryRoot, job.entryTip);
+        const JobPlan plan = planJob(job);
+        ASSERT_GE(plan.toolpath.size(), 4u);
+        EXPECT_EQ(plan.cutFirst, 1u);
+        EXPECT_EQ(plan.cutLast, plan.toolpath.size() - 2);
+        expectAt(plan.toolpath.front(), entry, "entry");
+        EXPECT_EQ(plan.toolpath.front().T, 0);
+        const TVertex &first = plan.toolpath.front(), &last = plan.toolpath.back();
+        EXPECT_EQ((std::array{last.XG, last.YG, last.XD, last.YD}),
+                  (std::array{first.XG, first.YG, first.XD, first.YD}));
+        EXPECT_GT(last.T, 0);
+    }
+}
+
+// The step number a "Step N: " message names, or -1.
+long stepOf(const std::string& message) {
+    long n = -1;
+    if (message.starts_with("Step "))
+        std::from_chars(message.data() + 5, message.data() + message.size(), n);
+    return n;
+}
+
+// Nothing is cut that leaves the block, misses it, or that the machine cannot reach or keep up
+// with. The rectangular diamond panel: trailing edge (230, 20), lower side down to y = 12,
+// leading edge at x = 30; the entry (230, 100) is step 0 and the trailing edge step 1.
+TEST_F(JobTest, checks_before_cutting) {
+    const Job base = panel();
+    const std::size_t cutLast = planJob(base).cutLast;
+    const std::string narrowY = machineFile("narrow_y.toml", "xg = [-1000, 2000]\n"
+                                                             "yg = [-1000, 2000]\n"
+                                                             "xd = [-1000, 2000]\n"
+                                                             "yd = [15, 500]\n");
+    const std::string shortX = machineFile("short_x.toml", "xg = [-1000, 200]\n"
+                                                           "yg = [-1000, 2000]\n"
+                                                           "xd = [-1000, 2000]\n"
+                                                           "yd = [-1000, 2000]\n");
+    const struct {
+        const char* name;
+        std::function<void(Job&)> change;
+        const char* error; // exact; or, for a step not worked out here, its words after "Step N"
+        const char* ending;
+        const char* key; // of a JobValueError, "" for none
+    } cases[] = {
+        {"block too low", [](Job& j) { j.block.height = 30; },
+         "Step 1: the wire leaves the block at its D face: y 20 lies above its top at 10", nullptr,
+         ""},
+        {"block too short", [](Job& j) { j.block.back = 200; },
+         "Step 1: the wire leaves the block at its D face: x 230 lies beyond its back at 200",
+         nullptr, ""},
+        {"block starting behind the leading edge", [](Job& j) { j.block.front = 40; },
+         ": the wire leaves the block at its D face: x ", " lies before its front at 40", ""},
+        {"tip face outside the block", [](Job& j) { j.block.dFace = 250; },
+         "The tip face at 200 lies outside the block (250 to 700)", nullptr, "panel.span"},
+        {"root face outside the block", [](Job& j) { j.block.gFace = 550; },
+         "The root face at 600 lies outside the block (100 to 550)", nullptr, "panel.root_face"},
+        {"entry beyond the G tower's travel", [&](Job& j) { j.machine = shortX; },
+         "Step 0: X at 230 is outside the travel -1000 to 200", nullptr, ""},
+        {"lower side below the D tower's travel", [&](Job& j) { j.machine = narrowY; }, ": V at ",
+         " is outside the travel 15 to 500", ""},
+        // 80 down from the safe height in 80 / 25 s: 1500 mm/min.
+        {"faster than the machine", [](Job& j) { j.speed = 25; },
+         "Step 1: the G tower would move at 1500 mm/min, faster than its top speed of 1200 "
+         "mm/min",
+         nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = base;
+        c.change(job);
+        const std::string error = errorOf([&] { planJob(job); });
+        EXPECT_EQ(keyAtFault(job), c.key);
+        if (!c.ending) {
+            EXPECT_EQ(error, c.error);
+            continue;
+        }
+        // A cut step past the trailing edge, then the words.
+        const long step = stepOf(error);
+        EXPECT_GT(step, 1) << error;
+        EXPECT_LE(step, static_cast<long>(cutLast)) << error;
+        const std::string prefix = "Step " + integerText(step);
+        EXPECT_TRUE(error.starts_with(prefix + c.error)) << error;
+        EXPECT_TRUE(error.ends_with(c.ending)) << error;
+    }
+}
+
+// A job file that every test below edits: one key a line, so each line and column is plain.
+constexpr const char* kJobText = R"(machine = "linuxcnc"
+
+[root]
+file = "root.dat"
+chord = 250
+
+[tip]
+file = "tip.dat"
+chord = 180
+
+[panel]
+span = 400
+root_face = 600
+root_tower = "G"
+x = 30
+y = 20
+sweep = 40
+washout = 2
+pivot = 0.25
+tip_offset = 10
+
+[towers]
+g_tower = 1000
+
+[block]
+d_face = 100
+g_face = 700
+front = 0
+back = 400
+bottom = -40
+height = 120
+
+[cut]
+speed = 4
+speed_at = "root"
+tolerance = 0.01
+corner = 30
+
+[material]
+name = "EPS"
+kerf_a = 0.4
+kerf_b = 1.2
+
+[entry]
+from = "above"
+safe_height = 200
+)";
+
+TEST(JobFile, broken_texts_are_refused_where_they_break) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error; // a prefix where toml++ words it
+        bool exact;
+    } cases[] = {
+        {"span = 400", "spam = 400",
+         "job.toml:12:1: unknown key \"panel.spam\" (did you mean \"panel.span\"?)", true},
+        {"chord = 180", "", "job.toml:7:1: missing key \"tip.chord\"", true},
+        {"chord = 250", "chord = \"250\"",
+         "job.toml:5:9: \"root.chord\" must be a number, not a string", true},
+        {"root_tower = \"G\"", "root_tower = \"L\"",
+         "job.toml:14:14: \"panel.root_tower\" must be \"G\" or \"D\", not \"L\"", true},
+        {"speed_at = \"root\"", "speed_at = \"fast\"",
+         "job.toml:35:12: \"cut.speed_at\" must be \"root\", \"tip\" or \"faster\", not \"fast\"",
+         true},
+        {"from = \"above\"", "from = \"side\"",
+         "job.toml:45:8: \"entry.from\" must be \"above\" or \"point\", not \"side\"", true},
+        {"span = 400", "span = -3", "job.toml:12:8: \"panel.span\" must be above 0, not -3", true},
+        {"back = 400", "back = -5",
+         "job.toml:29:8: The block's back at -5 must lie beyond its front at 0", true},
+        {"safe_height = 200", "safe_height = 50",
+         "job.toml:46:15: The safe height 50 must lie above the block's top at 80", true},
+        {"chord = 250\n", "chord = 250\nnear = [1, 2, 3]",
+         "job.toml:6:8: \"root.near\" must be [x, y], two numbers", true},
+        {"x = 30", "x = = 30", "job.toml:15:", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string text = kJobText;
+        const auto at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::string_view(c.from).size(), c.to);
+        const std::string error = errorOf([&] { parseJob(text, "job.toml", "/jobs"); });
+        if (c.exact)
+            EXPECT_EQ(error, c.error);
+        else
+            EXPECT_TRUE(error.starts_with(c.error)) << error;
+    }
+    EXPECT_EQ(errorOf([&] { parseJob(kJobText, "job.toml", "/jobs"); }), "(no error)");
+}
+
+TEST(JobFile, relative_paths_are_taken_from_the_folder) {
+    const struct {
+        const char* folder;
+        const char* machine;
+        const char* tip;
+        const char* wantMachine;
+        const char* wantRoot;
+        const char* wantTip;
+    } cases[] = {
+        {"/jobs/wing", "linuxcnc", "tip.dat", "linuxcnc", "/jobs/wing/root.dat",
+         "/jobs/wing/tip.dat"},
+        {"/jobs/wing", "machines/foam.toml", "../airfoils/tip.dat", "/jobs/wing/machines/foam.toml",
+         "/jobs/wing/root.dat", "/jobs/airfoils/tip.dat"},
+        {"/jobs/wing", "foam.toml", "/airfoils/tip.dat", "/jobs/wing/foam.toml",
+         "/jobs/wing/root.dat", "/airfoils/tip.dat"},
+        {"", "machines/foam.toml", "tip.dat", "machines/foam.toml", "root.dat", "tip.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " " + c.machine + " " + c.tip);
+        std::string text = kJobText;
+        text.replace(text.find("linuxcnc"), 8, c.machine);
+        text.replace(text.find("tip.dat"), 7, c.tip);
+        const Job job = parseJob(text, "job.toml", c.folder);
+        EXPECT_EQ(job.machine, c.wantMachine);
+        EXPECT_EQ(job.root.file, c.wantRoot);
+        EXPECT_EQ(job.tip.file, c.wantTip);
+    }
+}
+
+// Every value of a job, for comparing two whole.
+std::vector<double> numbersOf(const Job& j) {
+    const auto near = [](const JobProfile& p) {
+        return p.near ? *p.near : Point2{std::nan(""), std::nan("")};
+    };
+    return {j.shape.rootChord, j.shape.tipChord,  j.shape.sweep, j.shape.washoutDegrees,
+            j.shape.pivot,     j.shape.tipOffset, j.span,        j.rootFace,
+            j.position.x,      j.position.y,      j.gTower,      j.block.dFace,
+            j.block.gFace,     j.block.front,     j.block.back,  j.block.bottom,
+            j.block.height,    j.speed,           j.tolerance,   j.cornerDegrees,
+            j.kerfA,           j.kerfB,           j.safeHeight,  j.entryRoot.x,
+            j.entryRoot.y,     j.entryTip.x,      j.entryTip.y,  near(j.root).x,
+            near(j.root).y,    near(j.tip).x,     near(j.tip).y};
+}
+
+std::vector<std::string> textsOf(const Job& j) {
+    return {j.machine, j.root.file, j.root.layer, j.tip.file, j.tip.layer, j.material};
+}
+
+std::vector<int> choicesOf(const Job& j) {
+    return {static_cast<int>(j.rootTower), static_cast<int>(j.speedAt),
+            static_cast<int>(j.entryFrom), j.root.near.has_value(), j.tip.near.has_value()};
+}
+
+class JobFileTest : public test::FolderTest {};
+
+TEST_F(JobFileTest, written_jobs_read_back_whole) {
+    Job full;
+    full.machine = path("machines/foam wire.toml");
+    full.root = {path("wing \"A\\B\".dxf"), "root outline", Point2{12.5, -3.25}};
+    full.tip = {"/elsewhere/tip.dat", "", Point2{1.0 / 3, 7}};
+    full.shape = {250.5, 180.25, 40.125, 2.5, 0.3, 10.75};
+    full.span = 400.5;
+    full.rootFace = 300.25;
+    full.rootTower = Tower::D;
+    full.position = {30.1, 20.2};
+    full.gTower = 1234.5;
+    full.block = {290, 710, -1.5, 400.5, -40.25, 120.5};
+    full.speed = 1.0 / 3;
+    full.speedAt = SpeedFace::Faster;
+    full.tolerance = 0.02;
+    full.cornerDegrees = 25;
+    full.material = "EPS \"20\" \\ grey";
+    full.kerfA = 0.4;
+    full.kerfB = 1.2;
+
+    Job above = full;
+    above.entryFrom = EntryFrom::Above;
+    above.safeHeight = 210.5;
+    Job point = full;
+    point.entryFrom = EntryFrom::Point;
+    point.entryRoot = {300.5, 25.25};
+    point.entryTip = {-0.1, 1e-3};
+    Job plain = full; // no layers, no near points, no material, the built-in machine
+    plain.machine = "grblhal";
+    plain.root = {path("root.dat"), "", std::nullopt};
+    plain.tip = {path("sub/tip.dat"), "", std::nullopt};
+    plain.material = "";
+    plain.safeHeight = 500;
+    const struct {
+        const char* name;
+        const Job& job;
+    } cases[] = {{"entry from above", above}, {"entry from points", point}, {"plain", plain}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir_.string();
+        const Job back = parseJob(jobToml(c.job, folder), "job.toml", folder);
+        EXPECT_EQ(textsOf(back), textsOf(c.job));
+        EXPECT_EQ(choicesOf(back), choicesOf(c.job));
+        const auto want = numbersOf(c.job), got = numbersOf(back);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            if (std::isnan(want[i]))
+                EXPECT_TRUE(std::isnan(got[i])) << "value " << i;
+            else
+                EXPECT_EQ(got[i], want[i]) << "value " << i;
+        }
+
+        writeJobFile(path("written.toml"), c.job);
+        const Job read = readJob(path("written.toml"));
+        EXPECT_EQ(textsOf(read), textsOf(c.job));
+        EXPECT_EQ(numbersOf(read).size(), want.size());
+    }
+}
+
+} // namespace
+} // namespace korvex
