@@ -631,30 +631,6 @@ TEST(JobFile, relative_paths_are_taken_from_the_folder) {
     }
 }
 
-// Every value of a job, for comparing two whole.
-std::vector<double> numbersOf(const Job& j) {
-    const auto near = [](const JobProfile& p) {
-        return p.near ? *p.near : Point2{std::nan(""), std::nan("")};
-    };
-    return {j.shape.rootChord, j.shape.tipChord,  j.shape.sweep, j.shape.washoutDegrees,
-            j.shape.pivot,     j.shape.tipOffset, j.span,        j.rootFace,
-            j.position.x,      j.position.y,      j.gTower,      j.block.dFace,
-            j.block.gFace,     j.block.front,     j.block.back,  j.block.bottom,
-            j.block.height,    j.speed,           j.tolerance,   j.cornerDegrees,
-            j.kerfA,           j.kerfB,           j.safeHeight,  j.entryRoot.x,
-            j.entryRoot.y,     j.entryTip.x,      j.entryTip.y,  near(j.root).x,
-            near(j.root).y,    near(j.tip).x,     near(j.tip).y};
-}
-
-std::vector<std::string> textsOf(const Job& j) {
-    return {j.machine, j.root.file, j.root.layer, j.tip.file, j.tip.layer, j.material};
-}
-
-std::vector<int> choicesOf(const Job& j) {
-    return {static_cast<int>(j.rootTower), static_cast<int>(j.speedAt),
-            static_cast<int>(j.entryFrom), j.root.near.has_value(), j.tip.near.has_value()};
-}
-
 class JobFileTest : public test::FolderTest {};
 
 TEST_F(JobFileTest, written_jobs_read_back_whole) {
@@ -697,22 +673,14 @@ TEST_F(JobFileTest, written_jobs_read_back_whole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = dir_.string();
-        const Job back = parseJob(jobToml(c.job, folder), "job.toml", folder);
-        EXPECT_EQ(textsOf(back), textsOf(c.job));
-        EXPECT_EQ(choicesOf(back), choicesOf(c.job));
-        const auto want = numbersOf(c.job), got = numbersOf(back);
-        ASSERT_EQ(got.size(), want.size());
-        for (std::size_t i = 0; i < want.size(); ++i) {
-            if (std::isnan(want[i]))
-                EXPECT_TRUE(std::isnan(got[i])) << "value " << i;
-            else
-                EXPECT_EQ(got[i], want[i]) << "value " << i;
-        }
+        const std::string written = jobToml(c.job, folder);
+        const Job back = parseJob(written, "job.toml", folder);
+        EXPECT_TRUE(back == c.job) << "written:\n"
+                                   << written << "read back:\n"
+                                   << jobToml(back, folder);
 
         writeJobFile(path("written.toml"), c.job);
-        const Job read = readJob(path("written.toml"));
-        EXPECT_EQ(textsOf(read), textsOf(c.job));
-        EXPECT_EQ(numbersOf(read).size(), want.size());
+        EXPECT_TRUE(readJob(path("written.toml")) == c.job);
     }
 }
 
