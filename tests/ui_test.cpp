@@ -1,5 +1,7 @@
 // The main window and the help window on the offscreen platform, with the dialogs answered here.
 #include "files/cut_file.h"
+#include "job/job_file.h"
+#include "job/job_plan.h"
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
 #include "model/failure.h"
@@ -10,6 +12,7 @@
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
 #include "ui/gcode_export.h"
+#include "ui/job_dialog.h"
 #include "ui/main_window.h"
 #include "ui/platform_timer.h"
 #include "ui/profile_import_dialog.h"
@@ -149,6 +152,30 @@ struct ProfileFiles {
 std::string pathText(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
+
+QString example(const char* name) {
+    return qEnvironmentVariable("KORVEX_EXAMPLES") + "/" + name;
+}
+
+// Every value of a job as its file says it, for comparing two jobs whole.
+std::string jobText(const Job& job) {
+    return jobToml(job, "/");
+}
+
+// How many pixels of each colour a picture holds, and the box round those that are not white.
+struct PictureCount {
+    std::map<QRgb, int> counts;
+    QRect drawn;
+    explicit PictureCount(const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                ++counts[p];
+                if (p != kWhite)
+                    drawn |= QRect(x, y, 1, 1);
+            }
+    }
+};
 
 QStringList machineChoices() {
     QStringList choices;
@@ -307,7 +334,8 @@ class UiTest : public QObject {
         QStringList items;
         for (const QAction* a : menus[0]->menu()->actions())
             items << a->text();
-        QCOMPARE(items, (QStringList{"&Export G-code…", "&Import profiles…", "", "&Quit"}));
+        QCOMPARE(items, (QStringList{"&Export G-code…", "&Import profiles…", "&New job…",
+                                     "&Open job…", "", "&Quit"}));
         QCOMPARE(window.quitAction->shortcut(), QKeySequence("Ctrl+Q"));
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -1041,6 +1069,239 @@ class UiTest : public QObject {
         QVERIFY(teY >= 0);
         const int middle = (left + right) / 2;
         QCOMPARE(image.pixel(middle + 20, teY), kJoinGrey);
+    }
+
+    // File → Open job…: the example job fills the dialog; Preview draws its plan with the
+    // summary under it, and Load gives the form exactly the plan's toolpath.
+    void open_job_previews_and_loads() {
+        const QString path = example("wing_panel.toml");
+        const Job job = readJob(pathText(path));
+        const JobPlan plan = planJob(job);
+        MainWindow window(*dialogs, *help);
+        TForm1& f = window.form();
+        dialogs->answers = {path};
+        QString title, summary;
+        QStringList shown;
+        bool entryFields = false;
+        std::optional<PictureCount> picture;
+        dialogs->modal = [&](QDialog& d) {
+            auto& dialog = dynamic_cast<JobDialog&>(d);
+            dialog.show();
+            title = dialog.windowTitle();
+            shown = {dialog.span->text(), dialog.machine->currentText(), dialog.rootFile->text(),
+                     dialog.speedAt->currentText(), dialog.material->text()};
+            // The entry comes from above: the point fields are not read, whatever they hold.
+            entryFields = dialog.safeHeight->isEnabled() && !dialog.entryTipX->isEnabled();
+            dialog.entryTipX->setText("not read");
+            dialog.previewButton->click();
+            summary = dialog.message->text();
+            picture.emplace(dialog.previewImage());
+            dialog.loadButton->click();
+            return d.result() == QDialog::Accepted;
+        };
+        window.openJobAction->trigger();
+        QCOMPARE(dialogs->modalRuns, 1);
+        QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
+        QCOMPARE(title, QString("wing_panel.toml - Wing panel job"));
+        QCOMPARE(shown, (QStringList{"600", "linuxcnc", QString::fromStdString(job.root.file),
+                                     "root", "EPS 20 kg/m3"}));
+        QVERIFY(entryFields);
+        QCOMPARE(summary, QString::fromStdString(jobSummaryText(job, plan)));
+
+        // Block, parts, wires and both tower planes, and nothing else on the white.
+        QVERIFY(picture);
+        for (const Colour c : {kBlockGrey, kPartBlue, kWireRed, kGreen, kBlack})
+            QVERIFY(picture->counts[c] > 0);
+        QCOMPARE(picture->counts.size(), std::size_t{6});
+        // Fitted with one scale: one direction spans the picture but for the margins.
+        const QRect d = picture->drawn;
+        QVERIFY2((d.left() == 8 && d.right() == kJobPreviewWidth - 9) ||
+                     (d.top() == 8 && d.bottom() == kJobPreviewHeight - 9),
+                 (integerText(d.left()) + " " + integerText(d.top()) + " " +
+                  integerText(d.right()) + " " + integerText(d.bottom()))
+                     .c_str());
+
+        QVERIFY(!plan.toolpath.empty());
+        QVERIFY(test::rows(f.Vertex) == test::rows(plan.toolpath));
+        QVERIFY(f.Button6->isEnabled() && f.Button2->isEnabled() && f.Button3->isEnabled());
+        QCOMPARE(rememberedMachine(), QString("linuxcnc"));
+    }
+
+    // A text that is no number, a value the core refuses and a missing profile: the message
+    // replaces the summary, the picture is cleared, Load stays and the form keeps its toolpath.
+    void job_dialog_errors_change_nothing() {
+        const Job good = readJob(pathText(example("wing_panel.toml")));
+        Job negative = good;
+        negative.span = -3;
+        Job missing = good;
+        missing.tip.file = "/no/such/tip.dat";
+        struct Case {
+            const char* name;
+            QLineEdit* JobDialog::*field;
+            QString text;
+            QString message;
+        };
+        const Case cases[] = {
+            {"span below 0", &JobDialog::span, "-3",
+             QString::fromStdString(test::errorOf([&] { planJob(negative); }))},
+            {"span no number", &JobDialog::span, "6OO", "Span: \"6OO\" is an invalid float"},
+            {"empty kerf", &JobDialog::kerfB, "", "Kerf b: \"\" is an invalid float"},
+            {"missing tip file", &JobDialog::tipFile, "/no/such/tip.dat",
+             QString::fromStdString(test::errorOf([&] { planJob(missing); }))},
+        };
+        QVERIFY(cases[0].message.contains("\"panel.span\" must be above 0"));
+        QVERIFY(cases[3].message.contains("tip.dat"));
+        const TVertexArray before = {{1, 2, 3, 4, 5}};
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            form->Vertex = before;
+            QString shown;
+            std::optional<PictureCount> picture;
+            bool planned = true, plannedFirst = false;
+            dialogs->modal = [&](QDialog& d) {
+                auto& dialog = dynamic_cast<JobDialog&>(d);
+                dialog.show();
+                dialog.previewButton->click(); // a picture first, for the error to clear
+                plannedFirst = dialog.planned().has_value();
+                (dialog.*c.field)->setText(c.text);
+                dialog.previewButton->click();
+                shown = dialog.message->text();
+                picture.emplace(dialog.previewImage());
+                planned = dialog.planned().has_value();
+                dialog.loadButton->click();
+                return d.result() == QDialog::Accepted;
+            };
+            dialogs->answers = {example("wing_panel.toml")};
+            form->OpenJobClick();
+            QVERIFY(plannedFirst);
+            QCOMPARE(shown, c.message);
+            QVERIFY(picture);
+            QCOMPARE(picture->counts[kWhite], kJobPreviewWidth * kJobPreviewHeight);
+            QVERIFY(!planned);
+            QVERIFY(test::rows(form->Vertex) == test::rows(before));
+            QVERIFY(!form->Button2->isEnabled() && !form->Button3->isEnabled());
+            QVERIFY(dialogs->errors.isEmpty());
+        }
+    }
+
+    // Save job writes what the fields say, the values the form does not show (a DXF's layer
+    // and nearest point) as they were; it reads back the same, and the next Save offers the file.
+    void save_job_reads_back_the_same() {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("my job.toml");
+        Job job = readJob(pathText(example("wing_panel.toml")));
+        job.root.layer = "ROOT";
+        job.tip.near = Point2{12.5, -3};
+        JobDialog dialog(*dialogs, job);
+        QCOMPARE(dialog.windowTitle(), QString("Wing panel job"));
+        dialog.sweep->setText("35.25");
+        dialog.speedAt->setCurrentText("faster");
+        dialog.machine->setCurrentText("marlin");
+        dialog.material->setText("XPS \"blue\"");
+        dialog.entryFrom->setCurrentText("point");
+        QVERIFY(!dialog.safeHeight->isEnabled() && dialog.entryRootY->isEnabled());
+        dialog.safeHeight->setText("not read");
+        dialog.entryRootX->setText("330");
+        dialog.entryRootY->setText("50");
+        dialog.entryTipX->setText("330");
+        dialog.entryTipY->setText("1e2");
+        Job expected = job;
+        expected.shape.sweep = 35.25;
+        expected.speedAt = SpeedFace::Faster;
+        expected.machine = "marlin";
+        expected.material = "XPS \"blue\"";
+        expected.entryFrom = EntryFrom::Point;
+        expected.entryRoot = {330, 50};
+        expected.entryTip = {330, 100};
+
+        dialogs->answers = {saved, std::nullopt};
+        dialog.saveButton->click();
+        QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialog.message->text()));
+        QCOMPARE(dialogs->titles, QStringList{"Save job"});
+        QCOMPARE(jobText(readJob(pathText(saved))), jobText(expected));
+        QCOMPARE(dialog.windowTitle(), QString("my job.toml - Wing panel job"));
+        dialog.saveButton->click(); // offers the file; cancelled
+        QCOMPARE(dialogs->offered, (QStringList{"", saved}));
+
+        // A job the reader would refuse is not saved, nor is a file asked for.
+        dialog.blockHeight->setText("0");
+        dialog.saveButton->click();
+        QCOMPARE(dialogs->offered.size(), 2);
+        QVERIFY(dialog.message->text().contains("block.height"));
+        QCOMPARE(jobText(readJob(pathText(saved))), jobText(expected));
+    }
+
+    // File → New job…: the defaults plan once the operator names the two profiles.
+    void new_job_plans_from_the_defaults() {
+        MainWindow window(*dialogs, *help);
+        QString title, rootFile = "unset";
+        dialogs->modal = [&](QDialog& d) {
+            auto& dialog = dynamic_cast<JobDialog&>(d);
+            title = dialog.windowTitle();
+            rootFile = dialog.rootFile->text();
+            dialog.rootFile->setText(example("root_naca2412.dat"));
+            dialog.tipFile->setText(example("tip_naca0010.dat"));
+            dialog.loadButton->click();
+            return d.result() == QDialog::Accepted;
+        };
+        window.newJobAction->trigger();
+        QCOMPARE(title, QString("Wing panel job"));
+        QCOMPARE(rootFile, QString());
+        Job job = defaultJob();
+        job.root.file = pathText(example("root_naca2412.dat"));
+        job.tip.file = pathText(example("tip_naca0010.dat"));
+        const TVertexArray expected = planJob(job).toolpath;
+        QVERIFY(!expected.empty());
+        QVERIFY(test::rows(window.form().Vertex) == test::rows(expected));
+        QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
+    }
+
+    // A job file that does not read goes to the error box, naming the file once, and no
+    // dialog opens; a cancelled Open does nothing.
+    void open_job_failures_show_the_error_box() {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("none.toml");
+        const QString broken = dir.filePath("broken.toml");
+        writeFile(broken, "machine = \n");
+        const QString brokenMessage =
+            errorText(test::errorOf([&] { readJob(pathText(broken)); }).c_str());
+        QVERIFY(brokenMessage.startsWith(broken + ":1:"));
+        struct Case {
+            std::optional<QString> answer;
+            QStringList errors;
+        };
+        const Case cases[] = {
+            {missing, {errorText((pathText(missing) + ": File not found").c_str())}},
+            {broken, {brokenMessage}},
+            {std::nullopt, {}},
+        };
+        for (const Case& c : cases) {
+            dialogs = std::make_unique<FakeDialogs>();
+            MainWindow window(*dialogs, *help);
+            window.form().Vertex = {{1, 2, 3, 4, 5}};
+            dialogs->answers = {c.answer};
+            window.openJobAction->trigger();
+            QCOMPARE(dialogs->titles, QStringList{"Open job"});
+            QCOMPARE(dialogs->errors, c.errors);
+            QCOMPARE(dialogs->modalRuns, 0);
+            QCOMPARE(window.form().Vertex.size(), std::size_t{1});
+        }
+    }
+
+    // The "…" buttons fill the profile and machine fields from their file dialogs.
+    void job_dialog_file_buttons() {
+        JobDialog dialog(*dialogs, defaultJob());
+        dialogs->answers = {"/r.dat", "/t.dxf", std::nullopt, "/m.toml"};
+        dialog.rootBrowse->click();
+        dialog.tipBrowse->click();
+        dialog.machineBrowse->click();
+        dialog.machineBrowse->click();
+        QCOMPARE(dialog.rootFile->text(), QString("/r.dat"));
+        QCOMPARE(dialog.tipFile->text(), QString("/t.dxf"));
+        QCOMPARE(dialog.machine->currentText(), QString("/m.toml"));
+        QCOMPARE(dialogs->titles, (QStringList{"Open root profile", "Open tip profile",
+                                               "Open machine profile", "Open machine profile"}));
+        QCOMPARE(dialog.job().machine, std::string("/m.toml"));
     }
 
     void error_box_text_and_cancel() {

@@ -3,10 +3,12 @@
 
 #include "files/cut_file.h"
 #include "geometry/projection.h"
+#include "job/job_file.h"
 #include "model/error.h"
 #include "model/failure.h"
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
+#include "ui/job_dialog.h"
 #include "ui/platform_timer.h"
 #include "ui/profile_import_dialog.h"
 #include "ui/raster_view.h"
@@ -471,6 +473,41 @@ void TForm1::ImportProfilesClick() {
         Button2->setEnabled(true);
         Button3->setEnabled(true);
     });
+}
+
+// A job's Load leaves the toolpath as Import profiles does, and its machine becomes the one
+// Export G-code offers, since the plan has just read that machine's profile.
+void TForm1::runJobDialog(JobDialog& dialog) {
+    if (!dialogs_.runModal(dialog) || !dialog.planned())
+        return;
+    run([&] {
+        Vertex = dialog.planned()->plan.toolpath;
+        cutFile_.clear(); // the toolpath comes from the job now
+        Button6->setEnabled(true);
+        Button2->setEnabled(true);
+        Button3->setEnabled(true);
+        rememberMachine(
+            QFile::decodeName(QByteArray::fromStdString(dialog.planned()->job.machine)));
+    });
+}
+
+void TForm1::NewJobClick() {
+    JobDialog dialog(dialogs_, defaultJob(), {}, this);
+    runJobDialog(dialog);
+}
+
+void TForm1::OpenJobClick() {
+    if (!dialogs_.execute(this, OpenJobDialog))
+        return;
+    const std::string path = pathOf(OpenJobDialog);
+    Job job;
+    if (const auto failure = failureOf([&] { job = readJob(path); })) {
+        // Errors in the text begin with the path already; the file's own do not.
+        reportError(failure->starts_with(path + ":") ? *failure : path + ": " + *failure);
+        return;
+    }
+    JobDialog dialog(dialogs_, job, OpenJobDialog.fileName, this);
+    runJobDialog(dialog);
 }
 
 } // namespace korvex

@@ -25,6 +25,7 @@ class QPushButton;
 namespace korvex {
 
 class PlatformTimer;
+class JobDialog;
 class RasterView;
 class TForm2;
 
@@ -90,6 +91,10 @@ class TForm1 : public QWidget {
     QPushButton* Button12;          // Translate, never shown
 
     GcodeExportDialogs ExportDialogs; // File → Export G-code…
+    FileDialog OpenJobDialog{FileDialog::Kind::Open,
+                             QStringLiteral("Open job"),
+                             {},
+                             QStringLiteral("Jobs (*.toml);;All files (*)")}; // File → Open job…
 
     // Whether an edit shows as applied (yellow) rather than edited (white).
     static bool isApplied(const QLineEdit* edit);
@@ -116,6 +121,8 @@ class TForm1 : public QWidget {
     void Button12Click();
     void ExportGcodeClick();
     void ImportProfilesClick();
+    void NewJobClick();
+    void OpenJobClick();
     void Edit1Change();
     void Edit2Change();
     void Edit3Change();
@@ -145,6 +152,7 @@ class TForm1 : public QWidget {
     void mirrorTimers();
     void showSpeeds(const SpeedProfile& speeds);
     ImportContext importContext();
+    void runJobDialog(JobDialog& dialog);
 
     static void setApplied(QLineEdit* edit, bool applied);
 

@@ -5,6 +5,7 @@
 #include "machine/machine_profile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace korvex {
@@ -21,6 +22,11 @@ std::string pathText(const QString& path) {
 
 QString rememberedMachine() {
     return QSettings().value(kMachineKey).toString();
+}
+
+void rememberMachine(const QString& machine) {
+    const bool builtIn = isBuiltInMachine(machine.toStdString());
+    QSettings().setValue(kMachineKey, builtIn ? machine : QFileInfo(machine).absoluteFilePath());
 }
 
 std::optional<GcodeExportRequest> GcodeExportDialogs::ask(Dialogs& dialogs, QWidget* parent) {

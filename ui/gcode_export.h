@@ -40,6 +40,8 @@ class GcodeExportDialogs {
 
 // The machine remembered in the application's settings, empty before the first export.
 QString rememberedMachine();
+// Remembers a built-in name as it is and a profile file by its absolute path.
+void rememberMachine(const QString& machine);
 
 // Reads the chosen profile, remembers it and writes the toolpath as G-code, naming `cutFile`
 // (empty: "toolpath") as its source; returns the summary for the operator. Throws Error: a

@@ -31,6 +31,10 @@ void MainWindow::createMenu() {
     exportAction = file->addAction(QStringLiteral("&Export G-code…"));
     importAction = file->addAction(QStringLiteral("&Import profiles…"));
     connect(importAction, &QAction::triggered, form_, &TForm1::ImportProfilesClick);
+    newJobAction = file->addAction(QStringLiteral("&New job…"));
+    connect(newJobAction, &QAction::triggered, form_, &TForm1::NewJobClick);
+    openJobAction = file->addAction(QStringLiteral("&Open job…"));
+    connect(openJobAction, &QAction::triggered, form_, &TForm1::OpenJobClick);
     file->addSeparator();
     connect(exportAction, &QAction::triggered, form_, &TForm1::ExportGcodeClick);
     quitAction = file->addAction(QStringLiteral("&Quit"));
