@@ -277,4 +277,96 @@ for usage in \
   check "import usage: $name" "2 korvex-cli: $message" "$rc $(head -n 1 "$work/err")"
 done
 
+
+# job: the example wing panel, its job file and profiles copied elsewhere and run from another
+# folder, so the profiles are found beside the job file and not in the current folder.
+jobs=$work/jobs
+mkdir -p "$jobs" "$work/elsewhere"
+cp "$root/examples/wing_panel.toml" "$root/examples/root_naca2412.dat" "$root/examples/tip_naca0010.dat" "$jobs"
+(cd "$work/elsewhere" && "$cli" job "$jobs/wing_panel.toml" -o "$work/panel.cut" >"$work/out" 2>"$work/err"); rc=$?
+check "job status" "0 " "$rc $(cat "$work/err")"
+check "job summary lines" "Root|Tip|Chords at the towers|Kerf|Steps|Tower speeds" "$(cut -d: -f1 "$work/out" | paste -sd '|')"
+check "job root" "Root: $jobs/root_naca2412.dat (Selig), chord 250 at position 800" "$(sed -n 1p "$work/out")"
+check "job tip (root face less the span)" "Tip: $jobs/tip_naca0010.dat (Selig), chord 180 at position 200" "$(sed -n 2p "$work/out")"
+# kerf_a + kerf_b / speed = 0.4 + 1.2 / 3 at the root, whose speed the job sets.
+check "job root kerf" "Kerf: root 0.8 at 3 units/s, tip" "$(sed -n 's/\(, tip\).*/\1/p' "$work/out")"
+check "job material" "(EPS 20 kg/m3)" "$(sed -n 's/^Kerf: .* (/(/p' "$work/out")"
+# Steps, total time and tower speeds again from the cut file itself.
+check "job steps and time" \
+  "$(tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' '{ t += $2 } END { printf "Steps: %d  Total time: %.1f s", NR, t }')" \
+  "$(sed -n 5p "$work/out")"
+check "job tower speeds" \
+  "$(tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' '
+      NR > 1 && $2 > 0 { g = sqrt(($4-xg)^2 + ($6-yg)^2) / $2; d = sqrt(($8-xd)^2 + ($10-yd)^2) / $2
+                         if (!n++) { gl = gh = g; dl = dh = d }
+                         if (g < gl) gl = g; if (g > gh) gh = g; if (d < dl) dl = d; if (d > dh) dh = d }
+      { xg = $4; yg = $6; xd = $8; yd = $10 }
+      END { printf "Tower speeds: G %.2f to %.2f units/s, D %.2f to %.2f units/s", gl, gh, dl, dh }')" \
+  "$(sed -n 6p "$work/out")"
+(cd "$work/elsewhere" && "$cli" job "$jobs/wing_panel.toml" -o "$work/panel.ngc" >"$work/gout" 2>"$work/err"); rc=$?
+check "job G-code status" "0 " "$rc $(cat "$work/err")"
+check "job G-code summary" "$(cat "$work/out")
+Moves: $(($(wc -l < "$work/panel.cut") - 1))  Total time: $(sed -n 's/.*Total time: //p' "$work/out")" "$(cat "$work/gout")"
+check "job G-code header" "(Korvex G-code from $jobs/wing_panel.toml)" "$(head -n 1 "$work/panel.ngc")"
+check "job G-code units and absolute" "G21 G90" "$(grep -v '^(' "$work/panel.ngc" | head -n 2 | paste -sd ' ')"
+
+# LinuxCNC's own interpreter runs the job's program: one move per step of the cut file, ending
+# at its point, in its time. Units, decimals and preheat come from the machine's profile.
+profile=$("$cli" machines --show linuxcnc)
+setting() { sed -n "s/^$1 = \([^ ]*\).*/\1/p" <<<"$profile" | tr -d '"'; }
+check "job machine has no park" "[]" "$(setting park)"
+tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' -v units="$(setting units)" -v decimals="$(setting decimals)" \
+  -v preheat="$(setting preheat)" -v scale="$(setting scale)" '
+  function at() { return sprintf("%.17g %.17g %.17g %.17g", $4 * scale, $6 * scale, $8 * scale, $10 * scale) }
+  NR == 1 { print "units " units; print "decimals " decimals; print "start " at(); if (preheat > 0) print "preheat " preheat; next }
+  { print "step " $2 " " at(); t += $2 }
+  END { printf "total %.17g\n", t }' > "$work/panel.expected"
+/usr/bin/python3 "$root/tests/gcode/linuxcnc_check.py" "$work/panel.ngc" "$work/panel.expected" >"$work/lcnc" 2>&1; rc=$?
+check "job on LinuxCNC's interpreter" "0 $(($(wc -l < "$work/panel.cut") - 1)) moves checked" "$rc $(cut -d, -f1 "$work/lcnc")"
+
+# The committed example program, made from the repository's root as its header shows.
+(cd "$root" && "$cli" job examples/wing_panel.toml -o "$work/wing_panel.ngc" >/dev/null)
+check "example wing panel G-code" "$(sha256sum < "$root/examples/wing_panel.ngc")" "$(sha256sum < "$work/wing_panel.ngc")"
+
+# Job errors: the text's at PATH:LINE:COLUMN, a profile by its path beside the job; status 1.
+sed 's/^span = /spam = /' "$jobs/wing_panel.toml" > "$jobs/typo.toml"
+sed 's/^span = 600.0$/span = -3/' "$jobs/wing_panel.toml" > "$jobs/negative.toml"
+sed 's/^file = "root_naca2412.dat"/file = "nosuch.dat"/' "$jobs/wing_panel.toml" > "$jobs/noroot.toml"
+for case in \
+  "unknown key|typo.toml|jobs/typo.toml:16:1: unknown key \"panel.spam\" (did you mean \"panel.span\"?)" \
+  "negative span|negative.toml|jobs/negative.toml:16:8: \"panel.span\" must be above 0, not -3" \
+  "missing root profile|noroot.toml|jobs/nosuch.dat: File not found" \
+  "missing job file|nosuch.toml|jobs/nosuch.toml: File not found"; do
+  IFS='|' read -r name file message <<< "$case"
+  (cd "$work" && "$cli" job "jobs/$file" -o "$work/job_bad.cut" >/dev/null 2>"$work/err"); rc=$?
+  check "job error: $name" "1 korvex-cli: $message" "$rc $(cat "$work/err")"
+done
+check "job errors write nothing" "no" "$([ -e "$work/job_bad.cut" ] && echo yes || echo no)"
+
+# A block too low for the part: the step that leaves it is named, and an existing output is
+# left byte for byte as it was, whichever kind it is.
+sed 's/^height = 60.0$/height = 20.0/' "$jobs/wing_panel.toml" > "$jobs/low.toml"
+for ext in cut ngc; do
+  printf 'keep me\r\n' > "$work/keep.$ext"
+  "$cli" job "$jobs/low.toml" -o "$work/keep.$ext" >"$work/out" 2>"$work/err"; rc=$?
+  check "job leaves the block .$ext" "1 korvex-cli: Step 1: the wire leaves the block" "$rc $(cut -c 1-45 "$work/err")"
+  check "job leaves the block .$ext prints nothing" "" "$(cat "$work/out")"
+  check "job leaves the block keeps .$ext" "$(printf 'keep me\r\n' | od -c)" "$(od -c < "$work/keep.$ext")"
+done
+check "job no temporary files" "0" "$(find "$work" -name '.*korvex*' | wc -l)"
+
+# Usage errors: status 2, our words, then the usage.
+for case in \
+  "job $jobs/wing_panel.toml|job needs -o OUT.cut or -o OUT.ngc" \
+  "job $jobs/wing_panel.toml -o $work/u.txt|job writes a cut file (.cut) or G-code (.ngc, .nc, .gcode, .tap), not $work/u.txt" \
+  "job $jobs/wing_panel.toml $jobs/typo.toml -o $work/u.cut|job takes one job file" \
+  "job -o $work/u.cut|job takes one job file" \
+  "job $jobs/wing_panel.toml -o $work/u.cut --bad|unknown option --bad"; do
+  IFS='|' read -r args message <<< "$case"
+  # shellcheck disable=SC2086
+  "$cli" $args >/dev/null 2>"$work/err"; rc=$?
+  check "job usage [$message]" "2 korvex-cli: $message 1" "$rc $(head -n 1 "$work/err") $(grep -c '^Usage:' "$work/err")"
+done
+check "job usage writes nothing" "" "$(find "$work" -name 'u.*')"
+
 finish
