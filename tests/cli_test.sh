@@ -277,7 +277,6 @@ for usage in \
   check "import usage: $name" "2 korvex-cli: $message" "$rc $(head -n 1 "$work/err")"
 done
 
-
 # job: the example wing panel, its job file and profiles copied elsewhere and run from another
 # folder, so the profiles are found beside the job file and not in the current folder.
 jobs=$work/jobs
@@ -349,10 +348,14 @@ sed 's/^height = 60.0$/height = 20.0/' "$jobs/wing_panel.toml" > "$jobs/low.toml
 for ext in cut ngc; do
   printf 'keep me\r\n' > "$work/keep.$ext"
   "$cli" job "$jobs/low.toml" -o "$work/keep.$ext" >"$work/out" 2>"$work/err"; rc=$?
-  check "job leaves the block .$ext" "1 korvex-cli: Step 1: the wire leaves the block" "$rc $(cut -c 1-45 "$work/err")"
+  # The block's top is its bottom, 20, plus its height, now 20.
+  check "job leaves the block .$ext" "1 korvex-cli: Step 1: the wire leaves the block|above its top at 40" \
+    "$rc $(cut -c 1-45 "$work/err")|$(sed -n 's/.*\(above its top at [0-9.]*\)$/\1/p' "$work/err")"
   check "job leaves the block .$ext prints nothing" "" "$(cat "$work/out")"
   check "job leaves the block keeps .$ext" "$(printf 'keep me\r\n' | od -c)" "$(od -c < "$work/keep.$ext")"
 done
+"$cli" job "$jobs/low.toml" -o "$work/low.ngc" >/dev/null 2>&1
+check "job leaves the block writes no file" "no" "$([ -e "$work/low.ngc" ] && echo yes || echo no)"
 check "job no temporary files" "0" "$(find "$work" -name '.*korvex*' | wc -l)"
 
 # Usage errors: status 2, our words, then the usage.
