@@ -2,7 +2,12 @@
 #include "fuzz/harness.h"
 
 #include "files/cut_file.h"
+#include "files/dxf_drawing.h"
 #include "files/dxf_import.h"
+#include "geometry/chain.h"
+#include "geometry/flatten.h"
+#include "geometry/pairing.h"
+#include "job/job_file.h"
 #include "model/error.h"
 #include "model/number_text.h"
 
@@ -106,6 +111,70 @@ std::string exerciseDxfImport(std::string_view data) {
         if (!g && t.size() != kBefore.size())
             return "XD import changed the number of steps";
     }
+    return "";
+}
+
+std::string exerciseDxfDrawing(std::string_view data) {
+    Drawing drawing;
+    try {
+        auto lines = LineReader::fromMemory(data);
+        drawing = readDxfDrawing(lines);
+    } catch (const Error&) {
+        return "";
+    }
+    std::vector<std::vector<Point2>> pieces;
+    for (const DrawingEntity& e : drawing.entities) {
+        try {
+            pieces.push_back(flatten(e.curve, 0.01));
+        } catch (const Error&) {
+            continue; // too many points for the tolerance: refused, as it should be
+        }
+    }
+    try {
+        for (const Path& path : chain(pieces, 0.01)) {
+            if (path.closed && !(path.points.front() == path.points.back()))
+                return "a closed path does not end where it starts";
+            const Profile p = normalised(Profile{path, {}, {}});
+            if (p.path.points.size() != path.points.size())
+                return "normalising changed the number of points";
+        }
+    } catch (const Error&) {
+    }
+    return "";
+}
+
+namespace {
+
+// Paths are written relative to the job's folder, so they come back in another but equal form.
+std::string samePlace(const std::string& path) {
+    return path.empty() ? path : std::filesystem::absolute(path).lexically_normal().string();
+}
+
+Job withPlacesResolved(Job job) {
+    job.root.file = samePlace(job.root.file);
+    job.tip.file = samePlace(job.tip.file);
+    if (job.machine.find('/') != std::string::npos || job.machine.ends_with(".toml"))
+        job.machine = samePlace(job.machine);
+    return job;
+}
+
+} // namespace
+
+std::string exerciseJobFile(std::string_view data) {
+    Job job;
+    try {
+        job = parseJob(data, "job.toml", "");
+    } catch (const Error&) {
+        return "";
+    }
+    Job back;
+    try {
+        back = parseJob(jobToml(job, ""), "job.toml", "");
+    } catch (const Error& e) {
+        return "written job does not read back: " + e.message();
+    }
+    if (!(withPlacesResolved(back) == withPlacesResolved(job)))
+        return "writing and reading back changed the job";
     return "";
 }
 

@@ -10,6 +10,10 @@ namespace korvex::fuzz {
 // Each returns "" when all held, or a description of what broke.
 std::string exerciseCutReader(std::string_view data);
 std::string exerciseDxfImport(std::string_view data);
+// The full DXF reader, then flattening, chaining and normalising what it read.
+std::string exerciseDxfDrawing(std::string_view data);
+// A job file's text: whatever reads, written back, must read back to the same job.
+std::string exerciseJobFile(std::string_view data);
 // Reads the input from a file and compares every line, and what the cut reader and the DXF
 // import make of them, with the same text read from memory. The first byte picks the reader:
 // the real one with the input placed across its first refill (and what leads up to it), or one

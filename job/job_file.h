@@ -24,7 +24,8 @@ Job parseJob(std::string_view toml, std::string_view source, const std::string& 
 Job readJob(const std::string& path);
 
 // The job as TOML text that parseJob reads back to the same job: every key written, with a
-// comment saying what it is; paths relative to `folder` where they lie within it.
+// comment saying what it is; paths relative to `folder` (absolute only where no relative path
+// leads there).
 std::string jobToml(const Job& job, const std::string& folder);
 
 // Writes jobToml through the safe writer, paths relative to the file's folder.

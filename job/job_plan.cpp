@@ -315,11 +315,12 @@ JobPlan planJob(const Job& job) {
     check.strict = true;
     checkGcode(plan.toolpath, plan.machine, check);
 
-    const auto [gLe, gTe] = chordEnds(g.part);
-    const auto [dLe, dTe] = chordEnds(d.part);
+    // Plain pairs: clang 14 cannot capture structured bindings.
+    const std::pair<Point2, Point2> gChord = chordEnds(g.part);
+    const std::pair<Point2, Point2> dChord = chordEnds(d.part);
     const auto chordAt = [&](double position) {
-        return distance(along(dLe, d.position, gLe, g.position, position),
-                        along(dTe, d.position, gTe, g.position, position));
+        return distance(along(dChord.first, d.position, gChord.first, g.position, position),
+                        along(dChord.second, d.position, gChord.second, g.position, position));
     };
     plan.chordG = chordAt(job.gTower);
     plan.chordD = chordAt(0);

@@ -44,5 +44,13 @@ TEST(FuzzRegression, line_reader_inputs) {
     EXPECT_GT(replay("lines", fuzz::exerciseLineReader), 0u);
 }
 
+TEST(FuzzRegression, dxf_drawing_inputs) {
+    EXPECT_GT(replay("drawing", fuzz::exerciseDxfDrawing), 0u);
+}
+
+TEST(FuzzRegression, job_file_inputs) {
+    EXPECT_GT(replay("job", fuzz::exerciseJobFile), 0u);
+}
+
 } // namespace
 } // namespace korvex
