@@ -105,4 +105,52 @@ Path kerfOffset(const Path& closedProfile, double distance) {
     return closedFrom(solution.front(), closedProfile.points.front());
 }
 
+std::size_t offsetImage(const Path& outline, std::size_t vertex, const Path& grown,
+                        double distance) {
+    std::vector<Point2> ring = outline.points;
+    if (ring.size() > 1 && ring.front() == ring.back())
+        ring.pop_back();
+    std::vector<Point2> out = grown.points;
+    if (out.size() > 1 && out.front() == out.back())
+        out.pop_back();
+    if (out.empty() || ring.size() < 3 || vertex >= outline.points.size())
+        return 0;
+    const std::size_t n = ring.size();
+    const std::size_t at = vertex % n;
+    const Point2 p = ring[at];
+    // The nearest distinct neighbours: repeated points have no direction.
+    std::size_t before = (at + n - 1) % n, after = (at + 1) % n;
+    while (before != at && ring[before] == p)
+        before = (before + n - 1) % n;
+    while (after != at && ring[after] == p)
+        after = (after + 1) % n;
+    const auto normal = [](Point2 a, Point2 b) {
+        // Outward, on the right of the direction of travel of a counter-clockwise outline.
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double length = std::hypot(dx, dy);
+        return length > 0 ? Point2{dy / length, -dx / length} : Point2{0, 0};
+    };
+    const Point2 n1 = normal(ring[before], p);
+    const Point2 n2 = normal(p, ring[after]);
+    Point2 bisector{n1.x + n2.x, n1.y + n2.y};
+    const double cosine = n1.x * n2.x + n1.y * n2.y;
+    double reach = 1 + cosine > 1e-12 ? 1 / std::sqrt((1 + cosine) / 2) : kMiterLimit;
+    reach = std::min(reach, kMiterLimit);
+    const double length = std::hypot(bisector.x, bisector.y);
+    bisector = length > 1e-12 ? Point2{bisector.x / length, bisector.y / length} : n1;
+    const Point2 corner{p.x + bisector.x * reach * distance, p.y + bisector.y * reach * distance};
+
+    std::vector<double> d(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        d[i] = std::sqrt(squaredDistance(out[i], corner));
+    const double nearest = *std::min_element(d.begin(), d.end());
+    // Clipper rounds to a millionth of a unit, so the two points of a squared-off corner lie at
+    // the same distance only within that.
+    const double tie = nearest + 1e-4 * std::max(distance, 1e-3);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (d[i] <= tie && !(d[(i + 1) % out.size()] <= tie))
+            return i;
+    return static_cast<std::size_t>(std::min_element(d.begin(), d.end()) - d.begin());
+}
+
 } // namespace korvex

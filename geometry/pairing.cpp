@@ -245,12 +245,14 @@ PairedProfiles pairProfiles(const Profile& g, const Profile& d, const PairingOpt
     if (sg.keys.size() != sd.keys.size())
         throw Error("G has " + keyCount(sg) + " key points (" + keyList(sg) + "), D has " +
                     keyCount(sd) + " (" + keyList(sd) +
-                    "): pin matching points with --pin XG YG XD YD");
+                    "): give both the same corners (change the corner angle) or pin points "
+                    "that match");
 
     PairedProfiles out;
     out.pieces = sg.keys.size() - 1;
     std::vector<Point2> qg, qd;
     for (std::size_t k = 0; k < out.pieces; ++k) {
+        out.keys.push_back(out.g.empty() ? 0 : out.g.size() - 1);
         const Piece pg{sg, sg.keys[k], sg.keys[k + 1]};
         const Piece pd{sd, sd.keys[k], sd.keys[k + 1]};
         std::size_t n = std::max(estimate(pg, options.tolerance), estimate(pd, options.tolerance));
@@ -266,6 +268,7 @@ PairedProfiles pairProfiles(const Profile& g, const Profile& d, const PairingOpt
         out.g.insert(out.g.end(), qg.begin() + (k ? 1 : 0), qg.end());
         out.d.insert(out.d.end(), qd.begin() + (k ? 1 : 0), qd.end());
     }
+    out.keys.push_back(out.g.size() - 1);
     return out;
 }
 

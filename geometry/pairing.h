@@ -28,6 +28,8 @@ struct PairedProfiles {
     std::vector<Point2> g;
     std::vector<Point2> d;  // as many points as g; point i of each arrive together
     std::size_t pieces = 0; // the pieces between key points
+    // Indices into g and d of the key points: where each piece starts, then the last point.
+    std::vector<std::size_t> keys;
 };
 
 // Splits both (normalised) profiles at their key points (corners, leading and trailing edge,

@@ -69,6 +69,13 @@ Profile placedTip(const Profile& airfoil, const PanelShape& shape) {
     // points ahead of the pivot: nose-down is a positive angle.
     const double angle = shape.washoutDegrees * std::numbers::pi / 180;
     const double c = std::cos(angle), s = std::sin(angle);
+    // Without washout there is nothing to turn, and turning by 0 about a pivot away from x = 0
+    // could still round x in its last digit: an untwisted tip is the root's airfoil exactly.
+    if (shape.washoutDegrees == 0) {
+        for (Point2& p : out.path.points)
+            p.y = fadd(p.y, shape.tipOffset);
+        return out;
+    }
     for (Point2& p : out.path.points) {
         const double dx = fsub(p.x, pivotX);
         p = {fadd(pivotX, fsub(fmul(dx, c), fmul(p.y, s))),

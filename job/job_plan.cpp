@@ -140,32 +140,108 @@ Point2 along(Point2 a, double pa, Point2 b, double pb, double position) {
     return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y)};
 }
 
-// The path the wire follows at a face: the part grown outward by half its kerf. The wire closes
-// an open trailing edge itself, so the outline is closed first. The grown outline starts at its
-// point nearest the part's start (the trailing edge); its leading edge is the point nearest the
-// part's.
-Profile grownByKerf(const Profile& part, double kerf) {
-    if (kerf == 0)
-        return part;
+// The path the wire follows at a face: the part grown outward by half its kerf, a closed ring
+// (the wire closes an open trailing edge itself).
+Path grownByKerf(const Profile& part, double kerf) {
     Path closed = part.path;
     if (!closed.points.empty() && !(closed.points.front() == closed.points.back()))
         closed.points.push_back(closed.points.front());
     closed.closed = true;
-    Profile grown;
-    grown.path = kerfOffset(closed, kerf / 2);
-    if (part.trailingEdge)
-        grown.trailingEdge = 0;
-    if (part.leadingEdge) {
-        const Point2 le = part.path.points[*part.leadingEdge];
-        const auto& pts = grown.path.points;
-        grown.leadingEdge =
-            static_cast<std::size_t>(std::min_element(pts.begin(), pts.end() - 1,
-                                                      [&](const Point2& a, const Point2& b) {
-                                                          return distance(a, le) < distance(b, le);
-                                                      }) -
-                                     pts.begin());
+    return kerfOffset(closed, kerf / 2);
+}
+
+// `ring` (closed, its start repeated at its end) started at its point `start` instead.
+std::vector<Point2> startedAt(const std::vector<Point2>& ring, std::size_t start) {
+    std::vector<Point2> out(ring.begin(), ring.end() - 1);
+    std::rotate(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+    out.push_back(out.front());
+    return out;
+}
+
+std::vector<double> arcLengths(const std::vector<Point2>& pts) {
+    std::vector<double> arc(pts.size());
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        arc[i] = arc[i - 1] + distance(pts[i - 1], pts[i]);
+    return arc;
+}
+
+// The point `at` along the path whose arc lengths are `arc`.
+Point2 pointAtArc(const std::vector<Point2>& pts, const std::vector<double>& arc, double at) {
+    const auto next = std::upper_bound(arc.begin(), arc.end(), at);
+    if (next == arc.begin())
+        return pts.front();
+    if (next == arc.end())
+        return pts.back();
+    const std::size_t i = static_cast<std::size_t>(next - arc.begin());
+    const double length = arc[i] - arc[i - 1];
+    const double f = length > 0 ? (at - arc[i - 1]) / length : 0;
+    return {pts[i - 1].x + f * (pts[i].x - pts[i - 1].x),
+            pts[i - 1].y + f * (pts[i].y - pts[i - 1].y)};
+}
+
+bool isCorner(Point2 a, Point2 b, Point2 c, double cornerCosine) {
+    const Point2 u = minus(b, a), v = minus(c, b);
+    const double lu = std::hypot(u.x, u.y), lv = std::hypot(v.x, v.y);
+    return lu > 0 && lv > 0 && (u.x * v.x + u.y * v.y) / (lu * lv) < cornerCosine;
+}
+
+// The grown faces paired again. The offset reshapes corners on its own terms (a sharp trailing
+// edge squared off on one face may be mitred on the other), so their corners need not match in
+// number. Each key point of the parts' pairing (corners, leading and trailing edge) is carried
+// to the point the offset made of it, both grown faces start at the image of the parts' start,
+// and between those points every corner of either face is pinned to the point as far along the
+// other face, so that corners still bound the pieces the pairing spaces evenly.
+PairedProfiles pairedGrown(const PairedProfiles& parts, const Path& gWire, double gGrowth,
+                           const Path& dWire, double dGrowth, const PairingOptions& pairing) {
+    const Path gParts{parts.g, true};
+    const Path dParts{parts.d, true};
+    std::vector<std::size_t> gAt, dAt;
+    for (const std::size_t key : parts.keys) {
+        gAt.push_back(offsetImage(gParts, key, gWire, gGrowth));
+        dAt.push_back(offsetImage(dParts, key, dWire, dGrowth));
     }
-    return grown;
+    const std::size_t gCount = gWire.points.size() - 1, dCount = dWire.points.size() - 1;
+    const Profile g{{startedAt(gWire.points, gAt[0]), true}, {}, {}};
+    const Profile d{{startedAt(dWire.points, dAt[0]), true}, {}, {}};
+    const auto& gp = g.path.points;
+    const auto& dp = d.path.points;
+
+    // The key points in step on both faces. Where two come out as one point on either face, or
+    // out of order, the later one is left out on both.
+    std::vector<std::size_t> gKeys{0}, dKeys{0};
+    for (std::size_t k = 1; k < gAt.size(); ++k) {
+        const std::size_t gi = (gAt[k] + gCount - gAt[0]) % gCount;
+        const std::size_t di = (dAt[k] + dCount - dAt[0]) % dCount;
+        if (gi > gKeys.back() && di > dKeys.back()) {
+            gKeys.push_back(gi);
+            dKeys.push_back(di);
+        }
+    }
+    gKeys.push_back(gCount);
+    dKeys.push_back(dCount);
+
+    const std::vector<double> gArc = arcLengths(gp), dArc = arcLengths(dp);
+    const double cornerCosine = std::cos(pairing.cornerDegrees * std::acos(-1.0) / 180);
+    PairingOptions options{pairing.tolerance, 180, {}}; // every corner comes as a pin
+    for (std::size_t k = 0; k + 1 < gKeys.size(); ++k) {
+        const std::size_t ga = gKeys[k], gb = gKeys[k + 1], da = dKeys[k], db = dKeys[k + 1];
+        if (k > 0)
+            options.pins.push_back({gp[ga], dp[da]});
+        const double gLength = gArc[gb] - gArc[ga], dLength = dArc[db] - dArc[da];
+        for (std::size_t j = ga + 1; j < gb; ++j) {
+            if (isCorner(gp[j - 1], gp[j], gp[j + 1], cornerCosine) && gLength > 0)
+                options.pins.push_back(
+                    {gp[j],
+                     pointAtArc(dp, dArc, dArc[da] + (gArc[j] - gArc[ga]) / gLength * dLength)});
+        }
+        for (std::size_t j = da + 1; j < db; ++j) {
+            if (isCorner(dp[j - 1], dp[j], dp[j + 1], cornerCosine) && dLength > 0)
+                options.pins.push_back(
+                    {pointAtArc(gp, gArc, gArc[ga] + (dArc[j] - dArc[da]) / dLength * gLength),
+                     dp[j]});
+        }
+    }
+    return pairProfiles(g, d, options);
 }
 
 double pathLength(const std::vector<Point2>& pts) {
@@ -261,12 +337,14 @@ JobPlan planJob(const Job& job) {
             throw Error("The kerf at the " + std::string(face == &plan.root ? "root" : "tip") +
                         " face cannot be worked out");
     }
-    const Profile gWire = grownByKerf(g.part, g.kerf);
-    const Profile dWire = grownByKerf(d.part, d.kerf);
-    g.wire = gWire.path;
-    d.wire = dWire.path;
-    if (g.kerf > 0 || d.kerf > 0)
-        paired = pairProfiles(gWire, dWire, pairing);
+    if (g.kerf > 0 && d.kerf > 0) {
+        g.wire = grownByKerf(g.part, g.kerf);
+        d.wire = grownByKerf(d.part, d.kerf);
+        paired = pairedGrown(paired, g.wire, g.kerf / 2, d.wire, d.kerf / 2, pairing);
+    } else {
+        g.wire = g.part.path;
+        d.wire = d.part.path;
+    }
 
     // In at the start of the cut, out again the same way.
     const auto entryAt = [&](const JobFace& face, Point2 start) {

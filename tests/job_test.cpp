@@ -199,7 +199,7 @@ TEST_F(JobTest, rectangular_wing_cuts_as_the_profile_imported_twice) {
         Tower rootTower;
         double rootFace;
         SpeedFace speedAt;
-        double pivot; // a turn by 0 about a pivot away from x = 0 may round x by an ulp
+        double pivot; // no washout: whatever the pivot, nothing is turned
     } cases[] = {
         {"root at G, timed at the root", Tower::G, 600, SpeedFace::Root, 0},
         {"root at D, timed at the tip", Tower::D, 300, SpeedFace::Tip, 0},
@@ -230,15 +230,7 @@ TEST_F(JobTest, rectangular_wing_cuts_as_the_profile_imported_twice) {
         ASSERT_FALSE(cut.empty());
         // The first cut step's time is the lead-in's, which the import does not have.
         cut.front().T = imported.front().T;
-        if (c.pivot == 0) {
-            EXPECT_EQ(rows(cut), rows(imported));
-            continue;
-        }
-        ASSERT_EQ(cut.size(), imported.size());
-        for (std::size_t i = 0; i < cut.size(); ++i) {
-            for (std::size_t k = 0; k < 5; ++k)
-                EXPECT_NEAR(rows(cut)[i][k], rows(imported)[i][k], 1e-9) << i << " " << k;
-        }
+        EXPECT_EQ(rows(cut), rows(imported));
     }
 }
 
@@ -402,6 +394,51 @@ TEST_F(JobTest, an_entry_through_the_part_is_refused) {
         job.entryRoot = c.entryRoot;
         job.entryTip = c.entryTip;
         EXPECT_EQ(errorOf([&] { planJob(job); }), c.error);
+    }
+}
+
+// Airfoil tables bunch their points towards the edges, so the grown outline has points beside a
+// squared-off trailing edge nearer the edge than the corners the kerf made there. The wire must
+// still start at such a corner (else the lead-in from above drops through the thin edge), and
+// the edges of a tapered panel, squared off at one face and mitred at the other, still arrive
+// together.
+TEST_F(JobTest, kerf_corners_of_bunched_sharp_edges) {
+    const struct {
+        const char* name;
+        Points airfoil;
+        PanelShape shape;
+    } cases[] = {
+        {"rectangular", lens(40, 0.15, 0.08), {250, 250, 0, 0, 0.25, 0}},
+        {"tapered and swept", lens(40, 0.1, 0.04), {250, 150, 30, 0, 0.25, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = panel(c.airfoil);
+        job.shape = c.shape;
+        job.block = {100, 800, 0, 320, -20, 120};
+        job.safeHeight = 150;
+        job.kerfA = 0.3;
+        job.kerfB = 1.2;
+        const JobPlan plan = planJob(job);
+        const Edges root = rootEdges(job), tip = tipEdges(job);
+        const double tipFacePosition = handTipFace(job);
+
+        const Point2 start = wireAt(plan.toolpath[plan.cutFirst], job.gTower, job.rootFace);
+        EXPECT_GT(start.x, root.te.x);
+        EXPECT_GE(distance(start, root.te), plan.root.kerf / 2 - 1e-6);
+        EXPECT_LE(distance(start, root.te), 4 * plan.root.kerf / 2 + 1e-6); // the mitre limit
+
+        // One step lies on a corner the kerf made at the leading edge at both faces at once:
+        // within the mitre limit of both leading edges.
+        double together = std::numeric_limits<double>::infinity();
+        for (std::size_t i = plan.cutFirst; i <= plan.cutLast; ++i) {
+            const TVertex& v = plan.toolpath[i];
+            together = std::min(
+                together,
+                std::max(distance(wireAt(v, job.gTower, job.rootFace), root.le) / plan.root.kerf,
+                         distance(wireAt(v, job.gTower, tipFacePosition), tip.le) / plan.tip.kerf));
+        }
+        EXPECT_LE(together, 4 * 0.5 + 1e-6);
     }
 }
 

@@ -225,3 +225,34 @@ TEST(KerfOffset, reports_errors) {
 
 } // namespace
 } // namespace korvex
+
+namespace korvex {
+namespace {
+
+// A corner maps to the corner the offset made of it, not to the grown point nearest the corner:
+// on a sharp edge with points bunched beside it those lie closer than the squared-off corner.
+TEST(OffsetImage, finds_the_corner_the_offset_made) {
+    // A square, counter-clockwise from (0, 0): its corner (10, 10) grows to (11, 11).
+    const Path square = closed({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    const Path grownSquare = kerfOffset(square, 1);
+    const Point2 mitre = grownSquare.points[offsetImage(square, 2, grownSquare, 1)];
+    EXPECT_NEAR(mitre.x, 11, 1e-6);
+    EXPECT_NEAR(mitre.y, 11, 1e-6);
+
+    // A thin wedge from its point (100, 0), with points 0.05 apart beside it: the point is
+    // squared off 1 unit out, and the later of the two corners along the outline is taken.
+    const Path wedge =
+        closed({{100, 0}, {99.95, 0.005}, {50, 5}, {0, 0}, {50, -5}, {99.95, -0.005}});
+    const Path grown = kerfOffset(wedge, 1);
+    const std::size_t image = offsetImage(wedge, 0, grown, 1);
+    const Point2 corner = grown.points[image];
+    EXPECT_NEAR(corner.x, 101, 1e-6); // the square edge lies 1 unit beyond the point
+    EXPECT_GT(corner.y, 0);           // the upper corner, reached after the lower one
+    const std::size_t n = grown.points.size() - 1;
+    const Point2 before = grown.points[(image + n - 1) % n];
+    EXPECT_NEAR(before.x, 101, 1e-6);
+    EXPECT_LT(before.y, 0);
+}
+
+} // namespace
+} // namespace korvex

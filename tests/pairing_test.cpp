@@ -121,14 +121,15 @@ TEST(PairProfiles, rectangles_pair_corner_to_corner) {
     EXPECT_EQ(out.pieces, 4u);
     EXPECT_EQ(out.g, (std::vector<Point2>{{10, 0}, {10, 5}, {0, 5}, {0, 0}, {10, 0}}));
     EXPECT_EQ(out.d, (std::vector<Point2>{{22, 1}, {22, 9}, {2, 9}, {2, 1}, {22, 1}}));
+    EXPECT_EQ(out.keys, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
 }
 
 TEST(PairProfiles, differing_key_points_are_listed) {
     const Profile g = normalised(closedPath({{0, 0}, {10, 0}, {10, 5}, {0, 5}}));
     const Profile d = normalised(closedPath({{0, 0}, {10, 0}, {5, 5}}));
     EXPECT_EQ(errorOf([&] { pairProfiles(g, d, {}); }),
-              "G has 4 key points (10 0; 10 5; 0 5; 0 0), D has 3 (10 0; 5 5; 0 0): pin "
-              "matching points with --pin XG YG XD YD");
+              "G has 4 key points (10 0; 10 5; 0 5; 0 0), D has 3 (10 0; 5 5; 0 0): give both "
+              "the same corners (change the corner angle) or pin points that match");
 }
 
 TEST(PairProfiles, a_pin_supplies_the_missing_key_point) {
