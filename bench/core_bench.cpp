@@ -5,6 +5,8 @@
 #include "files/dxf_drawing.h"
 #include "files/dxf_import.h"
 #include "geometry/pairing.h"
+#include "job/job_file.h"
+#include "job/job_plan.h"
 #include "machine/gcode_writer.h"
 
 #include "bench/ratio_reporter.h"
@@ -371,6 +373,22 @@ void BM_PairProfiles(benchmark::State& state) {
     }
     state.counters["paired_points"] = static_cast<double>(points);
 }
+
+// ---------------------------------------------------------------- jobs
+
+// The example wing panel from its job file: both airfoils read and placed, paired, grown by the
+// kerf and paired again, led in and out, projected and checked against the block and machine.
+void BM_PlanJob(benchmark::State& state) {
+    const Job job = readJob(KORVEX_EXAMPLES "/wing_panel.toml");
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        const JobPlan plan = planJob(job);
+        benchmark::DoNotOptimize(plan.toolpath.data());
+        steps = plan.toolpath.size();
+    }
+    state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_PlanJob)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 constexpr std::int64_t kSmall = 100'000;
 constexpr std::int64_t kLarge = 1'000'000;
