@@ -1125,6 +1125,15 @@ class UiTest : public QObject {
         QVERIFY(test::rows(f.Vertex) == test::rows(plan.toolpath));
         QVERIFY(f.Button6->isEnabled() && f.Button2->isEnabled() && f.Button3->isEnabled());
         QCOMPARE(rememberedMachine(), QString("linuxcnc"));
+
+        // The program's header names the job, as korvex-cli's does.
+        QTemporaryDir dir;
+        const QString out = dir.filePath("job.ngc");
+        dialogs->machines = {QString("linuxcnc")};
+        dialogs->answers = {out};
+        f.ExportGcodeClick();
+        QCOMPARE(QString::fromUtf8(bytesOf(out)).section('\n', 0, 0),
+                 QString("(Korvex G-code from wing_panel.toml)"));
     }
 
     // A text that is no number, a value the core refuses and a missing profile: the message

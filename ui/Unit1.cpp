@@ -405,7 +405,7 @@ void TForm1::Button1Click() {
     setWindowTitle(OpenDialog1.fileName); // before opening, so it changes even if that fails
     run([&] {
         const double total = readCutFile(pathOf(OpenDialog1), Vertex);
-        cutFile_ = QFileInfo(OpenDialog1.fileName).fileName().toStdString();
+        source_ = QFileInfo(OpenDialog1.fileName).fileName().toStdString();
         dialogs_.information(this, QString::fromStdString(totalTimeMessage(total)));
         Button2->setEnabled(true);
         Button3->setEnabled(true);
@@ -417,7 +417,7 @@ void TForm1::Button5Click() {
         return;
     run([&] {
         const std::size_t count = importXG(pathOf(OpenDialog1), importContext(), Vertex);
-        cutFile_.clear(); // the toolpath comes from the imports now
+        source_.clear(); // the toolpath comes from the imports now
         dialogs_.information(this, QString::fromStdString(vertexCountMessage(count)));
         Button6->setEnabled(true);
         Button2->setEnabled(true);
@@ -456,7 +456,7 @@ void TForm1::ExportGcodeClick() {
     if (!request)
         return;
     run([&] {
-        const std::string summary = exportGcode(*request, Vertex, cutFile_);
+        const std::string summary = exportGcode(*request, Vertex, source_);
         dialogs_.information(this, QString::fromStdString(summary));
     });
 }
@@ -468,7 +468,7 @@ void TForm1::ImportProfilesClick() {
         return;
     run([&] {
         Vertex = dialog.imported()->toolpath;
-        cutFile_.clear(); // the toolpath comes from the import now
+        source_.clear(); // the toolpath comes from the import now
         Button6->setEnabled(true);
         Button2->setEnabled(true);
         Button3->setEnabled(true);
@@ -482,7 +482,8 @@ void TForm1::runJobDialog(JobDialog& dialog) {
         return;
     run([&] {
         Vertex = dialog.planned()->plan.toolpath;
-        cutFile_.clear(); // the toolpath comes from the job now
+        // A job not saved yet has no name to give.
+        source_ = QFileInfo(dialog.saveDialog.fileName).fileName().toStdString();
         Button6->setEnabled(true);
         Button2->setEnabled(true);
         Button3->setEnabled(true);

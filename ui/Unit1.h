@@ -159,7 +159,9 @@ class TForm1 : public QWidget {
     Dialogs& dialogs_;
     TForm2& help_;
     std::array<QLineEdit*, 11> edits_{}; // Edit1 to Edit11
-    std::string cutFile_; // the name of the cut file the toolpath was read from, if it was
+    // The name of the file the toolpath was read or planned from (a cut file or a job), if it
+    // was; Export G-code names it in the program's header.
+    std::string source_;
 };
 
 } // namespace korvex
