@@ -106,11 +106,16 @@ Job jobFrom(const toml::table& root, std::string_view source, const std::string&
     return job;
 }
 
-// Shortest text that reads back to the same double; TOML takes it as an integer or a float.
+// Shortest text that reads back to the same double, always as a TOML float: the shortest text of
+// a large whole number is its digits (1e20 is "100000000000000000000"), which TOML would read as
+// an integer beyond 64 bits.
 std::string tomlNumber(double value) {
     char buf[64];
     const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-    return std::string(buf, end);
+    std::string text(buf, end);
+    if (text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return text;
 }
 
 // A TOML basic string: quotes, backslashes and control characters escaped.
