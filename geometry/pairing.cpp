@@ -16,6 +16,9 @@ namespace korvex {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// As many points as flattening gives one curve at most: a tolerance that asks for more would
+// take the memory and the time of a machine, not make a better cut.
+constexpr std::size_t kMaxPairedPoints = 1'000'000;
 
 // A profile ready to split: no repeated neighbours, pins inserted, key points known.
 struct Side {
@@ -257,6 +260,10 @@ PairedProfiles pairProfiles(const Profile& g, const Profile& d, const PairingOpt
         const Piece pd{sd, sd.keys[k], sd.keys[k + 1]};
         std::size_t n = std::max(estimate(pg, options.tolerance), estimate(pd, options.tolerance));
         for (int tries = 0;; ++tries) {
+            if (n > kMaxPairedPoints - out.g.size())
+                throw Error("pairing needs more than " +
+                            integerText(static_cast<std::int64_t>(kMaxPairedPoints)) +
+                            " points at this tolerance");
             resample(pg, n, qg);
             resample(pd, n, qd);
             if (fits(pg, qg, options.tolerance) && fits(pd, qd, options.tolerance))

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,23 @@ TEST(PairProfiles, rectangles_pair_corner_to_corner) {
     EXPECT_EQ(out.g, (std::vector<Point2>{{10, 0}, {10, 5}, {0, 5}, {0, 0}, {10, 0}}));
     EXPECT_EQ(out.d, (std::vector<Point2>{{22, 1}, {22, 9}, {2, 9}, {2, 1}, {22, 1}}));
     EXPECT_EQ(out.keys, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+// A tolerance far below what a wire can follow would take gigabytes and minutes; it is refused.
+TEST(PairProfiles, a_tolerance_needing_too_many_points_is_refused) {
+    // A 400-sided polygon of radius 50: its corners turn by 0.9 degrees, so at a tolerance of
+    // 1e-6 the chords between resampled points must be about 2e-4 long, over 1.5 million of them.
+    std::vector<Point2> polygon;
+    for (int i = 0; i < 400; ++i)
+        polygon.push_back({50 * std::cos(i * 2 * std::numbers::pi / 400),
+                           50 * std::sin(i * 2 * std::numbers::pi / 400)});
+    const Profile g = normalised(closedPath(polygon));
+    PairingOptions options;
+    options.tolerance = 1e-6;
+    EXPECT_EQ(errorOf([&] { pairProfiles(g, g, options); }),
+              "pairing needs more than 1000000 points at this tolerance");
+    options.tolerance = 1e-3;
+    EXPECT_LT(pairProfiles(g, g, options).g.size(), 1'000'000u);
 }
 
 TEST(PairProfiles, differing_key_points_are_listed) {
