@@ -54,14 +54,6 @@ double tipFace(const Job& job) {
     return job.rootTower == Tower::G ? job.rootFace - job.span : job.rootFace + job.span;
 }
 
-double gFacePosition(const Job& job) {
-    return job.rootTower == Tower::G ? job.rootFace : tipFace(job);
-}
-
-double dFacePosition(const Job& job) {
-    return job.rootTower == Tower::G ? tipFace(job) : job.rootFace;
-}
-
 void checkJob(const Job& job) {
     named("machine", job.machine);
     named("root.file", job.root.file);

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace korvex {
 
@@ -89,9 +90,8 @@ class JobValueError : public Error {
 // the block; the safe height above the block. Throws JobValueError naming the first key at fault.
 void checkJob(const Job& job);
 
-// The position of the tip face, and the faces nearer the G and the D tower.
+// The position of the tip face: `span` from the root face, toward the tower the root does not
+// face.
 double tipFace(const Job& job);
-double gFacePosition(const Job& job);
-double dFacePosition(const Job& job);
 
 } // namespace korvex
