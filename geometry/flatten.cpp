@@ -2,6 +2,8 @@
 // by adaptive subdivision.
 #include "geometry/flatten.h"
 
+#include "geometry/segment.h"
+
 #include "model/error.h"
 #include "model/number_text.h"
 
@@ -25,20 +27,6 @@ constexpr int kMaxDepth = 30;
 
 bool finite(Point2 p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-Point2 lerp(Point2 a, Point2 b, double s) {
-    return {a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s};
-}
-
-double distanceToSegment(Point2 p, Point2 a, Point2 b) {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double length2 = dx * dx + dy * dy;
-    double s = 0;
-    if (length2 > 0)
-        s = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + s * dx), p.y - (a.y + s * dy));
 }
 
 void checkCount(std::size_t count, const char* what) {

@@ -2,6 +2,8 @@
 // number of points by arc length, and time the result into a toolpath.
 #include "geometry/pairing.h"
 
+#include "geometry/segment.h"
+
 #include "model/arith.h"
 #include "model/error.h"
 #include "model/number_text.h"
@@ -35,40 +37,13 @@ struct Place {
     Point2 at;
 };
 
-double dist(Point2 a, Point2 b) {
-    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-}
-
-// Fraction along segment a-b of the point nearest p.
-double fractionNearest(Point2 a, Point2 b, Point2 p) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len2 = dx * dx + dy * dy;
-    if (len2 == 0)
-        return 0;
-    return std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0);
-}
-
-Point2 lerp(Point2 a, Point2 b, double t) {
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-}
-
-double distanceToSegment(Point2 p, Point2 a, Point2 b) {
-    return dist(p, lerp(a, b, fractionNearest(a, b, p)));
-}
-
-// The cosine of the turn from the incoming to the outgoing direction at b (1: straight on).
-double turnCosine(Point2 a, Point2 b, Point2 c) {
-    const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
-    return (ux * vx + uy * vy) / std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
-}
-
 Place nearestPlace(const std::vector<Point2>& pts, Point2 p) {
     Place best;
     double bestDist = INFINITY;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         const double t = fractionNearest(pts[i], pts[i + 1], p);
         const Point2 at = lerp(pts[i], pts[i + 1], t);
-        const double d = dist(at, p);
+        const double d = distance(at, p);
         if (d < bestDist) {
             bestDist = d;
             // A pin at a segment's end is that point itself, not a new one beside it.
@@ -148,7 +123,7 @@ Side sideOf(const Profile& profile, const std::vector<Point2>& pins, double corn
 
     side.arc.resize(n);
     for (std::size_t i = 1; i < n; ++i)
-        side.arc[i] = side.arc[i - 1] + dist(p[i - 1], p[i]);
+        side.arc[i] = side.arc[i - 1] + distance(p[i - 1], p[i]);
     return side;
 }
 

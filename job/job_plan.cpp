@@ -5,21 +5,19 @@
 #include "geometry/kerf_offset.h"
 #include "geometry/placement.h"
 #include "geometry/projection.h"
+#include "geometry/segment.h"
 #include "machine/gcode_writer.h"
 #include "model/number_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <tuple>
 #include <vector>
 
 namespace korvex {
 namespace {
-
-double distance(Point2 a, Point2 b) {
-    return std::hypot(b.x - a.x, b.y - a.y);
-}
 
 double cross(Point2 a, Point2 b) {
     return a.x * b.y - a.y * b.x;
@@ -38,24 +36,12 @@ std::string pointText(Point2 p) {
     return text;
 }
 
-std::string stepText(std::size_t step) {
-    return "Step " + integerText(static_cast<std::int64_t>(step)) + ": ";
-}
-
 // The outline's edges, the closing one included whether or not the path repeats its start.
 template <class F> void forEachEdge(const std::vector<Point2>& pts, F f) {
     for (std::size_t i = 0; i + 1 < pts.size(); ++i)
         f(pts[i], pts[i + 1]);
     if (pts.size() > 2 && !(pts.front() == pts.back()))
         f(pts.back(), pts.front());
-}
-
-double distanceToSegment(Point2 p, Point2 a, Point2 b) {
-    const Point2 ab = minus(b, a);
-    const double len2 = ab.x * ab.x + ab.y * ab.y;
-    const double t =
-        len2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2, 0.0, 1.0) : 0;
-    return distance(p, {a.x + t * ab.x, a.y + t * ab.y});
 }
 
 // Strictly inside the outline: inside by the even-odd rule and not on an edge.
@@ -136,8 +122,7 @@ std::pair<Point2, Point2> chordEnds(const Profile& part) {
 
 // The point at `position` on the straight line through a (at position pa) and b (at pb).
 Point2 along(Point2 a, double pa, Point2 b, double pb, double position) {
-    const double f = (position - pa) / (pb - pa);
-    return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y)};
+    return lerp(a, b, (position - pa) / (pb - pa));
 }
 
 // The path the wire follows at a face: the part grown outward by half its kerf, a closed ring
@@ -174,15 +159,7 @@ Point2 pointAtArc(const std::vector<Point2>& pts, const std::vector<double>& arc
         return pts.back();
     const std::size_t i = static_cast<std::size_t>(next - arc.begin());
     const double length = arc[i] - arc[i - 1];
-    const double f = length > 0 ? (at - arc[i - 1]) / length : 0;
-    return {pts[i - 1].x + f * (pts[i].x - pts[i - 1].x),
-            pts[i - 1].y + f * (pts[i].y - pts[i - 1].y)};
-}
-
-bool isCorner(Point2 a, Point2 b, Point2 c, double cornerCosine) {
-    const Point2 u = minus(b, a), v = minus(c, b);
-    const double lu = std::hypot(u.x, u.y), lv = std::hypot(v.x, v.y);
-    return lu > 0 && lv > 0 && (u.x * v.x + u.y * v.y) / (lu * lv) < cornerCosine;
+    return lerp(pts[i - 1], pts[i], length > 0 ? (at - arc[i - 1]) / length : 0);
 }
 
 // The grown faces paired again. The offset reshapes corners on its own terms (a sharp trailing
@@ -221,7 +198,7 @@ PairedProfiles pairedGrown(const PairedProfiles& parts, const Path& gWire, doubl
     dKeys.push_back(dCount);
 
     const std::vector<double> gArc = arcLengths(gp), dArc = arcLengths(dp);
-    const double cornerCosine = std::cos(pairing.cornerDegrees * std::acos(-1.0) / 180);
+    const double cornerCosine = std::cos(pairing.cornerDegrees * std::numbers::pi / 180);
     PairingOptions options{pairing.tolerance, 180, {}}; // every corner comes as a pin
     for (std::size_t k = 0; k + 1 < gKeys.size(); ++k) {
         const std::size_t ga = gKeys[k], gb = gKeys[k + 1], da = dKeys[k], db = dKeys[k + 1];
@@ -229,26 +206,19 @@ PairedProfiles pairedGrown(const PairedProfiles& parts, const Path& gWire, doubl
             options.pins.push_back({gp[ga], dp[da]});
         const double gLength = gArc[gb] - gArc[ga], dLength = dArc[db] - dArc[da];
         for (std::size_t j = ga + 1; j < gb; ++j) {
-            if (isCorner(gp[j - 1], gp[j], gp[j + 1], cornerCosine) && gLength > 0)
+            if (turnCosine(gp[j - 1], gp[j], gp[j + 1]) < cornerCosine && gLength > 0)
                 options.pins.push_back(
                     {gp[j],
                      pointAtArc(dp, dArc, dArc[da] + (gArc[j] - gArc[ga]) / gLength * dLength)});
         }
         for (std::size_t j = da + 1; j < db; ++j) {
-            if (isCorner(dp[j - 1], dp[j], dp[j + 1], cornerCosine) && dLength > 0)
+            if (turnCosine(dp[j - 1], dp[j], dp[j + 1]) < cornerCosine && dLength > 0)
                 options.pins.push_back(
                     {pointAtArc(gp, gArc, gArc[ga] + (dArc[j] - dArc[da]) / dLength * gLength),
                      dp[j]});
         }
     }
     return pairProfiles(g, d, options);
-}
-
-double pathLength(const std::vector<Point2>& pts) {
-    double sum = 0;
-    for (std::size_t i = 1; i < pts.size(); ++i)
-        sum += distance(pts[i - 1], pts[i]);
-    return sum;
 }
 
 double totalTime(const TVertexArray& toolpath) {
@@ -266,7 +236,7 @@ void checkInBlock(const TVertex& v, std::size_t step, double gAt, double dAt, co
          {std::pair{"D", block.dFace}, std::pair{"G", block.gFace}}) {
         const Point2 p = along({v.XD, v.YD}, dAt, {v.XG, v.YG}, gAt, position);
         const std::string where =
-            stepText(step) + "the wire leaves the block at its " + faceName + " face: ";
+            stepPrefix(step) + "the wire leaves the block at its " + faceName + " face: ";
         const double top = block.bottom + block.height;
         if (p.x < block.front - allowance)
             throw Error(where + "x " + fixedText(p.x, 3) + " lies before its front at " +
@@ -329,8 +299,8 @@ JobPlan planJob(const Job& job) {
     const double time = totalTime(timedToolpath(paired, job.speed, timing));
     if (!(time > 0))
         throw Error("The profiles have no length to cut");
-    g.speed = pathLength(paired.g) / time;
-    d.speed = pathLength(paired.d) / time;
+    g.speed = arcLengths(paired.g).back() / time;
+    d.speed = arcLengths(paired.d).back() / time;
     for (JobFace* face : {&g, &d}) {
         face->kerf = job.kerfA + job.kerfB / face->speed;
         if (!std::isfinite(face->kerf))

@@ -50,10 +50,6 @@ int feedDecimals(double f) {
     return std::max(d, 0);
 }
 
-std::string stepPrefix(std::size_t step) {
-    return "Step " + integerText(static_cast<std::int64_t>(step)) + ": ";
-}
-
 [[noreturn]] void throwBadTime(std::size_t step, double t) {
     throw Error(stepPrefix(step) + "a time of " + numberText(t) + " s cannot be cut");
 }
@@ -417,6 +413,10 @@ void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile&
 }
 
 } // namespace
+
+std::string stepPrefix(std::size_t step) {
+    return "Step " + integerText(static_cast<std::int64_t>(step)) + ": ";
+}
 
 std::string gcodeSummaryText(const GcodeSummary& s) {
     std::string t = "Moves: " + countText(s.moves) +

@@ -29,6 +29,9 @@ struct GcodeSummary {
     std::size_t feedPerMinute = 0; // inverse-time steps written in G94 to escape a rate floor
 };
 
+// "Step N: ", the start of every message about one step of a toolpath.
+std::string stepPrefix(std::size_t step);
+
 // The one-line summary korvex-cli prints and the window shows.
 std::string gcodeSummaryText(const GcodeSummary& summary);
 

@@ -6,6 +6,7 @@
 #include "files/line_reader.h"
 #include "geometry/chain.h"
 #include "geometry/flatten.h"
+#include "geometry/segment.h"
 #include "model/error.h"
 #include "model/failure.h"
 #include "model/number_text.h"
@@ -69,15 +70,9 @@ std::string extentText(const Extent& e) {
 double distanceToPath(const Path& path, Point2 p) {
     double best = std::numeric_limits<double>::infinity();
     const auto& pts = path.points;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        const Point2 a = pts[i];
-        const Point2 b = i + 1 < pts.size() ? pts[i + 1] : a;
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double len2 = dx * dx + dy * dy;
-        double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
-        t = std::clamp(t, 0.0, 1.0);
-        best = std::min(best, std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y));
-    }
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        best =
+            std::min(best, distanceToSegment(p, pts[i], i + 1 < pts.size() ? pts[i + 1] : pts[i]));
     return best;
 }
 
