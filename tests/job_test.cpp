@@ -7,6 +7,7 @@
 #include "machine/machine_profile.h"
 #include "model/number_text.h"
 #include "profiles/profile_import.h"
+#include "python_script.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -439,6 +440,48 @@ TEST_F(JobTest, kerf_corners_of_bunched_sharp_edges) {
                          distance(wireAt(v, job.gTower, tipFacePosition), tip.le) / plan.tip.kerf));
         }
         EXPECT_LE(together, 4 * 0.5 + 1e-6);
+    }
+}
+
+// Drawings made by ezdxf during the run, the root an R2000 polyline with bulges in millimetres and
+// the tip loose lines and arcs in inches, both a 100 x 40 rectangle with rounded corners: a
+// tapered, swept bar. At each face the wire runs half the kerf outside the part's straight
+// sides, which lie where the chord scales them.
+TEST_F(JobTest, drawings_of_a_real_producer_make_a_tapered_bar) {
+    const test::ScriptRun made =
+        test::runPythonScript(KORVEX_DXF_PRODUCER, {dir_.string()}, path("producer.log"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    Job job = panel();
+    job.root.file = path("rounded_r2000.dxf");
+    job.tip.file = path("rounded_lines_arcs_inches.dxf");
+    job.shape = {200, 150, 20, 0, 0.25, 0};
+    job.block = {100, 700, 0, 300, 0, 120};
+    job.safeHeight = 150;
+    job.kerfA = 0.5;
+    const JobPlan plan = planJob(job);
+    EXPECT_EQ(plan.root.report.format, "DXF");
+    EXPECT_EQ(plan.tip.report.format, "DXF");
+
+    const struct {
+        const char* name;
+        double position, leadingEdge, chord, kerf;
+    } faces[] = {{"root", job.rootFace, job.position.x, 200, plan.root.kerf},
+                 {"tip", handTipFace(job), job.position.x + 20, 150, plan.tip.kerf}};
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.name);
+        EXPECT_DOUBLE_EQ(f.kerf, 0.5);
+        Point2 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+        Point2 hi{-lo.x, -lo.y};
+        for (std::size_t i = plan.cutFirst; i <= plan.cutLast; ++i) {
+            const Point2 p = wireAt(plan.toolpath[i], job.gTower, f.position);
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+        const double half = f.kerf / 2;
+        EXPECT_NEAR(lo.x, f.leadingEdge - half, 1e-5);
+        EXPECT_NEAR(hi.x, f.leadingEdge + f.chord + half, 1e-5);
+        EXPECT_NEAR(lo.y, job.position.y - half, 1e-5);
+        EXPECT_NEAR(hi.y, job.position.y + 0.4 * f.chord + half, 1e-5);
     }
 }
 
