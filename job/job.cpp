@@ -50,6 +50,18 @@ void named(const std::string& key, const std::string& text) {
 
 } // namespace
 
+Job defaultJob() {
+    Job job;
+    job.shape.rootChord = 200;
+    job.shape.tipChord = 150;
+    job.span = 600;
+    job.rootFace = 600; // the root at the block's G face, the tip at its D face
+    job.position = {40, 40};
+    job.block = {.dFace = 0, .gFace = 600, .front = 20, .back = 320, .bottom = 20, .height = 60};
+    job.safeHeight = 100;
+    return job;
+}
+
 double tipFace(const Job& job) {
     return job.rootTower == Tower::G ? job.rootFace - job.span : job.rootFace + job.span;
 }

@@ -74,6 +74,10 @@ struct Job {
     bool operator==(const Job&) const = default;
 };
 
+// A job to start from: what Job gives plus a block, panel, speed and safe height that work
+// together, the profile files left to the operator.
+Job defaultJob();
+
 // A job value out of range, with the key that holds it in the job file ("panel.span"), so the
 // reader can point at it.
 class JobValueError : public Error {

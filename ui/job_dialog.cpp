@@ -97,18 +97,6 @@ std::vector<Point2> blockOutline(const JobBlock& b) {
 
 } // namespace
 
-Job defaultJob() {
-    Job job;
-    job.shape.rootChord = 200;
-    job.shape.tipChord = 150;
-    job.span = 600;
-    job.rootFace = 600; // the root at the block's G face, the tip at its D face
-    job.position = {40, 40};
-    job.block = {.dFace = 0, .gFace = 600, .front = 20, .back = 320, .bottom = 20, .height = 60};
-    job.safeHeight = 100;
-    return job;
-}
-
 void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan) {
     raster.fillRect(0, 0, raster.width(), raster.height());
     std::vector<Point2> g, d;

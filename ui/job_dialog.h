@@ -30,10 +30,6 @@ inline constexpr Colour kBlockGrey = rgb(160, 160, 160);
 inline constexpr Colour kPartBlue = rgb(64, 96, 255);
 inline constexpr Colour kWireRed = rgb(208, 0, 0);
 
-// A job to start from: what Job gives plus a block, panel, speed and safe height that work
-// together, the profile files left to the operator.
-Job defaultJob();
-
 // The job fitted to the raster, one scale for x and y, y upwards: the block's cross-section in
 // grey, both placed parts, both faces' wire paths and the toolpath at both tower planes.
 void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan);
