@@ -319,18 +319,13 @@ GcodeArgs parseGcode(std::span<const std::string_view> args) {
     return a;
 }
 
-// A built-in machine or a profile file. A text that is neither is a wrong argument. Errors in a
-// file's text already begin with "PATH:LINE:COLUMN: "; errors reading the file carry the
-// message alone, and get the file's name here like any other file's.
+// A built-in machine or a profile file, named in its errors. A text that is neither is a wrong
+// argument.
 korvex::MachineProfile machineFor(const std::string& nameOrPath) {
     try {
-        return korvex::machineProfile(nameOrPath);
+        return korvex::namedMachineProfile(nameOrPath);
     } catch (const korvex::UnknownMachineError& e) {
         throw UsageError{e.message()};
-    } catch (const Error& e) {
-        if (e.message().starts_with(nameOrPath + ":"))
-            throw;
-        throw Error(nameOrPath + ": " + e.message());
     }
 }
 
@@ -504,10 +499,7 @@ int runJob(std::span<const std::string_view> argv) {
         throw UsageError{"job writes a cut file (.cut) or G-code (.ngc, .nc, .gcode, .tap), not " +
                          outPath};
     const std::string& jobPath = options.files()[0];
-    korvex::Job job;
-    // Errors in the text begin with the path already; the file's own do not.
-    if (const auto failure = korvex::failureOf([&] { job = korvex::readJob(jobPath); }))
-        throw Error(failure->starts_with(jobPath + ":") ? *failure : jobPath + ": " + *failure);
+    const korvex::Job job = korvex::readJob(jobPath);
     const korvex::JobPlan plan = korvex::planJob(job);
     printLine(stdout, korvex::jobSummaryText(job, plan));
     std::fflush(stdout);

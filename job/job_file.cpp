@@ -191,7 +191,13 @@ Job parseJob(std::string_view toml, std::string_view source, const std::string& 
 
 Job readJob(const std::string& path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
-    return parseJob(readTomlFile(path, kMaxJobFileSize, kJobFileTooLarge), path, folder);
+    std::string text;
+    try {
+        text = readTomlFile(path, kMaxJobFileSize, kJobFileTooLarge);
+    } catch (const Error& e) {
+        throw Error(path + ": " + e.message());
+    }
+    return parseJob(text, path, folder);
 }
 
 std::string jobToml(const Job& job, const std::string& folder) {

@@ -19,8 +19,8 @@ inline constexpr const char* kJobFileTooLarge = "Too large for a job file (over 
 // Error "SOURCE:LINE:COLUMN: what is wrong"; for a missing key the position is its table's.
 Job parseJob(std::string_view toml, std::string_view source, const std::string& folder);
 
-// Reads a job file. Errors in the text begin with the path as given; errors of the file itself
-// carry the message alone (files/io_error.h, kJobFileTooLarge), for the caller to name the file.
+// Reads a job file. Every error begins with the path as given: "PATH:LINE:COLUMN: " for the
+// text's, "PATH: " for the file's own (files/io_error.h, kJobFileTooLarge).
 Job readJob(const std::string& path);
 
 // The job as TOML text that parseJob reads back to the same job: every key written, with a

@@ -263,25 +263,12 @@ void addSpeed(SpeedRange& range, bool& first, double speed) {
     range.fastest = std::max(range.fastest, speed);
 }
 
-MachineProfile jobMachine(const std::string& machine) {
-    try {
-        return machineProfile(machine);
-    } catch (const UnknownMachineError&) {
-        throw; // its message lists the machines there are
-    } catch (const Error& e) {
-        // A text error already starts with the file's path; a file error does not.
-        if (e.message().starts_with(machine + ":"))
-            throw;
-        throw Error(machine + ": " + e.message());
-    }
-}
-
 } // namespace
 
 JobPlan planJob(const Job& job) {
     checkJob(job);
     JobPlan plan;
-    plan.machine = jobMachine(job.machine);
+    plan.machine = namedMachineProfile(job.machine);
     plan.root = placedFace(job.root, job, true);
     plan.tip = placedFace(job.tip, job, false);
 

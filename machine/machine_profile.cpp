@@ -257,4 +257,17 @@ MachineProfile machineProfile(std::string_view nameOrPath) {
     return readMachineProfile(path);
 }
 
+MachineProfile namedMachineProfile(std::string_view nameOrPath) {
+    try {
+        return machineProfile(nameOrPath);
+    } catch (const UnknownMachineError&) {
+        throw;
+    } catch (const Error& e) {
+        const std::string path(nameOrPath);
+        if (e.message().starts_with(path + ":"))
+            throw;
+        throw Error(path + ": " + e.message());
+    }
+}
+
 } // namespace korvex

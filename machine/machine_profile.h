@@ -121,4 +121,8 @@ MachineProfile readMachineProfile(const std::string& path);
 // is meant as a path, and a missing file is reported as readMachineProfile reports it.
 MachineProfile machineProfile(std::string_view nameOrPath);
 
+// machineProfile with every error of a profile file naming it: "PATH:LINE:COLUMN: " for its
+// text's, "PATH: " for the file's own. UnknownMachineError passes as it is.
+MachineProfile namedMachineProfile(std::string_view nameOrPath);
+
 } // namespace korvex

@@ -503,8 +503,7 @@ void TForm1::OpenJobClick() {
     const std::string path = pathOf(OpenJobDialog);
     Job job;
     if (const auto failure = failureOf([&] { job = readJob(path); })) {
-        // Errors in the text begin with the path already; the file's own do not.
-        reportError(failure->starts_with(path + ":") ? *failure : path + ": " + *failure);
+        reportError(*failure); // it names the file
         return;
     }
     JobDialog dialog(dialogs_, job, OpenJobDialog.fileName, this);
