@@ -530,6 +530,20 @@ long stepOf(const std::string& message) {
 // Nothing is cut that leaves the block, misses it, or that the machine cannot reach or keep up
 // with. The rectangular diamond panel: trailing edge (230, 20), lower side down to y = 12,
 // leading edge at x = 30; the entry (230, 100) is step 0 and the trailing edge step 1.
+// A machine that is neither built in nor a file, a machine file that is not there and a job file
+// too large to be one: each is reported with what it names.
+TEST_F(JobTest, machines_and_job_files_that_do_not_read) {
+    Job job = panel();
+    job.machine = "nosuch";
+    EXPECT_TRUE(errorOf([&] { planJob(job); }).starts_with("Unknown machine \"nosuch\": "))
+        << errorOf([&] { planJob(job); });
+    job.machine = path("absent.toml");
+    EXPECT_EQ(errorOf([&] { planJob(job); }), job.machine + ": File not found");
+
+    const std::string big = file("big.toml", std::string(kMaxJobFileSize + 1, '#'));
+    EXPECT_EQ(errorOf([&] { readJob(big); }), big + ": " + kJobFileTooLarge);
+}
+
 TEST_F(JobTest, checks_before_cutting) {
     const Job base = panel();
     const std::size_t cutLast = planJob(base).cutLast;
