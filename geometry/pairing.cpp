@@ -1,7 +1,8 @@
-// Pairing two profiles: split both at their key points, resample each pair of pieces to one
-// number of points by arc length, and time the result into a toolpath.
+// Pairing two profiles: split both at their key points, pair each pair of pieces vertex by vertex
+// at equal fractions of their arc lengths, and time the result into a toolpath.
 #include "geometry/pairing.h"
 
+#include "geometry/arc_length.h"
 #include "geometry/segment.h"
 
 #include "model/arith.h"
@@ -18,9 +19,6 @@ namespace korvex {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// As many points as flattening gives one curve at most: a tolerance that asks for more would
-// take the memory and the time of a machine, not make a better cut.
-constexpr std::size_t kMaxPairedPoints = 1'000'000;
 
 // A profile ready to split: no repeated neighbours, pins inserted, key points known.
 struct Side {
@@ -147,71 +145,67 @@ struct Piece {
     const Side& side;
     std::size_t a;
     std::size_t b;
-    double length() const { return side.arc[b] - side.arc[a]; }
+    ArcWalker walker() const { return ArcWalker(side.pts, side.arc, a, b); }
 };
 
-// Points enough for the most demanding bend. Along a smooth stretch a chord of length h over a
-// curvature k strays k h^2 / 8 from the curve; at a point of the original that turns by a, the
-// chord between resampled points h apart around it passes up to h sin(a / 2) / 2 from it.
-// Never more than length / tolerance, which always fits (see fits()).
-std::size_t estimate(const Piece& piece, double tolerance) {
-    const auto& p = piece.side.pts;
-    const auto& s = piece.side.arc;
-    double perLength = 0; // points needed per unit of length
-    for (std::size_t i = piece.a + 1; i < piece.b; ++i) {
-        // sin(turn / 2) from the cosine; twice it stands for the turn itself, near enough.
-        const double sinHalf =
-            std::sqrt(std::max(0.0, (1 - turnCosine(p[i - 1], p[i], p[i + 1])) / 2));
-        const double curvature = sinHalf * 4 / (s[i + 1] - s[i - 1]);
-        perLength = std::max(
-            {perLength, std::sqrt(curvature / (8 * tolerance)), sinHalf / (2 * tolerance)});
-    }
-    const double most = std::max(std::ceil(piece.length() / tolerance), 1.0);
-    // A margin: the polyline's bends only approximate the curve's.
-    const double n = std::ceil(1.25 * piece.length() * perLength);
-    return static_cast<std::size_t>(std::clamp(n, 1.0, most));
-}
+// One step of a piece pair: a vertex of one side (or of both) and its partner on the other.
+struct Event {
+    Point2 g;
+    Point2 d;
+};
 
-// The piece's n + 1 points at equal fractions of its arc length, its ends exactly.
-void resample(const Piece& piece, std::size_t n, std::vector<Point2>& out) {
-    const auto& p = piece.side.pts;
-    const auto& s = piece.side.arc;
-    out.clear();
-    out.reserve(n + 1);
-    out.push_back(p[piece.a]);
-    std::size_t seg = piece.a;
-    for (std::size_t k = 1; k < n; ++k) {
-        const double at =
-            s[piece.a] + piece.length() * static_cast<double>(k) / static_cast<double>(n);
-        while (seg + 1 < piece.b && s[seg + 1] <= at)
-            ++seg;
-        const double len = s[seg + 1] - s[seg];
-        out.push_back(lerp(p[seg], p[seg + 1], len > 0 ? std::min((at - s[seg]) / len, 1.0) : 0));
+// The steps of one piece pair, its first point left out (the previous piece ends there) and its
+// last point, the key point, included. Every interior vertex of either side becomes a step at its
+// fraction of its piece's arc length, with the other side's point at the same fraction of its own
+// piece; so both drawn polylines come out exactly, and between two steps the wire sweeps the
+// ruled surface of two straight segments. A vertex of one side whose step to the next vertex of
+// the other would be shorter than minStep at both faces is paired with that vertex instead: no
+// near-duplicate steps, each side still exact, only which points meet shifts a little.
+void pairPiece(const Piece& pg, const Piece& pd, double minStep, std::vector<Point2>& outG,
+               std::vector<Point2>& outD) {
+    ArcWalker wg = pg.walker(), wd = pd.walker();
+    // The other side is read at two fractions per step (the step and its possible merge), both
+    // rising: a second walker each keeps every read in linear time.
+    ArcWalker aheadG = pg.walker(), aheadD = pd.walker();
+    const auto& gp = pg.side.pts;
+    const auto& dp = pd.side.pts;
+    std::size_t i = pg.a + 1, j = pd.a + 1;
+    const auto fg = [&](std::size_t k) { return k < pg.b ? wg.fractionOf(k) : 2.0; };
+    const auto fd = [&](std::size_t k) { return k < pd.b ? wd.fractionOf(k) : 2.0; };
+    while (i < pg.b || j < pd.b) {
+        const double fi = fg(i), fj = fd(j);
+        Event e;
+        if (fi <= fj) {
+            e = {gp[i], wd.at(fi)};
+            // The next step would be D's vertex j, unless G's next vertex comes first.
+            if (j < pd.b && fj <= fg(i + 1) &&
+                (fj == fi ||
+                 std::max(distance(aheadG.at(fj), gp[i]), distance(dp[j], e.d)) < minStep)) {
+                e.d = dp[j];
+                ++j;
+            }
+            ++i;
+        } else {
+            e = {wg.at(fj), dp[j]};
+            if (i < pg.b && fi <= fd(j + 1) &&
+                std::max(distance(aheadD.at(fi), dp[j]), distance(gp[i], e.g)) < minStep) {
+                e.g = gp[i];
+                ++i;
+            }
+            ++j;
+        }
+        outG.push_back(e.g);
+        outD.push_back(e.d);
     }
-    out.push_back(p[piece.b]);
-}
-
-// Whether every original point of the piece lies within the tolerance of the resampled one. An
-// original point lies between the two resampled points around its arc length; its distance to
-// the chord between them bounds its distance to the polyline, and is below the spacing.
-bool fits(const Piece& piece, const std::vector<Point2>& q, double tolerance) {
-    const auto& p = piece.side.pts;
-    const auto& s = piece.side.arc;
-    const std::size_t n = q.size() - 1;
-    const double perPoint = static_cast<double>(n) / piece.length();
-    for (std::size_t i = piece.a + 1; i < piece.b; ++i) {
-        const auto k = std::min(static_cast<std::size_t>((s[i] - s[piece.a]) * perPoint), n - 1);
-        if (distanceToSegment(p[i], q[k], q[k + 1]) > tolerance)
-            return false;
-    }
-    return true;
+    outG.push_back(gp[pg.b]);
+    outD.push_back(dp[pd.b]);
 }
 
 } // namespace
 
 PairedProfiles pairProfiles(const Profile& g, const Profile& d, const PairingOptions& options) {
-    if (!(options.tolerance > 0))
-        throw Error("the tolerance must be above 0");
+    if (!(options.minStep >= 0) || !std::isfinite(options.minStep))
+        throw Error("the minimum step must be 0 or more, not " + numberText(options.minStep));
     const double corner = std::cos(options.cornerDegrees * kPi / 180);
     std::vector<Point2> pinsG, pinsD;
     for (const auto& [pg, pd] : options.pins) {
@@ -228,27 +222,14 @@ PairedProfiles pairProfiles(const Profile& g, const Profile& d, const PairingOpt
 
     PairedProfiles out;
     out.pieces = sg.keys.size() - 1;
-    std::vector<Point2> qg, qd;
+    out.g.reserve(sg.pts.size() + sd.pts.size());
+    out.d.reserve(sg.pts.size() + sd.pts.size());
+    out.g.push_back(sg.pts.front());
+    out.d.push_back(sd.pts.front());
     for (std::size_t k = 0; k < out.pieces; ++k) {
-        out.keys.push_back(out.g.empty() ? 0 : out.g.size() - 1);
-        const Piece pg{sg, sg.keys[k], sg.keys[k + 1]};
-        const Piece pd{sd, sd.keys[k], sd.keys[k + 1]};
-        std::size_t n = std::max(estimate(pg, options.tolerance), estimate(pd, options.tolerance));
-        for (int tries = 0;; ++tries) {
-            if (n > kMaxPairedPoints - out.g.size())
-                throw Error("pairing needs more than " +
-                            integerText(static_cast<std::int64_t>(kMaxPairedPoints)) +
-                            " points at this tolerance");
-            resample(pg, n, qg);
-            resample(pd, n, qd);
-            if (fits(pg, qg, options.tolerance) && fits(pd, qd, options.tolerance))
-                break;
-            // After a few doublings go straight to a spacing below the tolerance, which fits.
-            const double sure = std::ceil(std::max(pg.length(), pd.length()) / options.tolerance);
-            n = tries < 3 ? 2 * n : std::max(n + 1, static_cast<std::size_t>(sure));
-        }
-        out.g.insert(out.g.end(), qg.begin() + (k ? 1 : 0), qg.end());
-        out.d.insert(out.d.end(), qd.begin() + (k ? 1 : 0), qd.end());
+        out.keys.push_back(out.g.size() - 1);
+        pairPiece({sg, sg.keys[k], sg.keys[k + 1]}, {sd, sd.keys[k], sd.keys[k + 1]},
+                  options.minStep, out.g, out.d);
     }
     out.keys.push_back(out.g.size() - 1);
     return out;

@@ -1,5 +1,5 @@
-// Two profiles made to run alike and resampled to one number of points, so that their
-// corresponding features arrive together.
+// Two profiles made to run alike and paired step by step, so that their corresponding features
+// arrive together and each is cut exactly as drawn.
 #pragma once
 
 #include "geometry/path.h"
@@ -17,8 +17,14 @@ namespace korvex {
 // turned round, keeping their ends.
 Profile normalised(const Profile& profile, std::optional<Point2> start = std::nullopt);
 
+// The shortest step pairing makes on its own, drawing units: shorter steps are near-duplicates
+// that a controller cannot time (its acceleration needs room) and that only add lines.
+inline constexpr double kDefaultMinStep = 0.2;
+
 struct PairingOptions {
-    double tolerance = 0.01;   // drawing units: no original point farther from the result
+    // A vertex of one side this close to the next vertex of the other (the step between them
+    // shorter than this at both faces) is paired with it in one step.
+    double minStep = kDefaultMinStep;
     double cornerDegrees = 30; // a turn sharper than this is a corner
     // G and D points that must arrive together: each is moved onto its path's nearest point.
     std::vector<std::pair<Point2, Point2>> pins;
@@ -33,9 +39,11 @@ struct PairedProfiles {
 };
 
 // Splits both (normalised) profiles at their key points (corners, leading and trailing edge,
-// pins), gives each pair of pieces the same number of points placed by arc length, enough that
-// no point of either original lies farther than the tolerance from the resampled path, and keeps
-// key points exactly. Both are split at their start and end; a corner is a turn between incoming
+// pins) and pairs each pair of pieces vertex by vertex: every vertex of either side is a step, at
+// its fraction of its piece's arc length, with the other side's point at the same fraction of its
+// own piece, so that both paths are reproduced exactly; a vertex closer than minStep to one of
+// the other side's is paired with it instead. A piece pair of nG and nD segments gives at most
+// nG + nD - 1 steps. Both are split at their start and end; a corner is a turn between incoming
 // and outgoing direction sharper than cornerDegrees. Throws Error listing the key points found on
 // each side when the two have different numbers of pieces.
 PairedProfiles pairProfiles(const Profile& g, const Profile& d, const PairingOptions& options);

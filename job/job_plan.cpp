@@ -1,6 +1,7 @@
 // Planning a job, from the profile files to a checked toolpath at the tower planes.
 #include "job/job_plan.h"
 
+#include "geometry/arc_length.h"
 #include "geometry/chain.h"
 #include "geometry/kerf_offset.h"
 #include "geometry/placement.h"
@@ -143,25 +144,6 @@ std::vector<Point2> startedAt(const std::vector<Point2>& ring, std::size_t start
     return out;
 }
 
-std::vector<double> arcLengths(const std::vector<Point2>& pts) {
-    std::vector<double> arc(pts.size());
-    for (std::size_t i = 1; i < pts.size(); ++i)
-        arc[i] = arc[i - 1] + distance(pts[i - 1], pts[i]);
-    return arc;
-}
-
-// The point `at` along the path whose arc lengths are `arc`.
-Point2 pointAtArc(const std::vector<Point2>& pts, const std::vector<double>& arc, double at) {
-    const auto next = std::upper_bound(arc.begin(), arc.end(), at);
-    if (next == arc.begin())
-        return pts.front();
-    if (next == arc.end())
-        return pts.back();
-    const std::size_t i = static_cast<std::size_t>(next - arc.begin());
-    const double length = arc[i] - arc[i - 1];
-    return lerp(pts[i - 1], pts[i], length > 0 ? (at - arc[i - 1]) / length : 0);
-}
-
 // The grown faces paired again. The offset reshapes corners on its own terms (a sharp trailing
 // edge squared off on one face may be mitred on the other), so their corners need not match in
 // number. Each key point of the parts' pairing (corners, leading and trailing edge) is carried
@@ -199,7 +181,7 @@ PairedProfiles pairedGrown(const PairedProfiles& parts, const Path& gWire, doubl
 
     const std::vector<double> gArc = arcLengths(gp), dArc = arcLengths(dp);
     const double cornerCosine = std::cos(pairing.cornerDegrees * std::numbers::pi / 180);
-    PairingOptions options{pairing.tolerance, 180, {}}; // every corner comes as a pin
+    PairingOptions options{pairing.minStep, 180, {}}; // every corner comes as a pin
     for (std::size_t k = 0; k + 1 < gKeys.size(); ++k) {
         const std::size_t ga = gKeys[k], gb = gKeys[k + 1], da = dKeys[k], db = dKeys[k + 1];
         if (k > 0)
@@ -278,7 +260,7 @@ JobPlan planJob(const Job& job) {
     const StepTiming timing = job.speedAt == SpeedFace::Faster              ? StepTiming::Faster
                               : (job.speedAt == SpeedFace::Root) == rootIsG ? StepTiming::G
                                                                             : StepTiming::D;
-    const PairingOptions pairing{job.tolerance, job.cornerDegrees, {}};
+    const PairingOptions pairing{kDefaultMinStep, job.cornerDegrees, {}};
 
     // Each face's kerf follows from its own speed, which the pairing and the timing decide: a
     // tapered panel's longer root is cut faster than its tip in the same time.

@@ -2,6 +2,7 @@
 #include "airfoil_producer.h"
 #include "files/airfoil_file.h"
 #include "folder_test.h"
+#include "geometry/chord.h"
 #include "geometry/pairing.h"
 #include "model/arith.h"
 #include "test_support.h"
@@ -47,12 +48,56 @@ double distanceToPolyline(Point2 p, const std::vector<Point2>& line) {
     return best;
 }
 
-// The largest distance from a point of `original` to the polyline `result`.
-double farthest(const Profile& original, const std::vector<Point2>& result) {
-    double worst = 0;
-    for (Point2 p : original.path.points)
-        worst = std::max(worst, distanceToPolyline(p, result));
-    return worst;
+// The profile's points without repeated neighbours: the vertices pairing must keep.
+std::vector<Point2> vertices(const Profile& p) {
+    std::vector<Point2> out;
+    for (Point2 q : p.path.points)
+        if (out.empty() || !(out.back() == q))
+            out.push_back(q);
+    return out;
+}
+
+bool isVertex(const std::vector<Point2>& sorted, Point2 p) {
+    const auto less = [](Point2 a, Point2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+    return std::binary_search(sorted.begin(), sorted.end(), p, less);
+}
+
+std::vector<Point2> sortedVertices(const Profile& p) {
+    std::vector<Point2> v = vertices(p);
+    std::sort(v.begin(), v.end(),
+              [](Point2 a, Point2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    return v;
+}
+
+// What exact pairing promises: each side's vertices all appear, in order, among the steps and
+// every step lies on its drawn path (so the path is reproduced as drawn); at most nG + nD - 1
+// steps per piece pair; and no step shorter than minStep at both faces unless one side's own
+// vertices are that close.
+void expectExact(const Profile& g, const Profile& d, const PairedProfiles& out, double minStep) {
+    ASSERT_EQ(out.g.size(), out.d.size());
+    for (const auto& [side, original] : {std::pair{&out.g, &g}, std::pair{&out.d, &d}}) {
+        const std::vector<Point2> v = vertices(*original);
+        auto at = side->begin();
+        for (Point2 p : v) {
+            at = std::find(at, side->end(), p);
+            ASSERT_NE(at, side->end()) << "vertex (" << p.x << ", " << p.y << ") is no step";
+        }
+        for (Point2 p : *side)
+            EXPECT_LT(distanceToPolyline(p, v), 1e-9) << "(" << p.x << ", " << p.y << ")";
+    }
+    const std::size_t segments = vertices(g).size() - 1 + vertices(d).size() - 1;
+    EXPECT_LE(out.g.size() - 1, segments - out.pieces);
+    const std::vector<Point2> vg = sortedVertices(g), vd = sortedVertices(d);
+    for (std::size_t i = 1; i < out.g.size(); ++i) {
+        const double step =
+            std::max(std::hypot(out.g[i].x - out.g[i - 1].x, out.g[i].y - out.g[i - 1].y),
+                     std::hypot(out.d[i].x - out.d[i - 1].x, out.d[i].y - out.d[i - 1].y));
+        if (step >= minStep)
+            continue;
+        const bool ownG = isVertex(vg, out.g[i]) && isVertex(vg, out.g[i - 1]);
+        const bool ownD = isVertex(vd, out.d[i]) && isVertex(vd, out.d[i - 1]);
+        EXPECT_TRUE(ownG || ownD) << "step " << i << " is " << step << " long";
+    }
 }
 
 std::size_t indexOf(const std::vector<Point2>& pts, Point2 p) {
@@ -120,26 +165,33 @@ TEST(PairProfiles, rectangles_pair_corner_to_corner) {
     const Profile d = normalised(closedPath({{2, 9}, {12, 9}, {22, 9}, {22, 1}, {2, 1}}));
     const PairedProfiles out = pairProfiles(g, d, {});
     EXPECT_EQ(out.pieces, 4u);
-    EXPECT_EQ(out.g, (std::vector<Point2>{{10, 0}, {10, 5}, {0, 5}, {0, 0}, {10, 0}}));
-    EXPECT_EQ(out.d, (std::vector<Point2>{{22, 1}, {22, 9}, {2, 9}, {2, 1}, {22, 1}}));
-    EXPECT_EQ(out.keys, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    // D's point half way along its top edge meets the point half way along G's.
+    EXPECT_EQ(out.g, (std::vector<Point2>{{10, 0}, {10, 5}, {5, 5}, {0, 5}, {0, 0}, {10, 0}}));
+    EXPECT_EQ(out.d, (std::vector<Point2>{{22, 1}, {22, 9}, {12, 9}, {2, 9}, {2, 1}, {22, 1}}));
+    EXPECT_EQ(out.keys, (std::vector<std::size_t>{0, 1, 3, 4, 5}));
 }
 
-// A tolerance far below what a wire can follow would take gigabytes and minutes; it is refused.
-TEST(PairProfiles, a_tolerance_needing_too_many_points_is_refused) {
-    // A 400-sided polygon of radius 50: its corners turn by 0.9 degrees, so at a tolerance of
-    // 1e-6 the chords between resampled points must be about 2e-4 long, over 1.5 million of them.
+// An outline paired with itself is itself, step for step, however many points it has: nothing
+// is resampled and nothing refused.
+TEST(PairProfiles, an_outline_pairs_with_itself_vertex_for_vertex) {
     std::vector<Point2> polygon;
     for (int i = 0; i < 400; ++i)
         polygon.push_back({50 * std::cos(i * 2 * std::numbers::pi / 400),
                            50 * std::sin(i * 2 * std::numbers::pi / 400)});
     const Profile g = normalised(closedPath(polygon));
     PairingOptions options;
-    options.tolerance = 1e-6;
+    options.minStep = 0;
+    const PairedProfiles out = pairProfiles(g, g, options);
+    EXPECT_EQ(out.g, g.path.points);
+    EXPECT_EQ(out.d, g.path.points);
+}
+
+TEST(PairProfiles, a_negative_minimum_step_is_refused) {
+    const Profile g = circle(10, 8);
+    PairingOptions options;
+    options.minStep = -1;
     EXPECT_EQ(errorOf([&] { pairProfiles(g, g, options); }),
-              "pairing needs more than 1000000 points at this tolerance");
-    options.tolerance = 1e-3;
-    EXPECT_LT(pairProfiles(g, g, options).g.size(), 1'000'000u);
+              "the minimum step must be 0 or more, not -1");
 }
 
 TEST(PairProfiles, differing_key_points_are_listed) {
@@ -186,34 +238,56 @@ TEST(PairProfiles, pins_arrive_together_in_their_order_along_the_path) {
         EXPECT_NEAR(out.g[i].x * pg.y - out.g[i].y * pg.x, 0, 1e-9);
         EXPECT_NEAR(out.d[i].x * pd.y - out.d[i].y * pd.x, 0, 1e-9);
     }
-    EXPECT_LT(farthest(g, out.g), options.tolerance);
-    EXPECT_LT(farthest(d, out.d), options.tolerance);
+    expectExact(g, d, out, options.minStep);
 }
 
-TEST(PairProfiles, every_original_point_lies_within_the_tolerance) {
+TEST(PairProfiles, both_outlines_come_out_exactly_as_drawn) {
+    // Near-duplicate vertices: a square whose corners each have a neighbour 0.05 away, so that
+    // its own vertices are closer than the minimum step.
+    const Profile fine = normalised(closedPath(
+        {{0, 0}, {0.05, 0}, {10, 0}, {10, 0.05}, {10, 10}, {9.95, 10}, {0, 10}, {0, 9.95}}));
+    const Profile coarse = normalised(closedPath({{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}));
     struct Case {
         const char* name;
         Profile g, d;
-        double tolerance;
+        double minStep;
     };
     const Case cases[] = {
-        {"dense_and_sparse_circles", circle(50, 2000), circle(30, 13), 0.01},
-        {"sparse_and_dense_circles", circle(30, 13), circle(50, 1000), 0.001},
-        {"coarse_tolerance", circle(80, 500), circle(20, 40), 1},
+        {"dense_and_sparse_circles", circle(50, 2000), circle(30, 13), 0.2},
+        {"sparse_and_dense_circles", circle(30, 13), circle(50, 1000), 0.2},
+        {"circles_a_point_apart", circle(50, 360), circle(50.01, 361), 0.2},
+        {"no_minimum_step", circle(80, 500), circle(20, 40), 0},
+        {"large_minimum_step", circle(80, 500), circle(20, 40), 5},
+        {"own_vertices_closer_than_the_step", fine, coarse, 0.2},
     };
     ASSERT_GT(std::size(cases), 0u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PairingOptions options;
-        options.tolerance = c.tolerance;
-        const PairedProfiles out = pairProfiles(c.g, c.d, options);
-        ASSERT_EQ(out.g.size(), out.d.size());
-        EXPECT_LE(farthest(c.g, out.g), c.tolerance);
-        EXPECT_LE(farthest(c.d, out.d), c.tolerance);
-        // Resampled points lie on the originals.
-        EXPECT_LT(farthest({{out.g, true}, {}, {}}, c.g.path.points), 1e-9);
-        EXPECT_LT(farthest({{out.d, true}, {}, {}}, c.d.path.points), 1e-9);
+        options.minStep = c.minStep;
+        expectExact(c.g, c.d, pairProfiles(c.g, c.d, options), c.minStep);
     }
+}
+
+// Vertices of the two sides that fall close in fraction meet in one step instead of two.
+TEST(PairProfiles, close_vertices_of_the_two_sides_meet_in_one_step) {
+    const Profile g = normalised(closedPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    // D's bottom edge has a vertex at fraction 0.51 of it, G's bottom edge none: with a minimum
+    // step above 0.1 the pair (G 5.1, D 5.1) stays as it is (nothing to meet); with a vertex of
+    // G at 5 it meets D's at 5.1.
+    const Profile d = normalised(closedPath({{0, 0}, {5.1, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    const Profile g2 = normalised(closedPath({{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    PairingOptions options;
+    options.minStep = 0.2;
+    const PairedProfiles alone = pairProfiles(g, d, options);
+    EXPECT_EQ(alone.g.size(), 6u);
+    const PairedProfiles met = pairProfiles(g2, d, options);
+    ASSERT_EQ(met.g.size(), 6u);
+    const std::size_t i = indexOf(met.g, {5, 0});
+    ASSERT_LT(i, met.g.size());
+    EXPECT_EQ(met.d[i], (Point2{5.1, 0}));
+    options.minStep = 0.05;
+    EXPECT_EQ(pairProfiles(g2, d, options).g.size(), 7u);
 }
 
 // ---------------------------------------------------------------- pairing airfoils
@@ -250,8 +324,23 @@ TEST_F(PairAirfoils, leading_and_trailing_edges_arrive_together) {
     const std::size_t leG = indexOf(out.g, root.path.points[*root.leadingEdge]);
     ASSERT_LT(leG, out.g.size());
     EXPECT_EQ(indexOf(out.d, tip.path.points[*tip.leadingEdge]), leG);
-    EXPECT_LE(farthest(root, out.g), 0.01);
-    EXPECT_LE(farthest(tip, out.d), 0.01);
+    expectExact(root, tip, out, PairingOptions{}.minStep);
+}
+
+// Two tables of 160 points give no more steps than their points together.
+TEST_F(PairAirfoils, two_tables_pair_into_at_most_their_points) {
+    ASSERT_TRUE(test::makeAirfoils(dir_.string()));
+    const Airfoil foil = readAirfoil(path("naca2412_selig.dat"));
+    ASSERT_EQ(foil.profile.path.points.size(), 160u);
+    const Profile root = normalised(scaledToChord(foil.profile, 250));
+    Profile other = foil.profile;
+    // The same table moved a little along its chord, so that no two vertices share a fraction.
+    for (Point2& p : other.path.points)
+        p.x = p.x * p.x * 0.02 + p.x * 0.98;
+    const Profile tip = normalised(scaledToChord(other, 180));
+    const PairedProfiles out = pairProfiles(root, tip, {});
+    EXPECT_LE(out.g.size(), 320u);
+    expectExact(root, tip, out, PairingOptions{}.minStep);
 }
 
 // ---------------------------------------------------------------- timing

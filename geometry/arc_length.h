@@ -1,0 +1,39 @@
+// Arc length along a polyline: how far along it each point lies, and the point at a given length.
+#pragma once
+
+#include "geometry/path.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace korvex {
+
+// The arc length from the first point to each point.
+std::vector<double> arcLengths(const std::vector<Point2>& pts);
+
+// The point `at` along the polyline whose arc lengths are `arc`; its ends outside them.
+Point2 pointAtArc(const std::vector<Point2>& pts, const std::vector<double>& arc, double at);
+
+// Walks a stretch of a polyline (points first..last) by rising fractions of its arc length, in
+// time linear in its points over the whole walk, as pairing visits one fraction after another.
+class ArcWalker {
+  public:
+    ArcWalker(const std::vector<Point2>& pts, const std::vector<double>& arc, std::size_t first,
+              std::size_t last)
+        : pts_(pts), arc_(arc), first_(first), last_(last), seg_(first) {}
+
+    double length() const { return arc_[last_] - arc_[first_]; }
+    // The fraction of the stretch's length at which point i lies.
+    double fractionOf(std::size_t i) const { return (arc_[i] - arc_[first_]) / length(); }
+    // The point at fraction f; f must not be below that of the previous call.
+    Point2 at(double f);
+
+  private:
+    const std::vector<Point2>& pts_;
+    const std::vector<double>& arc_;
+    std::size_t first_;
+    std::size_t last_;
+    std::size_t seg_;
+};
+
+} // namespace korvex
