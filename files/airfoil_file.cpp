@@ -1,7 +1,7 @@
 // Airfoil coordinate files (.dat): Selig and Lednicer tables read into one Selig-order profile.
 #include "files/airfoil_file.h"
 
-#include "model/arith.h"
+#include "geometry/chord.h"
 #include "model/error.h"
 #include "model/number_text.h"
 
@@ -92,10 +92,7 @@ Profile seligProfile(std::vector<Point2> points) {
     p.path.points = std::move(points);
     p.path.closed = p.path.points.size() > 1 && p.path.points.front() == p.path.points.back();
     p.trailingEdge = 0;
-    const auto& pts = p.path.points;
-    const auto least = std::min_element(pts.begin(), pts.end(),
-                                        [](const Point2& a, const Point2& b) { return a.x < b.x; });
-    p.leadingEdge = static_cast<std::size_t>(least - pts.begin());
+    p.leadingEdge = farthestFromTrailingEdge(p.path);
     return p;
 }
 
@@ -164,19 +161,6 @@ Airfoil readAirfoil(LineReader& lines) {
 Airfoil readAirfoil(const std::string& path) {
     LineReader lines(path);
     return readAirfoil(lines);
-}
-
-Profile scaledToChord(const Profile& profile, double chord) {
-    Profile out = profile;
-    if (profile.path.points.empty())
-        return out;
-    const auto [lo, hi] =
-        std::minmax_element(profile.path.points.begin(), profile.path.points.end(),
-                            [](const Point2& a, const Point2& b) { return a.x < b.x; });
-    const double factor = fdiv(chord, fsub(hi->x, lo->x));
-    for (Point2& p : out.path.points)
-        p = {fmul(p.x, factor), fmul(p.y, factor)};
-    return out;
 }
 
 } // namespace korvex

@@ -15,8 +15,9 @@ struct Airfoil {
     AirfoilFormat format = AirfoilFormat::Selig;
     // In Selig order whatever the file's format: from the trailing edge over the upper side to
     // the leading edge and back along the lower side, in chord units as the file gives them.
-    // trailingEdge is 0; leadingEdge is the point of least x. A trailing edge whose two points
-    // coincide makes a closed path.
+    // trailingEdge is 0; leadingEdge is the point farthest from the trailing edge (the middle of
+    // the two ends where they part). A trailing edge whose two points coincide makes a closed
+    // path.
     Profile profile;
 };
 
@@ -26,8 +27,5 @@ struct Airfoil {
 // naming the line that does not fit (its number and text).
 Airfoil readAirfoil(const std::string& path);
 Airfoil readAirfoil(LineReader& lines);
-
-// Scales an airfoil to a chord (drawing units): x and y times chord / (largest x - least x).
-Profile scaledToChord(const Profile& profile, double chord);
 
 } // namespace korvex

@@ -1,7 +1,8 @@
 // Placing a wing panel's root and tip airfoils in drawing units, ready to be paired.
 #include "geometry/placement.h"
 
-#include "files/airfoil_file.h"
+#include "geometry/chord.h"
+#include "geometry/segment.h"
 #include "model/arith.h"
 #include "model/error.h"
 #include "model/number_text.h"
@@ -37,20 +38,22 @@ void checkShape(const PanelShape& shape) {
     checkFinite("tip offset", shape.tipOffset);
 }
 
-// Scaled to the chord with the leading edge at x = leadingEdgeX. The chord check comes first:
-// scaling an airfoil of no chord would divide by zero.
-Profile placedAt(const Profile& airfoil, double chord, double leadingEdgeX) {
-    const auto& pts = airfoil.path.points;
-    if (pts.empty())
-        throw Error("The airfoil has no points");
-    const auto [lo, hi] = std::minmax_element(
-        pts.begin(), pts.end(), [](const Point2& a, const Point2& b) { return a.x < b.x; });
-    if (!(hi->x > lo->x))
-        throw Error("The airfoil has no chord: all its points have x = " + numberText(lo->x));
+// Scaled to the chord with its leading edge at `at`: an airfoil's own leading edge, moved in x
+// and y. An outline that is no airfoil keeps the older rule: its point of least x moves to at.x,
+// and y is only scaled, so its own y = 0 stays the reference.
+Profile placedAt(const Profile& airfoil, double chord, Point2 at) {
     Profile out = scaledToChord(airfoil, chord);
-    const double shift = fsub(leadingEdgeX, fmul(lo->x, fdiv(chord, fsub(hi->x, lo->x))));
-    for (Point2& p : out.path.points)
-        p.x = fadd(p.x, shift);
+    auto& pts = out.path.points;
+    Point2 shift;
+    if (const auto line = chordLine(out)) {
+        shift = {fsub(at.x, line->leadingEdge.x), fsub(at.y, line->leadingEdge.y)};
+    } else {
+        const auto lo = std::min_element(
+            pts.begin(), pts.end(), [](const Point2& a, const Point2& b) { return a.x < b.x; });
+        shift = {fsub(at.x, lo->x), 0};
+    }
+    for (Point2& p : pts)
+        p = {fadd(p.x, shift.x), fadd(p.y, shift.y)};
     return out;
 }
 
@@ -58,13 +61,16 @@ Profile placedAt(const Profile& airfoil, double chord, double leadingEdgeX) {
 
 Profile placedRoot(const Profile& airfoil, const PanelShape& shape) {
     checkShape(shape);
-    return placedAt(airfoil, shape.rootChord, 0);
+    return placedAt(airfoil, shape.rootChord, {0, 0});
 }
 
 Profile placedTip(const Profile& airfoil, const PanelShape& shape) {
     checkShape(shape);
-    Profile out = placedAt(airfoil, shape.tipChord, shape.sweep);
-    const double pivotX = fadd(shape.sweep, fmul(shape.pivot, shape.tipChord));
+    Profile out = placedAt(airfoil, shape.tipChord, {shape.sweep, 0});
+    // The pivot lies on the chord line; an outline without one turns about a point on y = 0.
+    Point2 pivot{fadd(shape.sweep, fmul(shape.pivot, shape.tipChord)), 0};
+    if (const auto line = chordLine(out))
+        pivot = lerp(line->leadingEdge, line->trailingEdge, shape.pivot);
     // With x running from the leading to the trailing edge, a counter-clockwise turn lowers the
     // points ahead of the pivot: nose-down is a positive angle.
     const double angle = shape.washoutDegrees * std::numbers::pi / 180;
@@ -77,9 +83,9 @@ Profile placedTip(const Profile& airfoil, const PanelShape& shape) {
         return out;
     }
     for (Point2& p : out.path.points) {
-        const double dx = fsub(p.x, pivotX);
-        p = {fadd(pivotX, fsub(fmul(dx, c), fmul(p.y, s))),
-             fadd(fadd(fmul(dx, s), fmul(p.y, c)), shape.tipOffset)};
+        const double dx = fsub(p.x, pivot.x), dy = fsub(p.y, pivot.y);
+        p = {fadd(pivot.x, fsub(fmul(dx, c), fmul(dy, s))),
+             fadd(fadd(pivot.y, fadd(fmul(dx, s), fmul(dy, c))), shape.tipOffset)};
     }
     return out;
 }

@@ -22,13 +22,16 @@ struct PanelShape {
 // pivot within 0..1, everything finite), so that neither end is placed from a panel that cannot
 // be cut; and when the airfoil has no chord (no points, or all at one x).
 
-// The airfoil (chord units) scaled to the root chord with its leading edge (the point of least
-// x) at x = 0; y is only scaled, so the chord line stays where the file puts it.
+// The airfoil scaled about its leading edge to the root chord (its chord line, leading to trailing
+// edge, that long) with the leading edge at (0, 0), whether it came from a table or a drawing. An
+// outline that is no airfoil is scaled so that its extent in x is the chord, its point of least x
+// at x = 0 and its y only scaled.
 Profile placedRoot(const Profile& airfoil, const PanelShape& shape);
 
-// The airfoil scaled to the tip chord with its leading edge at x = sweep, turned nose-down by the
-// washout about (sweep + pivot * tipChord, 0), then shifted by tipOffset along y. Feature indices
-// and closedness are kept.
+// The airfoil scaled to the tip chord with its leading edge at (sweep, 0), turned nose-down by the
+// washout about the pivot on its chord line (pivot * tipChord from the leading edge), then shifted
+// by tipOffset along y. An outline that is no airfoil turns about (sweep + pivot * tipChord, 0).
+// Feature indices and closedness are kept.
 Profile placedTip(const Profile& airfoil, const PanelShape& shape);
 
 } // namespace korvex
