@@ -56,8 +56,9 @@ constexpr const char* kUsage =
     "  korvex-cli gcode FILE.cut -o OUT.ngc [--machine NAME|FILE.toml] [--strict]\n"
     "  korvex-cli machines [--show NAME]\n"
     "  korvex-cli import G_FILE [D_FILE] -o OUT.cut [--chord-g MM] [--chord-d MM]\n"
-    "                    [--tolerance MM] [--corner DEGREES] [--pin XG YG XD YD]...\n"
-    "                    [--speed S] [--timing XG|XD|faster] [--layer NAME]\n"
+    "                    [--tolerance MM] [--min-step MM] [--corner DEGREES]\n"
+    "                    [--pin XG YG XD YD]... [--speed S] [--timing XG|XD|faster]\n"
+    "                    [--layer NAME] [--units mm|cm|m|in|ft|drawing]\n"
     "                    [--near-g X Y] [--near-d X Y] [--start X Y]\n"
     "  korvex-cli job JOB.toml -o OUT.cut|OUT.ngc\n"
     "  korvex-cli --help | --version\n"
@@ -85,12 +86,16 @@ constexpr const char* kUsage =
     "         corners, leading and trailing edges and pinned points arrive together, and saves\n"
     "         the toolpath as a cut file.\n"
     "           --chord-g/-d    scale an airfoil to this chord (D: default the G chord)\n"
-    "           --tolerance     largest distance of the result from the drawing (0.01)\n"
+    "           --tolerance     largest distance of a flattened curve from the drawing (0.01)\n"
+    "           --min-step      a vertex of one profile closer than this to one of the other's\n"
+    "                           is paired with it, so that no step is shorter (0.2)\n"
     "           --corner        a turn sharper than this many degrees is a corner (30)\n"
     "           --pin           a G point and a D point that must arrive together\n"
     "           --speed         cutting speed in drawing units per second (2)\n"
     "           --timing        the end the speed is measured at: XG, XD or faster (XG)\n"
     "           --layer         read only this layer of a drawing\n"
+    "           --units         the unit of a drawing's numbers, over its header's $INSUNITS\n"
+    "                           (drawing: the numbers as millimetres)\n"
     "           --near-g/-d     of several outlines in a drawing, the one nearest this point\n"
     "           --start         an outline that is no airfoil starts at its point nearest this\n"
     "                           (default: its rightmost point)\n"
@@ -407,13 +412,15 @@ korvex::Point2 pointOption(const std::vector<std::string>& values) {
 
 ImportArgs parseImport(std::span<const std::string_view> args) {
     ImportArgs a;
-    std::string chordG, chordD, tolerance, corner, speed, timing = "XG";
+    std::string chordG, chordD, tolerance, minStep, corner, speed, timing = "XG", units;
     std::vector<std::string> pins, nearG, nearD, start;
     CommandOptions options;
     const CLI::Option* out = options.value("-o", a.outPath);
     const CLI::Option* chordGiven = options.value("--chord-g", chordG);
     const CLI::Option* chordDGiven = options.value("--chord-d", chordD);
     const CLI::Option* toleranceGiven = options.value("--tolerance", tolerance);
+    const CLI::Option* minStepGiven = options.value("--min-step", minStep);
+    const CLI::Option* unitsGiven = options.value("--units", units);
     const CLI::Option* cornerGiven = options.value("--corner", corner);
     const CLI::Option* speedGiven = options.value("--speed", speed);
     options.value("--timing", timing);
@@ -437,6 +444,12 @@ ImportArgs parseImport(std::span<const std::string_view> args) {
         throw UsageError{"import takes one or two profile files"};
     if (out->count() == 0)
         throw UsageError{"import needs -o OUT.cut"};
+    if (unitsGiven->count() > 0) {
+        const auto unit = korvex::drawingUnitOf(units);
+        if (!unit)
+            throw UsageError{std::string("--units takes ") + korvex::kDrawingUnitChoices};
+        a.options.units = *unit;
+    }
     if (timing == "XG")
         a.options.timing = korvex::StepTiming::G;
     else if (timing == "XD")
@@ -452,6 +465,7 @@ ImportArgs parseImport(std::span<const std::string_view> args) {
     o.chordG = numberOption(chordGiven, chordG, 0);
     o.chordD = numberOption(chordDGiven, chordD, 0);
     o.tolerance = numberOption(toleranceGiven, tolerance, o.tolerance);
+    o.minStep = numberOption(minStepGiven, minStep, o.minStep);
     o.cornerDegrees = numberOption(cornerGiven, corner, o.cornerDegrees);
     o.speed = numberOption(speedGiven, speed, o.speed);
     for (std::size_t i = 0; i + 4 <= pins.size(); i += 4)

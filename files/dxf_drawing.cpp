@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -40,61 +41,85 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// $INSUNITS: the length of a drawing unit in millimetres; 1 for unitless and for codes this
-// table does not know.
-double millimetresPer(int insunits) {
+struct UnitName {
+    double millimetres;
+    const char* name;
+};
+
+// $INSUNITS: a drawing unit's length in millimetres and its name; none for unitless (0) and for
+// codes this table does not know.
+std::optional<UnitName> insunitsUnit(int insunits) {
     constexpr double kInch = 25.4;
     constexpr double kSurveyFoot = 1200.0 / 3937.0 * 1000; // US survey foot: 1200/3937 m
     switch (insunits) {
     case 1:
-        return kInch;
+        return UnitName{kInch, "inches"};
     case 2:
-        return 12 * kInch;
+        return UnitName{12 * kInch, "feet"};
     case 3:
-        return 63360 * kInch; // mile
+        return UnitName{63360 * kInch, "miles"};
+    case 4:
+        return UnitName{1, "millimetres"};
     case 5:
-        return 10;
+        return UnitName{10, "centimetres"};
     case 6:
-        return 1000;
+        return UnitName{1000, "metres"};
     case 7:
-        return 1e6;
+        return UnitName{1e6, "kilometres"};
     case 8:
-        return 1e-6 * kInch; // microinch
+        return UnitName{1e-6 * kInch, "microinches"};
     case 9:
-        return 1e-3 * kInch; // mil
+        return UnitName{1e-3 * kInch, "mils"};
     case 10:
-        return 36 * kInch; // yard
+        return UnitName{36 * kInch, "yards"};
     case 11:
-        return 1e-7; // angstrom
+        return UnitName{1e-7, "angstroms"};
     case 12:
-        return 1e-6; // nanometre
+        return UnitName{1e-6, "nanometres"};
     case 13:
-        return 1e-3; // micron
+        return UnitName{1e-3, "microns"};
     case 14:
-        return 100; // decimetre
+        return UnitName{100, "decimetres"};
     case 15:
-        return 1e4; // dekametre
+        return UnitName{1e4, "dekametres"};
     case 16:
-        return 1e5; // hectometre
+        return UnitName{1e5, "hectometres"};
     case 17:
-        return 1e12; // gigametre
+        return UnitName{1e12, "gigametres"};
     case 18:
-        return 149597870700e3; // astronomical unit
+        return UnitName{149597870700e3, "astronomical units"};
     case 19:
-        return 9460730472580800e3; // light year
+        return UnitName{9460730472580800e3, "light years"};
     case 20:
-        return 3.0856775814913673e19; // parsec
+        return UnitName{3.0856775814913673e19, "parsecs"};
     case 21:
-        return kSurveyFoot;
+        return UnitName{kSurveyFoot, "US survey feet"};
     case 22:
-        return kSurveyFoot / 12;
+        return UnitName{kSurveyFoot / 12, "US survey inches"};
     case 23:
-        return 3 * kSurveyFoot;
+        return UnitName{3 * kSurveyFoot, "US survey yards"};
     case 24:
-        return 5280 * kSurveyFoot;
+        return UnitName{5280 * kSurveyFoot, "US survey miles"};
     default:
-        return 1;
+        return std::nullopt;
     }
+}
+
+UnitName chosenUnit(DrawingUnit unit) {
+    switch (unit) {
+    case DrawingUnit::Centimetres:
+        return {10, "centimetres"};
+    case DrawingUnit::Metres:
+        return {1000, "metres"};
+    case DrawingUnit::Inches:
+        return {25.4, "inches"};
+    case DrawingUnit::Feet:
+        return {304.8, "feet"};
+    case DrawingUnit::Header:
+    case DrawingUnit::Millimetres:
+        break;
+    }
+    return {1, "millimetres"};
 }
 
 // The file as group code and value pairs, counting lines for the messages.
@@ -618,7 +643,7 @@ enum class Section { None, Named, Header, Entities, Other };
 
 } // namespace
 
-Drawing readDxfDrawing(LineReader& lines) {
+Drawing readDxfDrawing(LineReader& lines, DrawingUnit unit) {
     Drawing drawing;
     Groups g(lines);
     EntityReader entities(drawing, lines.sizeHint());
@@ -654,7 +679,7 @@ Drawing readDxfDrawing(LineReader& lines) {
             if (g.code() == 9)
                 unitsNext = g.is("$INSUNITS");
             else if (g.code() == 70 && unitsNext)
-                drawing.millimetresPerUnit = millimetresPer(g.integer());
+                drawing.insunits = g.integer();
             break;
         case Section::None:
         case Section::Other:
@@ -662,15 +687,35 @@ Drawing readDxfDrawing(LineReader& lines) {
         }
     }
     entities.end();
+    const auto fromHeader = drawing.insunits ? insunitsUnit(*drawing.insunits) : std::nullopt;
+    const UnitName applied = unit == DrawingUnit::Header
+                                 ? fromHeader.value_or(UnitName{1, "millimetres"})
+                                 : chosenUnit(unit);
+    drawing.millimetresPerUnit = applied.millimetres;
+    drawing.unitName = applied.name;
+    drawing.unitChosen = unit != DrawingUnit::Header;
+    drawing.headerKnown = fromHeader.has_value();
     if (drawing.millimetresPerUnit != 1)
         for (DrawingEntity& e : drawing.entities)
             scale(e.curve, drawing.millimetresPerUnit);
     return drawing;
 }
 
-Drawing readDxfDrawing(const std::string& path) {
+Drawing readDxfDrawing(const std::string& path, DrawingUnit unit) {
     LineReader lines(path);
-    return readDxfDrawing(lines);
+    return readDxfDrawing(lines, unit);
+}
+
+std::optional<DrawingUnit> drawingUnitOf(std::string_view text) {
+    constexpr std::pair<std::string_view, DrawingUnit> kNames[] = {
+        {"mm", DrawingUnit::Millimetres}, {"cm", DrawingUnit::Centimetres},
+        {"m", DrawingUnit::Metres},       {"in", DrawingUnit::Inches},
+        {"ft", DrawingUnit::Feet},        {"drawing", DrawingUnit::Millimetres},
+    };
+    for (const auto& [name, unit] : kNames)
+        if (text == name)
+            return unit;
+    return std::nullopt;
 }
 
 } // namespace korvex

@@ -6,13 +6,25 @@
 #include "geometry/curves.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvex {
 
+// The unit a drawing's numbers are read in: the one its header's $INSUNITS names (millimetres
+// when it names none), or the operator's choice, for the many producers whose header says
+// metres or inches while the numbers were meant as millimetres.
+enum class DrawingUnit { Header, Millimetres, Centimetres, Metres, Inches, Feet };
+
+// The choices as the operator types them: "mm", "cm", "m", "in", "ft", and "drawing" (the
+// numbers as they stand, taken as millimetres). None for any other text.
+std::optional<DrawingUnit> drawingUnitOf(std::string_view text);
+inline constexpr const char* kDrawingUnitChoices = "mm, cm, m, in, ft or drawing";
+
 struct DrawingEntity {
-    Curve curve;       // in millimetres: $INSUNITS already applied
+    Curve curve;       // in millimetres: the drawing's unit already applied
     std::string layer; // group code 8
     std::string type;  // "LINE", "LWPOLYLINE", ... as the file names it
 };
@@ -22,7 +34,11 @@ struct Drawing {
     // Entities passed over: other types (TEXT, INSERT, ...), meshes, entities drawn in another
     // plane (an extrusion other than 0,0,1 or 0,0,-1), polylines and splines without points.
     std::size_t skipped = 0;
-    double millimetresPerUnit = 1; // from $INSUNITS; 1 when the file does not say
+    std::optional<int> insunits;          // $INSUNITS as the header gives it
+    bool headerKnown = false;             // and it names a unit (not 0, not a code unknown here)
+    bool unitChosen = false;              // the unit was the operator's choice, not the header's
+    double millimetresPerUnit = 1;        // the unit applied
+    std::string unitName = "millimetres"; // its name, plural ("inches")
 };
 
 // Reads the ENTITIES section: POLYLINE/VERTEX/SEQEND (closed flag 70 bit 1, bulges 42), LWPOLYLINE
@@ -33,7 +49,7 @@ struct Drawing {
 // a binary DXF: save it as DXF text (ASCII)"), a group code that is not a number or a value that
 // does not read ("Line N: ..."), a line too long to hold where a number is needed, and
 // input/output errors with the usual messages. Messages do not name the file.
-Drawing readDxfDrawing(const std::string& path);
-Drawing readDxfDrawing(LineReader& lines);
+Drawing readDxfDrawing(const std::string& path, DrawingUnit unit = DrawingUnit::Header);
+Drawing readDxfDrawing(LineReader& lines, DrawingUnit unit = DrawingUnit::Header);
 
 } // namespace korvex

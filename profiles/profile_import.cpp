@@ -5,6 +5,7 @@
 #include "files/dxf_drawing.h"
 #include "files/line_reader.h"
 #include "geometry/chain.h"
+#include "geometry/chord.h"
 #include "geometry/flatten.h"
 #include "geometry/segment.h"
 #include "model/error.h"
@@ -76,68 +77,176 @@ double distanceToPath(const Path& path, Point2 p) {
     return best;
 }
 
-// One outline of the drawing: all of them flattened and chained, then the only one, or the one
-// nearest the point the user gave.
+// Within `tolerance` of nothing but a point: a POINT, a zero-length LINE, the 1e-15 closing edge
+// some sketchers write. It has no shape to cut.
+bool isDegenerate(const std::vector<Point2>& pts, double tolerance) {
+    if (pts.empty())
+        return true;
+    const Extent e = extentOf(Path{pts, false});
+    return std::hypot(e.max.x - e.min.x, e.max.y - e.min.y) <= tolerance;
+}
+
+// Whether every point of `piece` lies within `tolerance` of `outline`: a stroke drawn over it.
+bool liesOn(const Path& piece, const Path& outline, double tolerance) {
+    const Extent p = extentOf(piece), o = extentOf(outline);
+    if (p.min.x < o.min.x - tolerance || p.max.x > o.max.x + tolerance ||
+        p.min.y < o.min.y - tolerance || p.max.y > o.max.y + tolerance)
+        return false;
+    return std::all_of(piece.points.begin(), piece.points.end(),
+                       [&](Point2 q) { return distanceToPath(outline, q) <= tolerance; });
+}
+
+// The paths without those lying on another: a stroke drawn over an outline is part of it, and of
+// an outline drawn twice the first copy is kept. Returns how many were left out.
+std::size_t withoutStrokesOnOthers(std::vector<Path>& paths, double tolerance) {
+    std::vector<bool> on(paths.size(), false);
+    for (std::size_t j = 0; j < paths.size(); ++j)
+        for (std::size_t i = 0; i < paths.size() && !on[j]; ++i)
+            on[j] = i != j && !on[i] && liesOn(paths[j], paths[i], tolerance) &&
+                    !(i > j && liesOn(paths[i], paths[j], tolerance));
+    std::vector<Path> kept;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!on[i])
+            kept.push_back(std::move(paths[i]));
+    const std::size_t left = paths.size() - kept.size();
+    paths = std::move(kept);
+    return left;
+}
+
+[[noreturn]] void throwSeveralOutlines(const std::vector<Path>& paths) {
+    std::string message = "The drawing holds " +
+                          integerText(static_cast<std::int64_t>(paths.size())) +
+                          " separate outlines:";
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        message += ' ';
+        message += integerText(static_cast<std::int64_t>(i) + 1);
+        message += ") ";
+        message += extentText(extentOf(paths[i]));
+        message += ';';
+    }
+    message += " choose one with --layer NAME or a point near it";
+    throw Error(message);
+}
+
+std::size_t nearestPath(const std::vector<Path>& paths, Point2 near) {
+    std::size_t chosen = 0;
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const double d = distanceToPath(paths[i], near);
+        if (d < best) {
+            best = d;
+            chosen = i;
+        }
+    }
+    return chosen;
+}
+
+// Largest and smallest plausible sizes of a part for a hot-wire cutter, in millimetres: a part
+// outside them almost surely had its numbers read in the wrong unit.
+constexpr double kLargestPart = 5000;
+constexpr double kSmallestPart = 1;
+
+// "inches by $INSUNITS, ×25.4", and a warning when the header's unit gives a part no cutter holds.
+void describeUnits(const Drawing& drawing, const Extent& e, ProfileSideReport& report) {
+    const double f = drawing.millimetresPerUnit;
+    std::string& u = report.units;
+    u = drawing.unitName;
+    if (drawing.unitChosen)
+        u += " as chosen";
+    else if (drawing.headerKnown)
+        u += " by $INSUNITS";
+    else if (drawing.insunits && *drawing.insunits != 0)
+        u += ": $INSUNITS " + integerText(*drawing.insunits) + " is no unit known here";
+    else
+        u += ": the header names no unit";
+    if (f != 1)
+        u += ", ×" + numberText(f);
+    if (drawing.unitChosen || !drawing.headerKnown)
+        return;
+    const double width = e.max.x - e.min.x, height = e.max.y - e.min.y;
+    const double size = std::max(width, height);
+    if (size <= kLargestPart && size >= kSmallestPart)
+        return;
+    std::string& w = report.unitWarning;
+    w = fixedText(size, size < 1 ? 4 : 1) + " mm " + (width >= height ? "wide" : "high") +
+        ": is the unit right?";
+    // The first unit of these that would make it plausible, the numbers as they stand first.
+    constexpr std::pair<const char*, double> kUnits[] = {
+        {"mm", 1}, {"in", 25.4}, {"cm", 10}, {"m", 1000}, {"ft", 304.8}};
+    for (const auto& [name, mm] : kUnits) {
+        const double as = size / f * mm;
+        if (mm != f && as <= kLargestPart && as >= kSmallestPart) {
+            w += " --units ";
+            w += name;
+            break;
+        }
+    }
+}
+
+// One outline of the drawing: all of them flattened and chained, pieces that are no shape left
+// out, then the only one, or the one nearest the point the user gave.
 ProfileRead readDrawing(const std::string& path, const ProfileImportOptions& options,
                         std::optional<Point2> near) {
-    const Drawing drawing = readDxfDrawing(path);
+    const Drawing drawing = readDxfDrawing(path, options.units);
     std::vector<std::vector<Point2>> pieces;
-    std::size_t used = 0;
+    std::size_t used = 0, degenerate = 0;
     for (const DrawingEntity& e : drawing.entities) {
         if (!options.layer.empty() && e.layer != options.layer)
             continue;
-        pieces.push_back(flatten(e.curve, options.tolerance));
         ++used;
+        std::vector<Point2> piece = flatten(e.curve, options.tolerance);
+        if (isDegenerate(piece, options.joinTolerance))
+            ++degenerate;
+        else
+            pieces.push_back(std::move(piece));
     }
-    const std::vector<Path> paths = chain(pieces, options.joinTolerance);
+    std::vector<Path> paths;
+    for (Path& p : chain(pieces, options.joinTolerance)) {
+        if (isDegenerate(p.points, options.joinTolerance))
+            ++degenerate;
+        else
+            paths.push_back(std::move(p));
+    }
     if (paths.empty()) {
         std::string message = "Nothing to cut: " + integerText(static_cast<std::int64_t>(used)) +
                               " lines, arcs, polylines or splines";
         if (!options.layer.empty())
             message += " on layer \"" + options.layer + "\"";
+        if (degenerate > 0)
+            message += " (" + integerText(static_cast<std::int64_t>(degenerate)) +
+                       " of them no more than a point)";
         message += ", " +
                    integerText(static_cast<std::int64_t>(drawing.entities.size() - used +
                                                          drawing.skipped)) +
                    " other entities";
         throw Error(message);
     }
+    if (paths.size() > 1)
+        degenerate += withoutStrokesOnOthers(paths, options.joinTolerance);
     std::size_t chosen = 0;
     if (paths.size() > 1) {
-        if (!near) {
-            std::string message = "The drawing holds " +
-                                  integerText(static_cast<std::int64_t>(paths.size())) +
-                                  " separate outlines:";
-            for (std::size_t i = 0; i < paths.size(); ++i) {
-                message += ' ';
-                message += integerText(static_cast<std::int64_t>(i) + 1);
-                message += ") ";
-                message += extentText(extentOf(paths[i]));
-                message += ';';
-            }
-            message += " choose one with --layer NAME or a point near it";
-            throw Error(message);
-        }
-        double best = std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            const double d = distanceToPath(paths[i], *near);
-            if (d < best) {
-                best = d;
-                chosen = i;
-            }
-        }
+        if (!near)
+            throwSeveralOutlines(paths);
+        chosen = nearestPath(paths, *near);
     }
     ProfileRead side;
     side.profile.path = paths[chosen];
-    side.report = {"DXF", used, paths.size(), paths[chosen].points.size()};
+    side.report.format = "DXF";
+    side.report.entities = used;
+    side.report.paths = paths.size();
+    side.report.degenerate = degenerate;
+    side.report.points = paths[chosen].points.size();
+    describeUnits(drawing, extentOf(paths[chosen]), side.report);
     return side;
 }
 
-ProfileRead readAirfoilSide(const std::string& path, double chord) {
+ProfileRead readAirfoilSide(const std::string& path) {
     const Airfoil airfoil = readAirfoil(path);
     ProfileRead side;
-    side.profile = chord > 0 ? scaledToChord(airfoil.profile, chord) : airfoil.profile;
-    side.report = {airfoil.format == AirfoilFormat::Lednicer ? "Lednicer" : "Selig", 0, 1,
-                   side.profile.path.points.size()};
+    side.profile = airfoil.profile;
+    side.report.format = airfoil.format == AirfoilFormat::Lednicer ? "Lednicer" : "Selig";
+    side.report.paths = 1;
+    side.report.points = side.profile.path.points.size();
     return side;
 }
 
@@ -150,23 +259,45 @@ std::string count(std::size_t n, std::string_view one, std::string_view many) {
 }
 
 std::string sideText(const char* which, const std::string& path, const ProfileSideReport& r) {
-    std::string text = std::string(which) + ": " + path + " (" + r.format + "): ";
+    std::string text = std::string(which) + ": " + path + " (" + profileSourceText(r) + "): ";
     if (r.format == "DXF")
         text +=
             count(r.entities, "entity", "entities") + ", " + count(r.paths, "path", "paths") + ", ";
-    return text + count(r.points, "point", "points");
+    // Tenths of a millimetre for a part, thousandths for a table in chord units.
+    const auto size = [](double v) { return fixedText(v, v < 10 ? 3 : 1); };
+    text +=
+        count(r.points, "point", "points") + ", " + size(r.width) + " × " + size(r.height) + " mm";
+    if (r.degenerate > 0)
+        text += "; " + count(r.degenerate, "degenerate piece", "degenerate pieces") + " dropped";
+    if (r.format == "DXF" && !r.airfoil)
+        text += "; not an airfoil (no sharp trailing edge)";
+    if (!r.unitWarning.empty())
+        text += "\n" + std::string(which) + ": " + r.unitWarning;
+    return text;
 }
 
 } // namespace
+
+std::string profileSourceText(const ProfileSideReport& report) {
+    return report.units.empty() ? report.format : report.format + ", " + report.units;
+}
 
 ProfileRead readProfile(const std::string& path, double chord, const ProfileImportOptions& options,
                         std::optional<Point2> near) {
     // A failure in one of two files is no use without its name.
     ProfileRead side;
     if (const auto failure = failureOf([&] {
-            side = looksLikeDxf(path) ? readDrawing(path, options, near)
-                                      : readAirfoilSide(path, chord);
+            side = looksLikeDxf(path) ? readDrawing(path, options, near) : readAirfoilSide(path);
             side.profile = normalised(side.profile, options.start);
+            if (auto airfoil = asAirfoil(side.profile)) {
+                side.profile = std::move(*airfoil);
+                side.report.airfoil = true;
+                if (chord > 0)
+                    side.profile = scaledToChord(side.profile, chord);
+            }
+            const Extent e = extentOf(side.profile.path);
+            side.report.width = e.max.x - e.min.x;
+            side.report.height = e.max.y - e.min.y;
         }))
         throw Error(path + ": " + *failure);
     return side;
@@ -184,8 +315,8 @@ ProfileImport importProfiles(const std::string& gPath, const std::string& dPath,
     result.dPath = dPath.empty() ? gPath : dPath;
     result.g = g.report;
     result.d = d.report;
-    result.paired = pairProfiles(g.profile, d.profile,
-                                 {options.tolerance, options.cornerDegrees, options.pins});
+    result.paired =
+        pairProfiles(g.profile, d.profile, {options.minStep, options.cornerDegrees, options.pins});
     result.toolpath = timedToolpath(result.paired, options.speed, options.timing);
     return result;
 }

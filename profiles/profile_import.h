@@ -2,6 +2,7 @@
 // normalise, pair and time them into a toolpath. The one step korvex-cli and the window share.
 #pragma once
 
+#include "files/dxf_drawing.h"
 #include "geometry/pairing.h"
 #include "model/vertex.h"
 
@@ -14,13 +15,15 @@ namespace korvex {
 struct ProfileImportOptions {
     double chordG = 0;       // airfoils: scale to this chord (drawing units); 0 keeps the file's
     double chordD = 0;       // 0: the same as chordG
-    double tolerance = 0.01; // flattening and resampling, drawing units
-    double joinTolerance = 0.01; // loose DXF entities closer than this are joined
+    double tolerance = 0.01; // flattening curves, drawing units
+    double minStep = kDefaultMinStep; // pairing: see PairingOptions
+    double joinTolerance = 0.01;      // loose DXF entities closer than this are joined
     double cornerDegrees = 30;
     std::vector<std::pair<Point2, Point2>> pins;
     double speed = 2; // drawing units per second
     StepTiming timing = StepTiming::G;
-    std::string layer;           // DXF: only this layer ("" all)
+    std::string layer;                       // DXF: only this layer ("" all)
+    DrawingUnit units = DrawingUnit::Header; // DXF: the unit its numbers are in
     std::optional<Point2> nearG; // DXF with several outlines: the one nearest this point
     std::optional<Point2> nearD;
     std::optional<Point2> start; // outlines: start at the point nearest this (default rightmost)
@@ -28,14 +31,22 @@ struct ProfileImportOptions {
 
 // What was read and made, for the operator.
 struct ProfileSideReport {
-    std::string format;       // "DXF", "Selig" or "Lednicer"
-    std::size_t entities = 0; // DXF entities used
-    std::size_t paths = 0;    // paths they chained into
-    std::size_t points = 0;   // points of the chosen outline before pairing
+    std::string format;         // "DXF", "Selig" or "Lednicer"
+    std::string units;          // DXF: the unit applied and why ("inches by $INSUNITS, ×25.4")
+    std::string unitWarning;    // DXF: the header's unit makes an implausible size ("" if fine)
+    std::size_t entities = 0;   // DXF entities used
+    std::size_t paths = 0;      // outlines they chained into, degenerate pieces left out
+    std::size_t degenerate = 0; // pieces that are no shape: points, zero-length lines, slivers
+    std::size_t points = 0;     // points of the chosen outline before pairing
+    double width = 0;           // the outline's extent as read (and scaled to its chord)
+    double height = 0;
+    bool airfoil = false; // an airfoil's features known: its trailing and leading edge
 };
 
-// One profile file read into its outline: an airfoil scaled to `chord` (0 keeps the file's), a
-// drawing's outline chosen by options.layer and `near`; normalised with options.start.
+// One profile file read into its outline: a drawing's outline chosen by options.layer and `near`
+// (pieces that are no shape dropped), in options.units; normalised with options.start; an
+// outline starting at a sharp trailing edge taken for an airfoil; an airfoil table scaled to
+// `chord` (0 keeps the file's).
 struct ProfileRead {
     Profile profile;
     ProfileSideReport report;
@@ -53,6 +64,9 @@ struct ProfileImport {
     ProfileSideReport g;
     ProfileSideReport d;
 };
+
+// "DXF, inches by $INSUNITS, ×25.4", "Selig": what a side was read from, for reports.
+std::string profileSourceText(const ProfileSideReport& report);
 
 // Reads `gPath` and `dPath` (empty: D is a copy of G) and pairs them. Throws Error, naming the
 // file where one is at fault; nothing outside is changed.

@@ -1,5 +1,6 @@
 // The import facade: choosing one outline of a drawing, naming the file at fault, D as a copy of
 // G, and the report.
+#include "files/airfoil_file.h"
 #include "folder_test.h"
 #include "profiles/profile_import.h"
 #include "python_script.h"
@@ -15,6 +16,10 @@ namespace korvex {
 namespace {
 
 using test::errorOf;
+
+std::vector<Point2> readAirfoilPoints(const std::string& path) {
+    return readAirfoil(path).profile.path.points;
+}
 
 // A closed LWPOLYLINE square of side `size` with its lower-left corner at (x, y), as DXF text.
 std::string square(double x, double y, double size) {
@@ -46,8 +51,9 @@ TEST_F(ProfileImportTest, one_outline_pairs_with_a_copy_of_itself) {
     EXPECT_EQ(r.toolpath.front().YG, 0);
     EXPECT_EQ(r.toolpath.back().XG, 10);
     EXPECT_EQ(r.toolpath.back().YG, 0);
-    EXPECT_EQ(profileImportReport(r), "G: " + g + " (DXF): 1 entity, 1 path, 5 points\nD: " + g +
-                                          " (DXF): 1 entity, 1 path, 5 points\nPaired: " +
+    const std::string side = " (DXF, millimetres: the header names no unit): 1 entity, 1 path, 5 "
+                             "points, 10 × 10 mm; not an airfoil (no sharp trailing edge)";
+    EXPECT_EQ(profileImportReport(r), "G: " + g + side + "\nD: " + g + side + "\nPaired: " +
                                           std::to_string(r.paired.g.size()) + " points in " +
                                           std::to_string(r.paired.pieces) + " pieces");
 }
@@ -158,6 +164,122 @@ TEST_F(ProfileImportTest, drawings_of_a_real_producer_import_on_the_true_outline
         worst = std::max(worst, std::hypot(both.paired.d[i].x - both.paired.g[i].x * 25.4,
                                            both.paired.d[i].y - both.paired.g[i].y * 25.4));
     EXPECT_LT(worst, 0.5) << "of an outline 2540 mm wide";
+}
+
+// The producer's NACA 2412 of 200 mm with its leading edge at (15, 7), as the tests read it: the
+// table the drawings were made from, in chord units.
+std::vector<Point2> producerAirfoil(const std::string& table) {
+    std::vector<Point2> pts;
+    for (const Point2& p : readAirfoilPoints(table))
+        pts.push_back({15 + 200 * p.x, 7 + 200 * p.y});
+    return pts;
+}
+
+// The largest distance of any point of `pts` from the nearest of `on`'s points.
+double offPoints(const std::vector<Point2>& pts, const std::vector<Point2>& on) {
+    double worst = 0;
+    for (const Point2& p : pts) {
+        double best = INFINITY;
+        for (const Point2& q : on)
+            best = std::min(best, std::hypot(p.x - q.x, p.y - q.y));
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+// What producers write around one airfoil: headers in metres and inches over numbers meant as
+// millimetres, a sketcher's zero-length and 1e-15 lines, a POINT and a circle of no radius. Each
+// comes out as the one airfoil it shows, in the unit applied, and the report says which.
+TEST_F(ProfileImportTest, producer_drawings_of_one_airfoil_read_as_that_airfoil) {
+    const test::ScriptRun made =
+        test::runPythonScript(KORVEX_DXF_PRODUCER, {dir_.string()}, path("producer.log"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::vector<Point2> foil = producerAirfoil(path("naca2412_table.dat"));
+    struct Case {
+        const char* file;
+        DrawingUnit units;
+        double scale;       // of the numbers, as applied
+        const char* report; // what the G line says after the file's name
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"airfoil_header_metres.dxf", DrawingUnit::Header, 1000,
+         " (DXF, metres by $INSUNITS, ×1000): 1 entity, 1 path, 61 points, 200000 × 24304.7 mm",
+         "G: 200000 mm wide: is the unit right? --units mm"},
+        {"airfoil_header_metres.dxf", DrawingUnit::Millimetres, 1,
+         " (DXF, millimetres as chosen): 1 entity, 1 path, 61 points, 200 × 24.3 mm", ""},
+        {"airfoil_header_inches.dxf", DrawingUnit::Header, 25.4,
+         " (DXF, inches by $INSUNITS, ×25.4): 1 entity, 1 path, 61 points, 5080 × 617.3 mm",
+         "G: 5080 mm wide: is the unit right? --units mm"},
+        {"airfoil_header_inches.dxf", DrawingUnit::Centimetres, 10,
+         " (DXF, centimetres as chosen, ×10): 1 entity, 1 path, 61 points, 2000 × 243 mm", ""},
+        {"airfoil_sketch_lines.dxf", DrawingUnit::Header, 1,
+         " (DXF, millimetres by $INSUNITS): 63 entities, 1 path, 61 points, 200 × 24.3 mm; 3 "
+         "degenerate pieces dropped",
+         ""},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.units)));
+        ProfileImportOptions o;
+        o.units = c.units;
+        const ProfileImport r = importProfiles(path(c.file), "", o);
+        const std::string report = profileImportReport(r);
+        const std::string first = report.substr(0, report.find('\n'));
+        EXPECT_EQ(first, "G: " + path(c.file) + c.report);
+        if (*c.warning)
+            EXPECT_NE(report.find(std::string("\n") + c.warning + "\n"), std::string::npos)
+                << report;
+        else
+            EXPECT_EQ(report.find("is the unit right?"), std::string::npos) << report;
+        std::vector<Point2> expected;
+        for (const Point2& p : foil)
+            expected.push_back({p.x * c.scale, p.y * c.scale});
+        // Every drawn vertex is a step and nothing else is: the airfoil exactly.
+        EXPECT_LT(offPoints(expected, r.paired.g), 1e-9 * c.scale);
+        EXPECT_LT(offPoints(r.paired.g, expected), 1e-9 * c.scale);
+        EXPECT_EQ(r.paired.pieces, 2u) << "trailing edge to leading edge and back";
+        EXPECT_TRUE(r.g.airfoil);
+    }
+}
+
+// A drawing and a table of the same points have the same key points: the trailing edge, and the
+// leading edge farthest from it. So they pair, step for step as two copies of the table do.
+TEST_F(ProfileImportTest, a_drawn_airfoil_pairs_with_its_table) {
+    const test::ScriptRun made =
+        test::runPythonScript(KORVEX_DXF_PRODUCER, {dir_.string()}, path("producer.log"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    ProfileImportOptions o;
+    o.chordG = 250;
+    o.chordD = 180;
+    const ProfileImport drawn =
+        importProfiles(path("naca2412_drawn.dxf"), path("naca2412_table.dat"), o);
+    const ProfileImport tables =
+        importProfiles(path("naca2412_table.dat"), path("naca2412_table.dat"), o);
+    ASSERT_EQ(drawn.paired.g.size(), tables.paired.g.size());
+    EXPECT_EQ(drawn.paired.keys, tables.paired.keys);
+    for (std::size_t i = 0; i < drawn.paired.g.size(); ++i) {
+        EXPECT_NEAR(drawn.paired.g[i].x, tables.paired.g[i].x, 1e-9) << i;
+        EXPECT_NEAR(drawn.paired.g[i].y, tables.paired.g[i].y, 1e-9) << i;
+        EXPECT_EQ(drawn.paired.d[i], tables.paired.d[i]) << i;
+    }
+}
+
+// A stroke drawn along the outline is part of it, and pieces with no extent are no outlines:
+// only real, separate outlines make a drawing ambiguous.
+TEST_F(ProfileImportTest, strokes_on_the_outline_and_points_are_not_outlines) {
+    const std::string pieces = "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n"     // on an edge
+                               "0\nLINE\n8\n0\n10\n20\n20\n60\n11\n20\n21\n60\n"; // a point
+    const std::string g = file("strokes.dxf", drawing(square(0, 0, 10) + pieces));
+    const ProfileImport r = importProfiles(g, "", {});
+    EXPECT_EQ(r.g.paths, 1u);
+    EXPECT_EQ(r.g.degenerate, 2u);
+    EXPECT_EQ(r.paired.g.size(), 5u);
+    const std::string two =
+        file("two.dxf", drawing(square(0, 0, 10) + square(100, 0, 20) + pieces));
+    EXPECT_EQ(errorOf([&] { importProfiles(two, "", {}); }),
+              two + ": The drawing holds 2 separate outlines: 1) (0, 0) to (10, 10); 2) (100, "
+                    "0) to (120, 20); choose one with --layer NAME or a point near it");
 }
 
 // A square's corners arrive exactly, however its sides are resampled.
