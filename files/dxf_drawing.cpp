@@ -706,6 +706,24 @@ Drawing readDxfDrawing(const std::string& path, DrawingUnit unit) {
     return readDxfDrawing(lines, unit);
 }
 
+std::string_view drawingUnitName(DrawingUnit unit) {
+    switch (unit) {
+    case DrawingUnit::Millimetres:
+        return "mm";
+    case DrawingUnit::Centimetres:
+        return "cm";
+    case DrawingUnit::Metres:
+        return "m";
+    case DrawingUnit::Inches:
+        return "in";
+    case DrawingUnit::Feet:
+        return "ft";
+    case DrawingUnit::Header:
+        break;
+    }
+    return "";
+}
+
 std::optional<DrawingUnit> drawingUnitOf(std::string_view text) {
     constexpr std::pair<std::string_view, DrawingUnit> kNames[] = {
         {"mm", DrawingUnit::Millimetres}, {"cm", DrawingUnit::Centimetres},

@@ -22,6 +22,8 @@ enum class DrawingUnit { Header, Millimetres, Centimetres, Metres, Inches, Feet 
 // numbers as they stand, taken as millimetres). None for any other text.
 std::optional<DrawingUnit> drawingUnitOf(std::string_view text);
 inline constexpr const char* kDrawingUnitChoices = "mm, cm, m, in, ft or drawing";
+// The text of a choice ("mm"); empty for the header's.
+std::string_view drawingUnitName(DrawingUnit unit);
 
 struct DrawingEntity {
     Curve curve;       // in millimetres: the drawing's unit already applied

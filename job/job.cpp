@@ -84,6 +84,11 @@ void checkJob(const Job& job) {
     positive("panel.span", job.span);
     betweenTowers("panel.root_face", "The root face", job.rootFace, job.gTower);
     betweenTowers("panel.span", "The tip face", tipFace(job), job.gTower);
+    // A span lost in the root face's rounding leaves no panel to project across.
+    if (tipFace(job) == job.rootFace)
+        throw JobValueError("panel.span", "The tip face coincides with the root face at " +
+                                              numberText(job.rootFace) + ": \"panel.span\" of " +
+                                              numberText(job.span) + " is too small");
 
     const JobBlock& b = job.block;
     betweenTowers("block.d_face", "The block's D face", b.dFace, job.gTower);

@@ -1,6 +1,7 @@
 // A job: one wing panel cut from a block, described completely enough to make its toolpath.
 #pragma once
 
+#include "files/dxf_drawing.h"
 #include "geometry/path.h"
 #include "geometry/placement.h"
 #include "model/error.h"
@@ -28,6 +29,7 @@ struct JobProfile {
     std::string file;           // an airfoil table or a DXF drawing
     std::string layer;          // DXF: only this layer ("" all)
     std::optional<Point2> near; // DXF with several outlines: the one nearest this point
+    DrawingUnit units = DrawingUnit::Header; // DXF: the unit of its numbers
 
     bool operator==(const JobProfile&) const = default;
 };

@@ -37,6 +37,13 @@ JobProfile profileOf(const TomlTable& side, const std::string& folder, double& c
         p.layer = side.text("layer");
     if (side.has("near"))
         p.near = pointOf(side, "near");
+    if (side.has("units"))
+        p.units = side.choice<DrawingUnit>("units", {{"mm", DrawingUnit::Millimetres},
+                                                     {"cm", DrawingUnit::Centimetres},
+                                                     {"m", DrawingUnit::Metres},
+                                                     {"in", DrawingUnit::Inches},
+                                                     {"ft", DrawingUnit::Feet},
+                                                     {"drawing", DrawingUnit::Millimetres}});
     return p;
 }
 
@@ -51,7 +58,7 @@ Job jobFrom(const toml::table& root, std::string_view source, const std::string&
                       ? machine
                       : fromFolder(folder, machine);
 
-    const std::vector<std::string_view> sideKeys{"file", "chord", "layer", "near"};
+    const std::vector<std::string_view> sideKeys{"file", "chord", "layer", "near", "units"};
     job.root = profileOf(TomlTable(top.table("root"), "root.", source, sideKeys), folder,
                          job.shape.rootChord);
     job.tip = profileOf(TomlTable(top.table("tip"), "tip.", source, sideKeys), folder,
@@ -166,6 +173,9 @@ std::string sideToml(const char* name, const JobProfile& p, double chord,
         t += "layer = " + tomlString(p.layer) + "    # DXF: only this layer\n";
     if (p.near)
         t += "near = " + pointToml(*p.near) + "    # DXF: the outline nearest this point\n";
+    if (p.units != DrawingUnit::Header)
+        t += "units = " + tomlString(std::string(drawingUnitName(p.units))) +
+             "    # DXF: the unit of its numbers, over its header's\n";
     return t;
 }
 

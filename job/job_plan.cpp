@@ -101,6 +101,7 @@ JobFace placedFace(const JobProfile& source, const Job& job, bool isRoot) {
     options.tolerance = job.tolerance;
     options.cornerDegrees = job.cornerDegrees;
     options.layer = source.layer;
+    options.units = source.units;
     const ProfileRead read = readProfile(source.file, 0, options, source.near);
     JobFace face;
     face.report = read.report;
@@ -293,15 +294,18 @@ JobPlan planJob(const Job& job) {
     };
     const Point2 gEntry = entryAt(g, paired.g.front());
     const Point2 dEntry = entryAt(d, paired.d.front());
+    // The entry is the toolpath's step 1, the exit its last.
+    const std::size_t exitStep = paired.g.size() + 1;
     for (const JobFace* face : {&plan.root, &plan.tip}) {
         const Point2 entry = face == &g ? gEntry : dEntry;
         const auto& cut = face == &g ? paired.g : paired.d;
         const Extent e = extentOf(face->part.path);
         const double onEdge = 1e-9 * std::max({1.0, e.max.x - e.min.x, e.max.y - e.min.y});
-        for (const auto& [from, to, what] :
-             {std::tuple{entry, cut.front(), "entry"}, std::tuple{cut.back(), entry, "exit"}}) {
+        for (const auto& [from, to, what, step] :
+             {std::tuple{entry, cut.front(), "entry", std::size_t{1}},
+              std::tuple{cut.back(), entry, "exit", exitStep}}) {
             if (crossesInside(from, to, face->part.path.points, onEdge))
-                throw Error(std::string("The ") + what + " at the " +
+                throw Error(stepPrefix(step) + "the " + what + " at the " +
                             (face == &plan.root ? "root" : "tip") +
                             " face cuts through the part: " + pointText(from) + " to " +
                             pointText(to));

@@ -374,17 +374,17 @@ TEST_F(JobTest, an_entry_through_the_part_is_refused) {
          Tower::G,
          {10, 20},
          {260, 20},
-         "The entry at the root face cuts through the part: (10, 20) to (230, 20)"},
+         "Step 1: the entry at the root face cuts through the part: (10, 20) to (230, 20)"},
         {"ahead of the tip's leading edge",
          Tower::G,
          {260, 25},
          {0, 20},
-         "The entry at the tip face cuts through the part: (0, 20) to (230, 20)"},
+         "Step 1: the entry at the tip face cuts through the part: (0, 20) to (230, 20)"},
         {"inside the root, root at D",
          Tower::D,
          {130, 21},
          {230, 50},
-         "The entry at the root face cuts through the part: (130, 21) to (230, 20)"},
+         "Step 1: the entry at the root face cuts through the part: (130, 21) to (230, 20)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,6 +485,50 @@ TEST_F(JobTest, drawings_of_a_real_producer_make_a_tapered_bar) {
     }
 }
 
+// A root drawn by ezdxf with its leading edge at (15, 7), 200 long, and a tip from the table of
+// the same points: the drawing is scaled about its leading edge and moved so that it sits at the
+// panel's x, y, the tip turns about the pivot on its chord line, and the job is the one two
+// tables of those points make.
+TEST_F(JobTest, a_drawn_root_places_like_a_table) {
+    const test::ScriptRun made =
+        test::runPythonScript(KORVEX_DXF_PRODUCER, {dir_.string()}, path("producer.log"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    for (const Tower rootTower : {Tower::G, Tower::D}) {
+        SCOPED_TRACE(rootTower == Tower::G ? "root at G" : "root at D");
+        Job job = tapered(rootTower);
+        job.root.file = path("naca2412_at_15_7.dxf");
+        job.tip.file = path("naca2412_table.dat");
+        job.kerfA = 0.4;
+        const JobPlan plan = planJob(job);
+        EXPECT_TRUE(plan.root.report.airfoil);
+
+        // Without kerf the cut's first step is the trailing edge and a step lands on the
+        // leading edge; with it, each lies half a kerf out. So compare without, then with.
+        Job bare = job;
+        bare.kerfA = 0;
+        const JobPlan exact = planJob(bare);
+        const Edges root = rootEdges(job), tip = tipEdges(job);
+        expectAt(exact.toolpath[exact.cutFirst], atTowers(job, root.te, tip.te), "trailing edge");
+        const TVertex le = atTowers(job, root.le, tip.le);
+        const auto found =
+            std::find_if(exact.toolpath.begin(), exact.toolpath.end(), [&](const TVertex& v) {
+                return std::abs(v.XG - le.XG) < 1e-9 && std::abs(v.YG - le.YG) < 1e-9 &&
+                       std::abs(v.XD - le.XD) < 1e-9 && std::abs(v.YD - le.YD) < 1e-9;
+            });
+        EXPECT_NE(found, exact.toolpath.end()) << "a step on the leading edges";
+
+        Job tables = job;
+        tables.root.file = tables.tip.file;
+        const JobPlan same = planJob(tables);
+        ASSERT_EQ(same.toolpath.size(), plan.toolpath.size());
+        for (std::size_t i = 0; i < plan.toolpath.size(); ++i) {
+            SCOPED_TRACE(i);
+            expectAt(plan.toolpath[i], same.toolpath[i], "as two tables");
+            EXPECT_NEAR(plan.toolpath[i].T, same.toolpath[i].T, 1e-9);
+        }
+    }
+}
+
 // The wire starts at the entry with no time, and leaves the way it came.
 TEST_F(JobTest, entry_and_exit_are_one_point_at_the_tower_planes) {
     const struct {
@@ -574,6 +618,10 @@ TEST_F(JobTest, checks_before_cutting) {
          "The tip face at 200 lies outside the block (250 to 700)", nullptr, "panel.span"},
         {"root face outside the block", [](Job& j) { j.block.gFace = 550; },
          "The root face at 600 lies outside the block (100 to 550)", nullptr, "panel.root_face"},
+        {"span lost in the root face's rounding", [](Job& j) { j.span = 1e-300; },
+         "The tip face coincides with the root face at 600: \"panel.span\" of 1E-300 is too "
+         "small",
+         nullptr, "panel.span"},
         {"entry beyond the G tower's travel", [&](Job& j) { j.machine = shortX; },
          "Step 0: X at 230 is outside the travel -1000 to 200", nullptr, ""},
         {"lower side below the D tower's travel", [&](Job& j) { j.machine = narrowY; }, ": V at ",
