@@ -249,9 +249,9 @@ fi
 # import: two airfoil tables paired into the committed example cut file, with the report.
 (cd "$root" && "$cli" import examples/root_naca2412.dat examples/tip_naca0010.dat --chord-g 300 \
   --chord-d 180 -o "$work/airfoils.cut" >"$work/out")
-check "import report" "G: examples/root_naca2412.dat (Selig): 160 points
-D: examples/tip_naca0010.dat (Selig): 160 points
-Paired: 2309 points in 2 pieces" "$(cat "$work/out")"
+check "import report" "G: examples/root_naca2412.dat (Selig): 160 points, 300 × 36.5 mm
+D: examples/tip_naca0010.dat (Selig): 160 points, 180 × 18 mm
+Paired: 285 points in 2 pieces" "$(cat "$work/out")"
 check "example airfoil wing" "$(sha256sum < "$root/examples/wing_airfoils.cut")" \
   "$(sha256sum < "$work/airfoils.cut")"
 "$cli" import "$root/examples/root_naca2412.dat" -o "$work/one.cut" --chord-g 100 >/dev/null
@@ -262,6 +262,9 @@ printf '0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n4\n70\n1\n10\n0\n20\n0\n10\n
 check "import starts at the rightmost lowest point" "T:0 XG:10 YG:0 XD:10 YD:0" "$(head -n 1 "$work/square.cut" | tr -d '\r')"
 "$cli" import "$work/square.dxf" -o "$work/square.cut" --start -1 11 >/dev/null
 check "import starts where asked" "T:0 XG:0 YG:10 XD:0 YD:10" "$(head -n 1 "$work/square.cut" | tr -d '\r')"
+"$cli" import "$work/square.dxf" -o "$work/square.cut" --units in >"$work/out"
+check "import in the unit chosen" "G: $work/square.dxf (DXF, inches as chosen, ×25.4): 1 entity, 1 path, 5 points, 254 × 254 mm; not an airfoil (no sharp trailing edge)" "$(head -n 1 "$work/out")"
+check "import in the unit chosen: the cut" "T:0 XG:254 YG:0 XD:254 YD:0" "$(head -n 1 "$work/square.cut" | tr -d '\r')"
 printf 'keep me\n' > "$work/kept.cut"
 (cd "$work" && "$cli" import nosuch.dat -o kept.cut >/dev/null 2>"$work/err"); rc=$?
 check "import missing file" "1 korvex-cli: nosuch.dat: File not found" "$rc $(cat "$work/err")"
@@ -269,6 +272,7 @@ check "import keeps the output" "keep me" "$(cat "$work/kept.cut")"
 for usage in \
   "timing|--timing XY|--timing takes XG, XD or faster" \
   "pin values|--pin 1 2 3|--pin needs four values" \
+  "units|--units yd|--units takes mm, cm, m, in, ft or drawing" \
   "no output||import needs -o OUT.cut"; do
   IFS='|' read -r name extra message <<<"$usage"
   if [ -n "$extra" ]; then out=(-o "$work/u.cut"); else out=(); fi
