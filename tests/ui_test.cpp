@@ -1014,6 +1014,27 @@ class UiTest : public QObject {
         QVERIFY(!form->Button6->isEnabled() && !form->Button2->isEnabled());
     }
 
+    // The drawing's unit chosen in the dialog overrides its header, and the report says so.
+    void import_profiles_units_choice() {
+        QTemporaryDir dir;
+        const QString square = dir.filePath("metres.dxf");
+        // The square in metres by its header.
+        writeFile(square, "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n6\n0\nENDSEC\n0\nSECTION\n"
+                          "2\nENTITIES\n0\nLWPOLYLINE\n90\n4\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n"
+                          "10\n10\n20\n10\n10\n0\n20\n10\n0\nENDSEC\n0\nEOF\n");
+        ProfileImportDialog dialog(*dialogs, 2);
+        dialog.gFile->setText(square);
+        dialog.previewButton->click();
+        QVERIFY(dialog.imported().has_value());
+        QCOMPARE(dialog.imported()->toolpath.front().XG, 10000.0);
+        QVERIFY(dialog.message->text().contains("metres by $INSUNITS, ×1000"));
+        dialog.units->setCurrentText("mm");
+        dialog.previewButton->click();
+        QVERIFY(dialog.imported().has_value());
+        QCOMPARE(dialog.imported()->toolpath.front().XG, 10.0);
+        QVERIFY(dialog.message->text().contains("millimetres as chosen"));
+    }
+
     // The "…" buttons fill the file fields from the file dialogs; Cancel there keeps the text.
     void import_profiles_file_buttons() {
         ProfileImportDialog dialog(*dialogs, 2);

@@ -22,6 +22,11 @@ namespace korvex {
 
 namespace {
 
+// The units offered after "As its header says", in this order.
+constexpr DrawingUnit kUnitChoices[] = {DrawingUnit::Millimetres, DrawingUnit::Centimetres,
+                                        DrawingUnit::Metres, DrawingUnit::Inches,
+                                        DrawingUnit::Feet};
+
 constexpr int kMargin = 8; // pixels kept free around the fitted profiles
 
 double numberOf(const QLineEdit* edit) {
@@ -113,6 +118,12 @@ ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QW
     chordG = new QLineEdit(QStringLiteral("0"), this);
     chordD = new QLineEdit(QStringLiteral("0"), this);
     tolerance = new QLineEdit(QStringLiteral("0.01"), this);
+    minStep = new QLineEdit(QString::fromStdString(numberText(kDefaultMinStep)), this);
+    units = new QComboBox(this);
+    units->addItem(QStringLiteral("As its header says"));
+    for (const DrawingUnit u : kUnitChoices)
+        units->addItem(QString::fromUtf8(drawingUnitName(u).data(),
+                                         static_cast<qsizetype>(drawingUnitName(u).size())));
     cornerAngle = new QLineEdit(QStringLiteral("30"), this);
     timing = new QComboBox(this);
     timing->addItems({QStringLiteral("XG"), QStringLiteral("XD"), QStringLiteral("faster")});
@@ -120,6 +131,8 @@ ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QW
     form->addRow(QStringLiteral("G chord (0: as in the file)"), chordG);
     form->addRow(QStringLiteral("D chord (0: as G)"), chordD);
     form->addRow(QStringLiteral("Tolerance"), tolerance);
+    form->addRow(QStringLiteral("Minimum step"), minStep);
+    form->addRow(QStringLiteral("Drawing units"), units);
     form->addRow(QStringLiteral("Corner angle"), cornerAngle);
     form->addRow(QStringLiteral("Timing reference"), timing);
     form->addRow(QStringLiteral("Speed"), speed);
@@ -169,6 +182,10 @@ ProfileImportOptions ProfileImportDialog::options() const {
     o.chordG = numberOf(chordG);
     o.chordD = numberOf(chordD);
     o.tolerance = numberOf(tolerance);
+    o.minStep = numberOf(minStep);
+    const int unit = units->currentIndex();
+    if (unit > 0 && unit <= static_cast<int>(std::size(kUnitChoices)))
+        o.units = kUnitChoices[unit - 1];
     o.cornerDegrees = numberOf(cornerAngle);
     o.speed = numberOf(speed);
     const StepTiming timings[] = {StepTiming::G, StepTiming::D, StepTiming::Faster};

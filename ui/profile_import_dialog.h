@@ -48,6 +48,8 @@ class ProfileImportDialog : public QDialog {
     QLineEdit* chordG; // 0: as in the file
     QLineEdit* chordD; // 0: as G
     QLineEdit* tolerance;
+    QLineEdit* minStep;
+    QComboBox* units; // a drawing's unit: its header's, then mm, cm, m, in, ft
     QLineEdit* cornerAngle;
     QComboBox* timing; // "XG", "XD", "faster"
     QLineEdit* speed;
