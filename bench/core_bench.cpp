@@ -442,7 +442,7 @@ int main(int argc, char** argv) {
     const auto peak = reporter.counters.find("BM_DxfImport/1000000:peak_over_toolpath_MiB");
     if (peak != reporter.counters.end())
         std::printf("  DXF import peak memory above the toolpath itself: %.1f MiB\n", peak->second);
-    std::printf("  pairing 100,000-point profiles: %.1f ms  [< 100 ms]   10x points take %5.2fx "
+    std::printf("  pairing 100,000-point profiles: %.1f ms  [< 5 ms]   10x points take %5.2fx "
                 "time  [<= 11x]\n",
                 t("BM_PairProfiles", kSmall),
                 t("BM_PairProfiles", kLarge) / t("BM_PairProfiles", kSmall));

@@ -360,8 +360,15 @@ JobPlan planJob(const Job& job) {
 
 std::string jobSummaryText(const Job& job, const JobPlan& plan) {
     const auto face = [](const char* name, const JobProfile& p, const JobFace& f, double chord) {
-        return std::string(name) + ": " + p.file + " (" + f.report.format + "), chord " +
-               numberText(chord) + " at position " + numberText(f.position);
+        std::string text = std::string(name) + ": " + p.file + " (" + profileSourceText(f.report) +
+                           "), chord " + numberText(chord) + " at position " +
+                           numberText(f.position);
+        if (!f.report.airfoil)
+            text += "; not an airfoil (no sharp trailing edge): its leftmost point at x, its y "
+                    "as drawn";
+        if (!f.report.unitWarning.empty())
+            text += "\n" + std::string(name) + ": " + f.report.unitWarning;
+        return text;
     };
     const auto speeds = [](const SpeedRange& r) {
         return fixedText(r.slowest, 2) + " to " + fixedText(r.fastest, 2);

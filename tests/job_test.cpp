@@ -461,6 +461,15 @@ TEST_F(JobTest, drawings_of_a_real_producer_make_a_tapered_bar) {
     const JobPlan plan = planJob(job);
     EXPECT_EQ(plan.root.report.format, "DXF");
     EXPECT_EQ(plan.tip.report.format, "DXF");
+    // A rounded bar is no airfoil: the summary says how it was placed, and in which unit.
+    const std::string summary = jobSummaryText(job, plan);
+    EXPECT_NE(summary.find("Root: " + job.root.file +
+                           " (DXF, millimetres by $INSUNITS), chord 200 at position 600; not an "
+                           "airfoil (no sharp trailing edge): its leftmost point at x, its y as "
+                           "drawn\nTip: " +
+                           job.tip.file + " (DXF, inches by $INSUNITS, ×25.4), chord 150"),
+              std::string::npos)
+        << summary;
 
     const struct {
         const char* name;
