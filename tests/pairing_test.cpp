@@ -172,7 +172,7 @@ TEST(PairProfiles, rectangles_pair_corner_to_corner) {
 }
 
 // An outline paired with itself is itself, step for step, however many points it has: nothing
-// is resampled and nothing refused.
+// is added and nothing refused.
 TEST(PairProfiles, an_outline_pairs_with_itself_vertex_for_vertex) {
     std::vector<Point2> polygon;
     for (int i = 0; i < 400; ++i)

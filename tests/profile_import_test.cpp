@@ -282,7 +282,7 @@ TEST_F(ProfileImportTest, strokes_on_the_outline_and_points_are_not_outlines) {
                     "0) to (120, 20); choose one with --layer NAME or a point near it");
 }
 
-// A square's corners arrive exactly, however its sides are resampled.
+// A square's corners arrive exactly, at their own steps.
 TEST_F(ProfileImportTest, corners_are_kept) {
     const std::string g = file("g.dxf", drawing(square(0, 0, 10)));
     const std::string d = file("d.dxf", drawing(square(0, 0, 30)));
