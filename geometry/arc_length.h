@@ -20,11 +20,12 @@ class ArcWalker {
   public:
     ArcWalker(const std::vector<Point2>& pts, const std::vector<double>& arc, std::size_t first,
               std::size_t last)
-        : pts_(pts), arc_(arc), first_(first), last_(last), seg_(first) {}
+        : pts_(pts), arc_(arc), first_(first), last_(last), seg_(first),
+          perLength_(1 / (arc[last] - arc[first])) {}
 
     double length() const { return arc_[last_] - arc_[first_]; }
     // The fraction of the stretch's length at which point i lies.
-    double fractionOf(std::size_t i) const { return (arc_[i] - arc_[first_]) / length(); }
+    double fractionOf(std::size_t i) const { return (arc_[i] - arc_[first_]) * perLength_; }
     // The point at fraction f; f must not be below that of the previous call.
     Point2 at(double f);
 
@@ -34,6 +35,7 @@ class ArcWalker {
     std::size_t first_;
     std::size_t last_;
     std::size_t seg_;
+    double perLength_;
 };
 
 } // namespace korvex

@@ -99,6 +99,17 @@ void insertPins(std::vector<Point2>& pts, const std::vector<Point2>& pins,
     pts = std::move(out);
 }
 
+// turnCosine(a, b, c) < cosine, without its square root and division: this runs for every
+// point of a profile.
+bool sharperThan(Point2 a, Point2 b, Point2 c, double cosine) {
+    const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+    const double dot = ux * vx + uy * vy;
+    const double lengths2 = (ux * ux + uy * uy) * (vx * vx + vy * vy);
+    if (cosine >= 0)
+        return dot < 0 || dot * dot < cosine * cosine * lengths2;
+    return dot < 0 && dot * dot > cosine * cosine * lengths2;
+}
+
 Side sideOf(const Profile& profile, const std::vector<Point2>& pins, double cornerCosine) {
     Side side;
     side.closed = profile.path.closed;
@@ -113,7 +124,7 @@ Side sideOf(const Profile& profile, const std::vector<Point2>& pins, double corn
     keys.push_back(0);
     keys.push_back(n - 1);
     for (std::size_t i = 1; i + 1 < n; ++i)
-        if (turnCosine(p[i - 1], p[i], p[i + 1]) < cornerCosine)
+        if (sharperThan(p[i - 1], p[i], p[i + 1], cornerCosine))
             keys.push_back(i);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
