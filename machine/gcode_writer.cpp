@@ -247,9 +247,9 @@ class AccelerationChecker {
             return s.time;
         if (strict_)
             throw Error(stepPrefix(step) + "the " + std::string(1, p_.axes[axis]) + " axis needs " +
-                        accelerationText(need, p_.units) +
+                        accelerationText(need) + " " + accelerationUnit(p_.units) +
                         " to keep the step's time, more than its " +
-                        accelerationText(p_.acceleration[axis], p_.units));
+                        numberText(p_.acceleration[axis]) + " " + accelerationUnit(p_.units));
         ++out_.tooShort;
         return slowest;
     }
@@ -439,6 +439,13 @@ std::string countText(std::size_t n) {
     return integerText(static_cast<std::int64_t>(n));
 }
 
+std::string tooShortText(const AccelerationCheck& a) {
+    return "Too short for the acceleration: " + countText(a.tooShort) + " (most: step " +
+           countText(a.worstStep) + ", " + std::string(1, a.worstAxis) + " needs " +
+           accelerationText(a.worstNeed) + " " + accelerationUnit(a.units) + ", has " +
+           numberText(a.worstLimit) + ")";
+}
+
 template <class Sink>
 void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile& p,
                   const GcodeOptions& options, const Planner& planner, const Prepared& prep) {
@@ -523,19 +530,36 @@ std::string gcodeSummaryText(const GcodeSummary& s) {
         t += "  Too slow for inverse time, fed per minute: " + countText(s.feedPerMinute);
     const AccelerationCheck& a = s.acceleration;
     if (a.tooShort > 0)
-        t += "  Too short for the acceleration: " + countText(a.tooShort) + " (most: step " +
-             countText(a.worstStep) + ", " + std::string(1, a.worstAxis) + " needs " +
-             accelerationText(a.worstNeed, a.units) + ", has " + numberText(a.worstLimit) +
-             ")  Acceleration needed: " +
-             accelerationText(*std::max_element(a.needed.begin(), a.needed.end()), a.units) +
+        t += "  " + tooShortText(a) + "  Acceleration needed: " +
+             accelerationText(*std::max_element(a.needed.begin(), a.needed.end())) + " " +
+             accelerationUnit(a.units) +
              "  Controller time: " + numberText(std::round(a.controllerTime * 10) / 10) + " s";
     return t;
 }
 
-std::string accelerationText(double value, Units units) {
+std::string accelerationLines(const GcodeSummary& summary, const MachineProfile& profile) {
+    const AccelerationCheck& a = summary.acceleration;
+    std::string needed, has;
+    for (std::size_t k = 0; k < 4; ++k) {
+        needed += (k == 0 ? "" : ", ") + std::string(1, profile.axes[k]) + " " +
+                  accelerationText(a.needed[k]);
+        has += (k == 0 ? "" : ", ") + numberText(profile.acceleration[k]);
+    }
+    std::string t = "Acceleration needed: " + needed + " " + accelerationUnit(a.units) +
+                    " (the machine's: " + has + ")";
+    if (a.tooShort > 0)
+        t += "\n" + tooShortText(a) + "; the controller takes " + fixedText(a.controllerTime, 1) +
+             " s, not " + fixedText(summary.totalTime, 1) + " s";
+    return t;
+}
+
+std::string accelerationText(double value) {
     // Enough digits to tell a need from the limit it passes, in millimetres or inches.
-    const int decimals = value < 10 ? 3 : value < 100 ? 2 : 1;
-    return fixedText(value, decimals) + (units == Units::Inches ? " in/s²" : " mm/s²");
+    return fixedText(value, value < 10 ? 3 : value < 100 ? 2 : 1);
+}
+
+std::string accelerationUnit(Units units) {
+    return units == Units::Inches ? "in/s²" : "mm/s²";
 }
 
 GcodeProgram gcodeProgram(const TVertexArray& toolpath, const MachineProfile& profile,

@@ -60,8 +60,13 @@ std::string stepPrefix(std::size_t step);
 // its time at the machine's acceleration adds nothing about it.
 std::string gcodeSummaryText(const GcodeSummary& summary);
 
-// "312.5 mm/s²": an acceleration as the summaries and messages give it.
-std::string accelerationText(double value, Units units);
+// What each axis needs against what it has, then, when some steps are too short, how many, the
+// worst and the time the controller takes: the lines a job's summary ends with.
+std::string accelerationLines(const GcodeSummary& summary, const MachineProfile& profile);
+
+// An acceleration's number as the summaries and messages give it ("312.5"), and its unit.
+std::string accelerationText(double value);
+std::string accelerationUnit(Units units);
 
 struct GcodeProgram {
     std::string text;

@@ -629,6 +629,28 @@ TEST(GcodeAcceleration, summary_adds_the_steps_too_short) {
               "Controller time: 243.3 s");
 }
 
+TEST(GcodeAcceleration, job_summary_lines) {
+    MachineProfile p = linuxcncLike();
+    p.acceleration = {50, 50, 40, 40.5};
+    GcodeSummary s;
+    s.totalTime = 207.47;
+    s.acceleration.needed = {12.5, 3, 9.25, 0};
+    s.acceleration.controllerTime = 207.47;
+    EXPECT_EQ(accelerationLines(s, p),
+              "Acceleration needed: X 12.5, Y 3, U 9.25, V 0 mm/s² (the machine's: 50, 50, 40, "
+              "40.5)");
+    s.acceleration.tooShort = 3;
+    s.acceleration.worstStep = 17;
+    s.acceleration.worstAxis = 'U';
+    s.acceleration.worstNeed = s.acceleration.needed[2] = 120.25;
+    s.acceleration.worstLimit = 40;
+    s.acceleration.controllerTime = 210.04;
+    EXPECT_EQ(accelerationLines(s, p),
+              "Acceleration needed: X 12.5, Y 3, U 120.2, V 0 mm/s² (the machine's: 50, 50, 40, "
+              "40.5)\nToo short for the acceleration: 3 (most: step 17, U needs 120.2 mm/s², has "
+              "40); the controller takes 210 s, not 207.5 s");
+}
+
 // ---------------------------------------------------------------- errors
 
 TEST(GcodeErrors, each_refusal_names_its_step) {
