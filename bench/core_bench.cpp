@@ -286,12 +286,14 @@ void BM_WriteBaseline(benchmark::State& state) {
 }
 
 // LinuxCNC-like: inverse time with its rate floor, so every kind of step line is in play (the
-// random toolpath's jumps are mostly slowed to the top speed).
+// random toolpath's jumps are mostly slowed to the top speed), and every step with U or V travel
+// held to the acceleration.
 MachineProfile benchProfile() {
     MachineProfile p;
     p.axes = {'X', 'Y', 'U', 'V'};
     p.decimals = 4;
     p.inverseTimeFloor = 0.1;
+    p.blending = Blending::XyzOnly;
     p.heatOn = "M3 S{power}";
     p.heatOff = "M5";
     p.travel = {{{-1000, 1000}, {-1000, 1000}, {-1000, 1000}, {-1000, 1000}}};

@@ -60,7 +60,7 @@ constexpr const char* kUsage =
     "                    [--pin XG YG XD YD]... [--speed S] [--timing XG|XD|faster]\n"
     "                    [--layer NAME] [--units mm|cm|m|in|ft|drawing]\n"
     "                    [--near-g X Y] [--near-d X Y] [--start X Y]\n"
-    "  korvex-cli job JOB.toml -o OUT.cut|OUT.ngc\n"
+    "  korvex-cli job JOB.toml -o OUT.cut|OUT.ngc [--strict]\n"
     "  korvex-cli --help | --version\n"
     "\n"
     "convert  builds a toolpath from the G profile (and the D profile), optionally projects it\n"
@@ -78,7 +78,8 @@ constexpr const char* kUsage =
     "         did to the timing.\n"
     "           --machine       a built-in machine (default linuxcnc) or a profile file\n"
     "           --strict        refuse a step faster than a tower may move instead of\n"
-    "                           slowing it down\n"
+    "                           slowing it down, and a step too short for the machine's\n"
+    "                           acceleration instead of counting it\n"
     "machines lists the built-in machines; --show NAME prints one's profile, to copy and\n"
     "         edit into a profile file of your own.\n"
     "import   reads two profiles (DXF text of any release, or airfoil .dat in Selig or\n"
@@ -102,7 +103,9 @@ constexpr const char* kUsage =
     "job      places a wing panel as its job file describes (profiles, chords, sweep, washout,\n"
     "         block, speed, kerf, entry, machine), checks it against the block and the machine,\n"
     "         prints the placement and saves a cut file (.cut) or G-code for the job's machine\n"
-    "         (.ngc, .nc, .gcode, .tap).\n";
+    "         (.ngc, .nc, .gcode, .tap). A step faster than a tower may move is refused.\n"
+    "           --strict        refuse a step too short for the machine's acceleration too,\n"
+    "                           instead of counting it\n";
 
 void printLine(std::FILE* to, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), to);
@@ -339,7 +342,8 @@ int runGcode(std::span<const std::string_view> argv) {
     const korvex::MachineProfile profile = machineFor(args.machine);
     korvex::TVertexArray toolpath;
     onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
-    const korvex::GcodeOptions options{.source = args.cutPath, .strict = args.strict};
+    const korvex::GcodeOptions options{
+        .source = args.cutPath, .strict = args.strict, .strictAcceleration = args.strict};
     // A step the machine cannot cut is the cut file's matter; a file that cannot be written is
     // the output's.
     onFile(args.cutPath, [&] { korvex::checkGcode(toolpath, profile, options); });
@@ -497,8 +501,10 @@ bool endsWith(std::string_view text, std::string_view end) {
 
 int runJob(std::span<const std::string_view> argv) {
     std::string outPath;
+    bool strict = false;
     CommandOptions options;
     const CLI::Option* out = options.value("-o", outPath);
+    options.flag("--strict", strict);
     options.parse(argv);
     options.rejectUnknown();
     if (options.files().size() != 1)
@@ -515,13 +521,19 @@ int runJob(std::span<const std::string_view> argv) {
     const std::string& jobPath = options.files()[0];
     const korvex::Job job = korvex::readJob(jobPath);
     const korvex::JobPlan plan = korvex::planJob(job);
+    // The job's matter, as the plan's own checks, whatever the output: refused before anything
+    // is printed or written.
+    if (strict)
+        korvex::checkGcode(plan.toolpath, plan.machine,
+                           {.source = jobPath, .strict = true, .strictAcceleration = true});
     printLine(stdout, korvex::jobSummaryText(job, plan));
     std::fflush(stdout);
     if (cut) {
         onFile(outPath, [&] { korvex::writeCutFile(outPath, plan.toolpath); });
         return 0;
     }
-    const korvex::GcodeOptions gcodeOptions{.source = jobPath, .strict = true};
+    const korvex::GcodeOptions gcodeOptions{
+        .source = jobPath, .strict = true, .strictAcceleration = strict};
     korvex::GcodeSummary summary;
     onFile(outPath, [&] {
         summary = korvex::writeGcode(outPath, plan.toolpath, plan.machine, gcodeOptions);

@@ -334,7 +334,7 @@ JobPlan planJob(const Job& job) {
     projectToTowerPlanes(plan.toolpath, d.position, g.position, job.gTower);
     GcodeOptions check;
     check.strict = true;
-    checkGcode(plan.toolpath, plan.machine, check);
+    plan.machineCheck = checkGcode(plan.toolpath, plan.machine, check);
 
     // Plain pairs: clang 14 cannot capture structured bindings.
     const std::pair<Point2, Point2> gChord = chordEnds(g.part);
@@ -385,8 +385,8 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan) {
     t += "\nSteps: " + integerText(static_cast<std::int64_t>(plan.toolpath.size())) +
          "  Total time: " + fixedText(plan.totalTime, 1) + " s\n";
     t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +
-         " units/s";
-    return t;
+         " units/s\n";
+    return t + accelerationLines(plan.machineCheck, plan.machine);
 }
 
 } // namespace korvex

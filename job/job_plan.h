@@ -4,6 +4,7 @@
 
 #include "geometry/pairing.h"
 #include "job/job.h"
+#include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
 #include "model/vertex.h"
 #include "profiles/profile_import.h"
@@ -42,6 +43,7 @@ struct JobPlan {
     SpeedRange speedG;    // the wire ends' speeds at the towers over the steps that move
     SpeedRange speedD;
     MachineProfile machine;
+    GcodeSummary machineCheck; // the toolpath against the machine, its acceleration included
 };
 
 // Reads the profiles and the machine and plans the cut. Throws Error for a job that cannot be
@@ -51,7 +53,8 @@ struct JobPlan {
 JobPlan planJob(const Job& job);
 
 // The lines korvex-cli prints and the dialog shows: the chords at the towers, the kerfs, the
-// steps, the total time and the towers' slowest and fastest speeds.
+// steps, the total time, the towers' slowest and fastest speeds, the acceleration each axis
+// needs and, when some steps are too short for the machine's, how many and how long it takes.
 std::string jobSummaryText(const Job& job, const JobPlan& plan);
 
 } // namespace korvex

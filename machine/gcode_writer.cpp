@@ -29,6 +29,7 @@ enum class Kind {
 struct StepPlan {
     Kind kind = Kind::LeftOut;
     double time = 0; // seconds, after retiming and slowing
+    Point travel{};  // each axis's, as written: machine units, never negative
     double feed = 0;
     int feedDecimals = 0;
     bool retimed = false;
@@ -108,6 +109,8 @@ class Planner {
         }
         StepPlan s;
         s.time = t;
+        for (std::size_t k = 0; k < 4; ++k)
+            s.travel[k] = std::abs(d[k]);
         if (!moving) {
             s.kind = t == 0 ? Kind::LeftOut : Kind::Dwell;
             return s;
@@ -178,6 +181,87 @@ class Planner {
     std::array<bool, 4> xyz_{}, uvw_{};
 };
 
+// Holds each step that starts from rest or stops at its end to the profile's acceleration, and
+// times the program as the controller will run it. Fed every step of the first pass in order.
+class AccelerationChecker {
+  public:
+    AccelerationChecker(const MachineProfile& profile, bool strict, AccelerationCheck& out)
+        : p_(profile), strict_(strict), out_(out) {
+        for (std::size_t k = 0; k < 4; ++k)
+            xyz_[k] = p_.axes[k] == 'X' || p_.axes[k] == 'Y' || p_.axes[k] == 'Z';
+        out_.units = p_.units;
+    }
+
+    // No line is written for it, but it is a point given twice, where the toolpath's author may
+    // well mean the wire to stop: what follows is held to a start from rest, the safe side.
+    void leftOut() { fromRest_ = true; }
+
+    // G4 waits for the moves before it to end, in every dialect.
+    void dwell(double time) {
+        out_.controllerTime = fadd(out_.controllerTime, time);
+        fromRest_ = true;
+    }
+
+    void move(const StepPlan& s, std::size_t step) {
+        const bool stops = stopsAtEnd(s.travel);
+        const double time = fromRest_ || stops ? checked(s, step) : s.time;
+        out_.controllerTime = fadd(out_.controllerTime, time);
+        fromRest_ = stops;
+    }
+
+  private:
+    bool stopsAtEnd(const Point& travel) const {
+        if (p_.blending != Blending::XyzOnly)
+            return false;
+        for (std::size_t k = 0; k < 4; ++k)
+            if (travel[k] != 0 && !xyz_[k])
+                return true;
+        return false;
+    }
+
+    // The time the controller takes over the step.
+    double checked(const StepPlan& s, std::size_t step) {
+        ++out_.checked;
+        double most = 0; // the largest share of an axis's acceleration the step needs
+        std::size_t axis = 0;
+        double slowest = s.time;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double need = 2 * s.travel[k] / (s.time * s.time);
+            out_.needed[k] = std::max(out_.needed[k], need);
+            if (need / p_.acceleration[k] > most) {
+                most = need / p_.acceleration[k];
+                axis = k;
+            }
+            slowest = std::max(slowest, std::sqrt(2 * s.travel[k] / p_.acceleration[k]));
+        }
+        const double need = most * p_.acceleration[axis];
+        if (most > worstShare_) {
+            worstShare_ = most;
+            out_.worstStep = step;
+            out_.worstAxis = p_.axes[axis];
+            out_.worstNeed = need;
+            out_.worstLimit = p_.acceleration[axis];
+        }
+        // As the top speeds: what rounding leaves of a step exactly at the limit passes.
+        if (most <= 1 + 1e-9)
+            return s.time;
+        if (strict_)
+            throw Error(stepPrefix(step) + "the " + std::string(1, p_.axes[axis]) + " axis needs " +
+                        accelerationText(need) + " " + accelerationUnit(p_.units) +
+                        " to keep the step's time, more than its " +
+                        numberText(p_.acceleration[axis]) + " " + accelerationUnit(p_.units));
+        ++out_.tooShort;
+        return slowest;
+    }
+
+    const MachineProfile& p_;
+    bool strict_;
+    AccelerationCheck& out_;
+    std::array<bool, 4> xyz_{};
+    bool fromRest_ = true; // the wire stands still before the first move
+    double worstShare_ = -1;
+};
+
 struct Prepared {
     GcodeSummary summary;
     bool parks = false;
@@ -186,12 +270,13 @@ struct Prepared {
 
 // Every step planned once, before anything is written: its errors stop the export here.
 Prepared firstPass(const TVertexArray& toolpath, const MachineProfile& profile,
-                   const Planner& planner) {
+                   const Planner& planner, bool strictAcceleration) {
     if (toolpath.empty())
         throw Error("The toolpath has no steps to write");
     Prepared prep;
     GcodeSummary& sum = prep.summary;
     sum.steps = toolpath.size();
+    AccelerationChecker acceleration(profile, strictAcceleration, sum.acceleration);
     if (!std::isfinite(toolpath[0].T) || toolpath[0].T < 0)
         throwBadTime(0, toolpath[0].T);
     Point at = planner.point(toolpath[0], 0);
@@ -201,8 +286,13 @@ Prepared firstPass(const TVertexArray& toolpath, const MachineProfile& profile,
         at = to;
         if (s.kind == Kind::LeftOut) {
             ++sum.leftOut;
+            acceleration.leftOut();
             continue;
         }
+        if (s.kind == Kind::Dwell)
+            acceleration.dwell(s.time);
+        else
+            acceleration.move(s, i);
         ++sum.moves;
         sum.totalTime = fadd(sum.totalTime, s.time);
         sum.retimed += s.retimed;
@@ -349,6 +439,13 @@ std::string countText(std::size_t n) {
     return integerText(static_cast<std::int64_t>(n));
 }
 
+std::string tooShortText(const AccelerationCheck& a) {
+    return "Too short for the acceleration: " + countText(a.tooShort) + " (most: step " +
+           countText(a.worstStep) + ", " + std::string(1, a.worstAxis) + " needs " +
+           accelerationText(a.worstNeed) + " " + accelerationUnit(a.units) + ", has " +
+           numberText(a.worstLimit) + ")";
+}
+
 template <class Sink>
 void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile& p,
                   const GcodeOptions& options, const Planner& planner, const Prepared& prep) {
@@ -431,13 +528,44 @@ std::string gcodeSummaryText(const GcodeSummary& s) {
         t += "  Left out (no time, no movement): " + countText(s.leftOut);
     if (s.feedPerMinute > 0)
         t += "  Too slow for inverse time, fed per minute: " + countText(s.feedPerMinute);
+    const AccelerationCheck& a = s.acceleration;
+    if (a.tooShort > 0)
+        t += "  " + tooShortText(a) + "  Acceleration needed: " +
+             accelerationText(*std::max_element(a.needed.begin(), a.needed.end())) + " " +
+             accelerationUnit(a.units) +
+             "  Controller time: " + numberText(std::round(a.controllerTime * 10) / 10) + " s";
     return t;
+}
+
+std::string accelerationLines(const GcodeSummary& summary, const MachineProfile& profile) {
+    const AccelerationCheck& a = summary.acceleration;
+    std::string needed, has;
+    for (std::size_t k = 0; k < 4; ++k) {
+        needed += (k == 0 ? "" : ", ") + std::string(1, profile.axes[k]) + " " +
+                  accelerationText(a.needed[k]);
+        has += (k == 0 ? "" : ", ") + numberText(profile.acceleration[k]);
+    }
+    std::string t = "Acceleration needed: " + needed + " " + accelerationUnit(a.units) +
+                    " (the machine's: " + has + ")";
+    if (a.tooShort > 0)
+        t += "\n" + tooShortText(a) + "; the controller takes " + fixedText(a.controllerTime, 1) +
+             " s, not " + fixedText(summary.totalTime, 1) + " s";
+    return t;
+}
+
+std::string accelerationText(double value) {
+    // Enough digits to tell a need from the limit it passes, in millimetres or inches.
+    return fixedText(value, value < 10 ? 3 : value < 100 ? 2 : 1);
+}
+
+std::string accelerationUnit(Units units) {
+    return units == Units::Inches ? "in/s²" : "mm/s²";
 }
 
 GcodeProgram gcodeProgram(const TVertexArray& toolpath, const MachineProfile& profile,
                           const GcodeOptions& options) {
     const Planner planner(profile, options.strict);
-    const Prepared prep = firstPass(toolpath, profile, planner);
+    const Prepared prep = firstPass(toolpath, profile, planner, options.strictAcceleration);
     StringSink out;
     writeProgram(out, toolpath, profile, options, planner, prep);
     return {out.take(), prep.summary};
@@ -445,13 +573,15 @@ GcodeProgram gcodeProgram(const TVertexArray& toolpath, const MachineProfile& pr
 
 GcodeSummary checkGcode(const TVertexArray& toolpath, const MachineProfile& profile,
                         const GcodeOptions& options) {
-    return firstPass(toolpath, profile, Planner(profile, options.strict)).summary;
+    return firstPass(toolpath, profile, Planner(profile, options.strict),
+                     options.strictAcceleration)
+        .summary;
 }
 
 GcodeSummary writeGcode(const std::string& path, const TVertexArray& toolpath,
                         const MachineProfile& profile, const GcodeOptions& options) {
     const Planner planner(profile, options.strict);
-    const Prepared prep = firstPass(toolpath, profile, planner);
+    const Prepared prep = firstPass(toolpath, profile, planner, options.strictAcceleration);
     SafeFileWriter file(path);
     writeProgram(file, toolpath, profile, options, planner, prep);
     file.commit();

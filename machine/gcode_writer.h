@@ -5,6 +5,7 @@
 #include "machine/machine_profile.h"
 #include "model/vertex.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -14,6 +15,28 @@ namespace korvex {
 struct GcodeOptions {
     std::string source;  // named in the header comment (the cut file's name)
     bool strict = false; // refuse steps faster than a tower may move, instead of slowing them
+    // Refuse a step too short for the machine's acceleration, instead of counting it.
+    bool strictAcceleration = false;
+};
+
+// Steps that start from rest or stop at their end, held to the profile's acceleration: the first
+// move and the first after a dwell or a step left out; for a controller that blends only XYZ
+// moves (LinuxCNC), every move with travel on another axis, and the move after it. Over an axis's
+// travel d in the step's time T, such a step needs 2d/T² there: starting from rest (or coming to
+// rest) the least acceleration that covers d in T is a steady one over the whole step. Each axis
+// is held to its own acceleration; where they are equal, the axis that moves most decides.
+struct AccelerationCheck {
+    std::size_t checked = 0;        // steps that start from rest or stop at their end
+    std::size_t tooShort = 0;       // of them, steps that need more than an axis has
+    std::size_t worstStep = 0;      // the step that needs the most times an axis's acceleration
+    char worstAxis = 0;             // that axis's letter
+    double worstNeed = 0;           // what the step needs there, machine units per second²
+    double worstLimit = 0;          // the axis's acceleration
+    std::array<double, 4> needed{}; // the most each axis needs over the program, in Axis order
+    // Seconds the controller takes over the program's steps: each step too short takes
+    // sqrt(2d/a) on its slowest axis instead of its time.
+    double controllerTime = 0;
+    Units units = Units::Millimetres; // of the accelerations
 };
 
 // What the export did to the toolpath's timing, for the operator.
@@ -27,13 +50,23 @@ struct GcodeSummary {
     std::size_t worstStep = 0;     // the most slowed step (index into the toolpath)
     double worstFactor = 1;        // how many times longer that step now takes
     std::size_t feedPerMinute = 0; // inverse-time steps written in G94 to escape a rate floor
+    AccelerationCheck acceleration;
 };
 
 // "Step N: ", the start of every message about one step of a toolpath.
 std::string stepPrefix(std::size_t step);
 
-// The one-line summary korvex-cli prints and the window shows.
+// The one-line summary korvex-cli prints and the window shows. A program whose every step keeps
+// its time at the machine's acceleration adds nothing about it.
 std::string gcodeSummaryText(const GcodeSummary& summary);
+
+// What each axis needs against what it has, then, when some steps are too short, how many, the
+// worst and the time the controller takes: the lines a job's summary ends with.
+std::string accelerationLines(const GcodeSummary& summary, const MachineProfile& profile);
+
+// An acceleration's number as the summaries and messages give it ("312.5"), and its unit.
+std::string accelerationText(double value);
+std::string accelerationUnit(Units units);
 
 struct GcodeProgram {
     std::string text;
@@ -41,9 +74,10 @@ struct GcodeProgram {
 };
 
 // The whole program. Throws Error naming the step for a T that is negative, not a number or
-// infinite, a position outside the travel limits (with the axis and the value), and, with
-// `strict`, a step faster than a tower may move, all found before anything is written; and for
-// a line longer than the controller takes.
+// infinite, a position outside the travel limits (with the axis and the value), with `strict` a
+// step faster than a tower may move, and with `strictAcceleration` a step too short for an
+// axis's acceleration (with the axis, what it needs and what it has), all found before anything
+// is written; and for a line longer than the controller takes.
 GcodeProgram gcodeProgram(const TVertexArray& toolpath, const MachineProfile& profile,
                           const GcodeOptions& options);
 

@@ -87,6 +87,16 @@ void readFeed(const TomlTable& top, MachineProfile& p, std::string_view source) 
     p.inverseTimeFloor = t.nonNegative("inverse_time_floor");
 }
 
+void readAcceleration(const TomlTable& top, MachineProfile& p, std::string_view source) {
+    std::vector<std::string_view> keys(kAxisKeys.begin(), kAxisKeys.end());
+    keys.push_back("blend");
+    const TomlTable t(top.table("acceleration"), "acceleration.", source, keys);
+    for (std::size_t i = 0; i < kAxisKeys.size(); ++i)
+        p.acceleration[i] = t.positive(kAxisKeys[i]);
+    p.blending =
+        t.choice<Blending>("blend", {{"all", Blending::All}, {"xyz-only", Blending::XyzOnly}});
+}
+
 void readHeat(const TomlTable& top, MachineProfile& p, std::string_view source) {
     const TomlTable t(top.table("heat"), "heat.", source,
                       {"on", "power", "off", "preheat", "dwell_unit"});
@@ -150,7 +160,7 @@ void readDisplay(const TomlTable& top, MachineProfile& p, std::string_view sourc
 MachineProfile profileFrom(const toml::table& root, std::string_view source) {
     const TomlTable top(root, "", source,
                         {"description", "units", "scale", "decimals", "max_line_length", "axes",
-                         "feed", "heat", "program", "travel", "display"});
+                         "feed", "acceleration", "heat", "program", "travel", "display"});
     MachineProfile p;
     const std::int64_t maxLineLength = top.integer("max_line_length");
     if (maxLineLength < static_cast<std::int64_t>(kMinLineLength))
@@ -171,6 +181,7 @@ MachineProfile profileFrom(const toml::table& root, std::string_view source) {
     p.decimals = static_cast<int>(decimals);
     readAxes(top, p, source);
     readFeed(top, p, source);
+    readAcceleration(top, p, source);
     readHeat(top, p, source);
     // Before [program]: the park must lie within the travel.
     p.travel = readTravel(top, source);

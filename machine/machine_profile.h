@@ -27,6 +27,13 @@ enum class FeedMode { InverseTime, PerMinute };
 //   LongerPlane Marlin: the longer of the two towers' lengths
 enum class LengthRule { XyzFirst, AllAxes, LongerPlane };
 
+// Which moves the controller blends into the next, running on without stopping:
+//   All      the grbl family and Marlin: every move, so the wire starts from rest only at the
+//            first move and after a dwell
+//   XyzOnly  LinuxCNC: only a move that travels on X, Y and Z alone; one that moves U, V or W
+//            (or A, B, C) stops at its end
+enum class Blending { All, XyzOnly };
+
 // How a dwell's P word is written.
 enum class DwellUnit { Seconds, Milliseconds };
 
@@ -56,6 +63,11 @@ struct MachineProfile {
     // LinuxCNC runs a G93 move no slower than this many machine units per minute of its XYZ
     // length whenever X or Y move; 0 for controllers without such a floor.
     double inverseTimeFloor = 0;
+
+    // Each axis's acceleration, machine units per second², in Axis order: a step that starts
+    // from rest or stops at its end cannot keep a time shorter than its travel allows at it.
+    std::array<double, 4> acceleration{50, 50, 50, 50};
+    Blending blending = Blending::All;
 
     std::string heatOn; // "{power}" stands for heatPower
     double heatPower = 0;

@@ -199,6 +199,20 @@ check "gcode strict refuses" "1 korvex-cli: fast.cut: Step 1: the G tower would 
   "$rc $(cat "$work/err")"
 check "gcode strict leaves no file" "no" "$([ -e "$work/strict.ngc" ] && echo yes || echo no)"
 
+# A step too short to reach its speed at the machine's acceleration: 2 mm in 0.2 s needs
+# 2 x 2 / 0.2^2 = 100 mm/s² where LinuxCNC, stopping after every U move, has 50. Counted, with the
+# time it takes instead (sqrt(2 x 2 / 50) = 0.28 s), or with --strict refused; grbl blends it into
+# the move before and takes it in its time.
+printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:10 YG:0 XD:10 YD:0\r\nT:0.2 XG:12 YG:0 XD:12 YD:0\r\n' > "$work/short.cut"
+out=$("$cli" gcode "$work/short.cut" -o "$work/short.ngc"); rc=$?
+check "gcode counts steps too short" "0 Moves: 2  Total time: 1.2 s  Too short for the acceleration: 1 (most: step 2, X needs 100 mm/s², has 50)  Acceleration needed: 100 mm/s²  Controller time: 1.3 s" "$rc $out"
+out=$("$cli" gcode "$work/short.cut" -o "$work/short.ngc" --machine grblhal); rc=$?
+check "gcode blended step keeps its time" "0 Moves: 2  Total time: 1.2 s" "$rc $out"
+(cd "$work" && "$cli" gcode short.cut -o strict.ngc --strict >"$work/out" 2>"$work/err"); rc=$?
+check "gcode strict refuses a step too short" "1 korvex-cli: short.cut: Step 2: the X axis needs 100 mm/s² to keep the step's time, more than its 50 mm/s²" \
+  "$rc $(cat "$work/out" "$work/err")"
+check "gcode strict too short leaves no file" "no" "$([ -e "$work/strict.ngc" ] && echo yes || echo no)"
+
 # A program the machine cannot run leaves an existing file as it was, and no temporary file.
 printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:5 XG:3000 YG:40 XD:15 YD:20\r\n' > "$work/far.cut"
 printf 'keep me\n' > "$work/keep.ngc"
@@ -288,7 +302,7 @@ mkdir -p "$jobs" "$work/elsewhere"
 cp "$root/examples/wing_panel.toml" "$root/examples/root_naca2412.dat" "$root/examples/tip_naca0010.dat" "$jobs"
 (cd "$work/elsewhere" && "$cli" job "$jobs/wing_panel.toml" -o "$work/panel.cut" >"$work/out" 2>"$work/err"); rc=$?
 check "job status" "0 " "$rc $(cat "$work/err")"
-check "job summary lines" "Root|Tip|Chords at the towers|Kerf|Steps|Tower speeds" "$(cut -d: -f1 "$work/out" | paste -sd '|')"
+check "job summary lines" "Root|Tip|Chords at the towers|Kerf|Steps|Tower speeds|Acceleration needed" "$(head -n 7 "$work/out" | cut -d: -f1 | paste -sd '|')"
 check "job root" "Root: $jobs/root_naca2412.dat (Selig), chord 250 at position 800" "$(sed -n 1p "$work/out")"
 check "job tip (root face less the span)" "Tip: $jobs/tip_naca0010.dat (Selig), chord 180 at position 200" "$(sed -n 2p "$work/out")"
 # kerf_a + kerf_b / speed = 0.4 + 1.2 / 3 at the root, whose speed the job sets.
@@ -308,8 +322,15 @@ check "job tower speeds" \
   "$(sed -n 6p "$work/out")"
 (cd "$work/elsewhere" && "$cli" job "$jobs/wing_panel.toml" -o "$work/panel.ngc" >"$work/gout" 2>"$work/err"); rc=$?
 check "job G-code status" "0 " "$rc $(cat "$work/err")"
+gcodeLine=$(tail -n 1 "$work/gout")
 check "job G-code summary" "$(cat "$work/out")
-Moves: $(($(wc -l < "$work/panel.cut") - 1))  Total time: $(sed -n 's/.*Total time: //p' "$work/out")" "$(cat "$work/gout")"
+Moves: $(($(wc -l < "$work/panel.cut") - 1))  Total time: $(sed -n 's/.*Total time: //p' "$work/out")" "$(head -n -1 "$work/gout")
+${gcodeLine%%  Too short*}"
+# The steps too short, if any, are the same for the job and its program.
+check "job G-code steps too short" "$(sed -n 's/^\(Too short[^)]*)\).*/\1/p' "$work/out")" \
+  "$(grep -o 'Too short[^)]*)' <<<"$gcodeLine")"
+check "job G-code controller time" "$(sed -n 's/.*the controller takes \([0-9.]*\) s.*/\1/p' "$work/out")" \
+  "$(sed -n 's/.*Controller time: \([0-9.]*\) s$/\1/p' <<<"$gcodeLine")"
 check "job G-code header" "(Korvex G-code from $jobs/wing_panel.toml)" "$(head -n 1 "$work/panel.ngc")"
 check "job G-code units and absolute" "G21 G90" "$(grep -v '^(' "$work/panel.ngc" | head -n 2 | paste -sd ' ')"
 
@@ -326,6 +347,31 @@ tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' -v units="$(setting units)" -v dec
   END { printf "total %.17g\n", t }' > "$work/panel.expected"
 /usr/bin/python3 "$root/tests/gcode/linuxcnc_check.py" "$work/panel.ngc" "$work/panel.expected" >"$work/lcnc" 2>&1; rc=$?
 check "job on LinuxCNC's interpreter" "0 $(($(wc -l < "$work/panel.cut") - 1)) moves checked" "$rc $(cut -d, -f1 "$work/lcnc")"
+
+# The acceleration each axis needs against the machine's: the job's own machine with every axis at
+# 1000 mm/s² keeps every step's time; at 1 mm/s² the steps at cutting speed are too short,
+# counted in the summary, or with --strict refused before anything is printed or written.
+for accel in 1000 1; do
+  "$cli" machines --show linuxcnc | sed "s/^\([xy][gd]\) = 50.0$/\1 = $accel.0/" > "$jobs/accel$accel.toml"
+  sed "s/^machine = .*/machine = \"accel$accel.toml\"/" "$jobs/wing_panel.toml" > "$jobs/job$accel.toml"
+done
+"$cli" job "$jobs/job1000.toml" -o "$work/fast.cut" --strict >"$work/out" 2>"$work/err"; rc=$?
+check "job quick enough status" "0 " "$rc $(cat "$work/err")"
+check "job quick enough lines" "Root|Tip|Chords at the towers|Kerf|Steps|Tower speeds|Acceleration needed" "$(cut -d: -f1 "$work/out" | paste -sd '|')"
+check "job quick enough needs" "1" \
+  "$(tail -n 1 "$work/out" | grep -cE '^Acceleration needed: X [0-9.]+, Y [0-9.]+, U [0-9.]+, V [0-9.]+ mm/s² \(the machine.s: 1000, 1000, 1000, 1000\)$')"
+"$cli" job "$jobs/job1.toml" -o "$work/slow.ngc" >"$work/out" 2>"$work/err"; rc=$?
+check "job too slow status" "0 " "$rc $(cat "$work/err")"
+check "job too slow counts" "1" \
+  "$(sed -n 8p "$work/out" | grep -cE '^Too short for the acceleration: [0-9]+ \(most: step [0-9]+, [XYUV] needs [0-9.]+ mm/s², has 1\); the controller takes [0-9.]+ s, not [0-9.]+ s$')"
+for ext in cut ngc; do
+  printf 'keep me\r\n' > "$work/keep.$ext"
+  "$cli" job "$jobs/job1.toml" -o "$work/keep.$ext" --strict >"$work/out" 2>"$work/err"; rc=$?
+  check "job strict refuses too short .$ext" "1 1" \
+    "$rc $(grep -cE '^korvex-cli: Step [0-9]+: the [XYUV] axis needs [0-9.]+ mm/s² to keep the step.s time, more than its 1 mm/s²$' "$work/err")"
+  check "job strict too short prints nothing .$ext" "" "$(cat "$work/out")"
+  check "job strict too short keeps .$ext" "$(printf 'keep me\r\n' | od -c)" "$(od -c < "$work/keep.$ext")"
+done
 
 # The committed example program, made from the repository's root as its header shows.
 (cd "$root" && "$cli" job examples/wing_panel.toml -o "$work/wing_panel.ngc" >/dev/null)

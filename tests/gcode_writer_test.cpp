@@ -37,6 +37,8 @@ MachineProfile linuxcncLike() {
     p.maxSpeedG = 1200;
     p.maxSpeedD = 1200;
     p.inverseTimeFloor = 0.1;
+    p.acceleration = {50, 50, 50, 50};
+    p.blending = Blending::XyzOnly;
     p.heatOn = "M3 S{power}";
     p.heatPower = 50;
     p.heatOff = "M5";
@@ -51,6 +53,7 @@ MachineProfile grblLike() {
     p.axes = {'X', 'Y', 'Z', 'A'};
     p.lengthRule = LengthRule::AllAxes;
     p.inverseTimeFloor = 0;
+    p.blending = Blending::All;
     p.maxLineLength = 70;
     p.heatOn = "M3 S{power}";
     p.heatPower = 1000;
@@ -64,6 +67,7 @@ MachineProfile marlinLike() {
     p.feedMode = FeedMode::PerMinute;
     p.lengthRule = LengthRule::LongerPlane;
     p.inverseTimeFloor = 0;
+    p.blending = Blending::All;
     p.maxLineLength = 96;
     p.dwellUnit = DwellUnit::Milliseconds;
     p.heatOn = "M3 S{power}";
@@ -430,6 +434,221 @@ TEST(GcodeTiming, summary_names_every_adjustment) {
               "Moves: 300  Total time: 123.4 s  Slowed to top speed: 2 (most: step 17, 1.83 "
               "times as long)  Untimed, cut at top speed: 1  Left out (no time, no movement): 3"
               "  Too slow for inverse time, fed per minute: 4");
+}
+
+// ---------------------------------------------------------------- acceleration
+
+// Steps that start from rest or stop at their end need 2d/T² on each axis: here 50 is every
+// axis's acceleration unless a case says otherwise, and the positions have three decimals.
+TEST(GcodeAcceleration, each_rule) {
+    // X on 100 in 2 s from rest (50), on at 80 (XY only), the D end's X by 5 (40; for LinuxCNC
+    // U, a stop), X on by 10 at 80 again, a pause, X on by 10 at 80, a point given twice, the D
+    // end's X by 4 (32).
+    const TVertexArray mixed = {{0, 0, 0, 0, 0},     {2, 100, 0, 0, 0},   {0.5, 110, 0, 0, 0},
+                                {0.5, 110, 0, 5, 0}, {0.5, 120, 0, 5, 0}, {1, 120, 0, 5, 0},
+                                {0.5, 130, 0, 5, 0}, {0, 130, 0, 5, 0},   {0.5, 130, 0, 9, 0}};
+    const double root04 = std::sqrt(0.4); // 10 at 50 from rest
+    struct Case {
+        const char* name;
+        MachineProfile profile;
+        TVertexArray toolpath;
+        std::size_t checked, tooShort, worstStep;
+        char worstAxis;
+        double worstNeed, worstLimit;
+        std::array<double, 4> needed;
+        double controllerTime;
+    };
+    // Top speeds that never slow these steps.
+    const auto fast = [](MachineProfile p) {
+        p.maxSpeedG = p.maxSpeedD = 6000;
+        return p;
+    };
+    MachineProfile unequal = fast(linuxcncLike());
+    unequal.acceleration = {100, 100, 20, 20};
+    const std::vector<Case> cases = {
+        {"exactly at the limit passes",
+         fast(linuxcncLike()),
+         {{0, 0, 0, 0, 0}, {1, 25, 0, 0, 0}},
+         1,
+         0,
+         1,
+         'X',
+         50,
+         50,
+         {50, 0, 0, 0},
+         1},
+        {"just over fails, and takes the time its acceleration allows",
+         fast(linuxcncLike()),
+         {{0, 0, 0, 0, 0}, {1, 25.001, 0, 0, 0}},
+         1,
+         1,
+         1,
+         'X',
+         50.002,
+         50,
+         {50.002, 0, 0, 0},
+         std::sqrt(25.001 / 25)},
+        {"LinuxCNC stops after U or V travel: that move and the next are held",
+         fast(linuxcncLike()),
+         mixed,
+         5,
+         2,
+         4,
+         'X',
+         80,
+         50,
+         {80, 0, 40, 0},
+         4.5 + 2 * root04},
+        {"grbl blends every move: only the start, after a pause and a point given twice",
+         fast(grblLike()),
+         mixed,
+         3,
+         1,
+         6,
+         'X',
+         80,
+         50,
+         {80, 0, 32, 0},
+         5 + root04},
+        {"Marlin blends as grbl does",
+         fast(marlinLike()),
+         mixed,
+         3,
+         1,
+         6,
+         'X',
+         80,
+         50,
+         {80, 0, 32, 0},
+         5 + root04},
+        {"the time as written: slowed to the top speed, and untimed at it",
+         linuxcncLike(),
+         {{0, 0, 0, 0, 0}, {0.5, 20, 0, 0, 0}, {0, 20, 0, 20, 0}},
+         2,
+         0,
+         1,
+         'X',
+         40,
+         50,
+         {40, 0, 40, 0},
+         2},
+        {"each axis against its own: the worst needs the most times its acceleration",
+         unequal,
+         {{0, 0, 0, 0, 0}, {1, 60, 0, 0, 0}, {1, 60, 0, 15, 0}, {2, 210, 0, 63, 0}},
+         3,
+         3,
+         2,
+         'U',
+         30,
+         20,
+         {120, 0, 30, 0},
+         std::sqrt(1.2) + std::sqrt(1.5) + std::sqrt(4.8)},
+    };
+    ASSERT_FALSE(cases.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AccelerationCheck a = gcodeProgram(c.toolpath, c.profile, {}).summary.acceleration;
+        EXPECT_EQ(a.checked, c.checked);
+        EXPECT_EQ(a.tooShort, c.tooShort);
+        EXPECT_EQ(a.worstStep, c.worstStep);
+        EXPECT_EQ(a.worstAxis, c.worstAxis);
+        EXPECT_NEAR(a.worstNeed, c.worstNeed, 1e-9);
+        EXPECT_EQ(a.worstLimit, c.worstLimit);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(a.needed[k], c.needed[k], 1e-9) << "axis " << k;
+        EXPECT_NEAR(a.controllerTime, c.controllerTime, 1e-9);
+        // The same check whichever way the program is made.
+        EXPECT_EQ(checkGcode(c.toolpath, c.profile, {}).acceleration.tooShort, c.tooShort);
+    }
+}
+
+TEST(GcodeAcceleration, strict_refuses_the_first_step_too_short) {
+    // Step 3 needs 150 where U has 50; step 4 moves the D end at 2400 mm/min.
+    const TVertexArray toolpath = {{0, 0, 0, 0, 0},
+                                   {1, 25, 0, 0, 0},
+                                   {0.5, 25, 0, 5, 0},
+                                   {0.2, 25, 0, 8, 0},
+                                   {0.5, 25, 0, 28, 0}};
+    MachineProfile mm = linuxcncLike();
+    mm.maxSpeedG = 6000;
+    MachineProfile inches = linuxcncLike();
+    inches.units = Units::Inches;
+    inches.acceleration = {2, 2, 2, 2};
+    inches.maxSpeedG = inches.maxSpeedD = 6000;
+    struct Case {
+        const char* name;
+        MachineProfile profile;
+        bool strict, strictAcceleration;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"millimetres", mm, false, true,
+         "Step 3: the U axis needs 150 mm/s² to keep the step's time, more than its 50 mm/s²"},
+        {"inches, the first", inches, false, true,
+         "Step 1: the X axis needs 50 in/s² to keep the step's time, more than its 2 in/s²"},
+        {"top speeds alone: the acceleration only counted", mm, true, false,
+         "Step 4: the D tower would move at 2400 mm/min, faster than its top speed of 1200 "
+         "mm/min"},
+        {"both: the first fault found", mm, true, true,
+         "Step 3: the U axis needs 150 mm/s² to keep the step's time, more than its 50 mm/s²"},
+        {"neither", mm, false, false, "(no error)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GcodeOptions options{"", c.strict, c.strictAcceleration};
+        EXPECT_EQ(test::errorOf([&] { gcodeProgram(toolpath, c.profile, options); }), c.message);
+        EXPECT_EQ(test::errorOf([&] { checkGcode(toolpath, c.profile, options); }), c.message);
+    }
+}
+
+TEST(GcodeAcceleration, summary_adds_the_steps_too_short) {
+    GcodeSummary s;
+    s.moves = 1934;
+    s.totalTime = 207.47;
+    s.acceleration.controllerTime = 207.47;
+    s.acceleration.needed = {12.5, 3, 9.25, 2};
+    EXPECT_EQ(gcodeSummaryText(s), "Moves: 1934  Total time: 207.5 s");
+    s.acceleration.tooShort = 1931;
+    s.acceleration.worstStep = 1135;
+    s.acceleration.worstAxis = 'U';
+    s.acceleration.worstNeed = 77.791;
+    s.acceleration.worstLimit = 50;
+    s.acceleration.needed = {77.791, 3, 60, 2};
+    s.acceleration.controllerTime = 243.34;
+    EXPECT_EQ(gcodeSummaryText(s),
+              "Moves: 1934  Total time: 207.5 s  Too short for the acceleration: 1931 (most: step "
+              "1135, U needs 77.79 mm/s², has 50)  Acceleration needed: 77.79 mm/s²  Controller "
+              "time: 243.3 s");
+    s.acceleration.units = Units::Inches;
+    s.acceleration.worstNeed = 3.0627;
+    s.acceleration.worstLimit = 1.9685;
+    s.acceleration.needed = {2.5, 0.1, 3.0627, 0.2};
+    EXPECT_EQ(gcodeSummaryText(s),
+              "Moves: 1934  Total time: 207.5 s  Too short for the acceleration: 1931 (most: step "
+              "1135, U needs 3.063 in/s², has 1.9685)  Acceleration needed: 3.063 in/s²  "
+              "Controller time: 243.3 s");
+}
+
+TEST(GcodeAcceleration, job_summary_lines) {
+    MachineProfile p = linuxcncLike();
+    p.acceleration = {50, 50, 40, 40.5};
+    GcodeSummary s;
+    s.totalTime = 207.47;
+    s.acceleration.needed = {12.5, 3, 9.25, 0};
+    s.acceleration.controllerTime = 207.47;
+    EXPECT_EQ(accelerationLines(s, p),
+              "Acceleration needed: X 12.5, Y 3, U 9.25, V 0 mm/s² (the machine's: 50, 50, 40, "
+              "40.5)");
+    s.acceleration.tooShort = 3;
+    s.acceleration.worstStep = 17;
+    s.acceleration.worstAxis = 'U';
+    s.acceleration.worstNeed = s.acceleration.needed[2] = 120.25;
+    s.acceleration.worstLimit = 40;
+    s.acceleration.controllerTime = 210.04;
+    EXPECT_EQ(accelerationLines(s, p),
+              "Acceleration needed: X 12.5, Y 3, U 120.2, V 0 mm/s² (the machine's: 50, 50, 40, "
+              "40.5)\nToo short for the acceleration: 3 (most: step 17, U needs 120.2 mm/s², has "
+              "40); the controller takes 210 s, not 207.5 s");
 }
 
 // ---------------------------------------------------------------- errors

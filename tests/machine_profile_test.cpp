@@ -68,6 +68,12 @@ yd = [0, 400]
 comments = true
 xy_z = -5
 uv_z = 750
+[acceleration]
+xg = 40
+yg = 30.5
+xd = 40
+yd = 2e1
+blend = "xyz-only"
 )";
 
 MachineProfile validProfile() {
@@ -85,6 +91,8 @@ MachineProfile validProfile() {
     p.maxSpeedG = 900.5;
     p.maxSpeedD = 800;
     p.inverseTimeFloor = 0;
+    p.acceleration = {40, 30.5, 40, 20};
+    p.blending = Blending::XyzOnly;
     p.heatOn = "M3 S{power}";
     p.heatPower = 255;
     p.heatOff = "M5";
@@ -132,6 +140,8 @@ TEST(MachineProfile, reads_each_choice_of_the_enumerations) {
          [](MachineProfile& p) { p.lengthRule = LengthRule::AllAxes; }},
         {R"(dwell_unit = "milliseconds")", R"(dwell_unit = "seconds")",
          [](MachineProfile& p) { p.dwellUnit = DwellUnit::Seconds; }},
+        {R"(blend = "xyz-only")", R"(blend = "all")",
+         [](MachineProfile& p) { p.blending = Blending::All; }},
         {R"(end_code = "M30")", R"(end_code = "M2")", [](MachineProfile& p) { p.endCode = "M2"; }},
         {R"(end_code = "M30")", R"(end_code = "")", [](MachineProfile& p) { p.endCode = ""; }},
         {"park = [0, 0, 0, 0]", "park = []", [](MachineProfile& p) { p.park.clear(); }},
@@ -238,6 +248,26 @@ TEST(MachineProfile, refuses_a_broken_profile_with_the_place_and_the_fault) {
          R"(src:27:15: "program.park" xd 900 is outside travel.xd [0, 800.5])"},
         {"park of two numbers", "park = [0, 0, 0, 0]", "park = [0, 0]",
          R"(src:27:8: "program.park" must be [] or [xg, yg, xd, yd], not 2 numbers)"},
+        {"missing acceleration table",
+         "[acceleration]\nxg = 40\nyg = 30.5\nxd = 40\nyd = 2e1\nblend = \"xyz-only\"\n", "",
+         "src:1:1: missing table [acceleration]"},
+        {"missing acceleration", "yd = 2e1\n", "", R"(src:39:1: missing key "acceleration.yd")"},
+        {"missing blend", "blend = \"xyz-only\"\n", "",
+         R"(src:39:1: missing key "acceleration.blend")"},
+        {"zero acceleration", "xd = 40", "xd = 0",
+         R"(src:42:6: "acceleration.xd" must be above 0, not 0)"},
+        {"negative acceleration", "yg = 30.5", "yg = -30.5",
+         R"(src:41:6: "acceleration.yg" must be above 0, not -30.5)"},
+        {"infinite acceleration", "yd = 2e1", "yd = inf",
+         R"(src:43:6: "acceleration.yd" must be a finite number, not +Inf)"},
+        {"acceleration not a number", "yd = 2e1", "yd = nan",
+         R"(src:43:6: "acceleration.yd" must be a finite number, not Nan)"},
+        {"acceleration as text", "xg = 40", R"(xg = "40")",
+         R"(src:40:6: "acceleration.xg" must be a number, not a string)"},
+        {"acceleration of an axis per tower", "xg = 40", "g = 40",
+         R"(src:40:1: unknown key "acceleration.g" (did you mean "acceleration.xg"?))"},
+        {"bad blend", R"(blend = "xyz-only")", R"(blend = "never")",
+         R"(src:44:9: "acceleration.blend" must be "all" or "xyz-only", not "never")"},
         {"TOML syntax", "scale = 1",
          "scale = ", R"(src:3:9: Error while parsing key-value pair: expected value, saw '\n')"},
         {"duplicate key", "scale = 1", "scale = 1\nscale = 2",
@@ -251,7 +281,7 @@ TEST(MachineProfile, refuses_a_broken_profile_with_the_place_and_the_fault) {
 }
 
 TEST(MachineProfile, refuses_an_unknown_key_in_every_table) {
-    const char* const tables[] = {"[axes]",    "[feed]",   "[heat]",
+    const char* const tables[] = {"[axes]",    "[feed]",   "[acceleration]", "[heat]",
                                   "[program]", "[travel]", "[display]"};
     ASSERT_GT(std::size(tables), 0u);
     for (const char* table : tables) {
@@ -276,6 +306,7 @@ TEST(MachineProfile, built_in_dialects) {
         DwellUnit dwellUnit;
         const char* endCode;
         bool displayComments;
+        Blending blending;
     };
     const Case cases[] = {
         {"linuxcnc",
@@ -285,7 +316,8 @@ TEST(MachineProfile, built_in_dialects) {
          0.1,
          DwellUnit::Seconds,
          "M2",
-         true},
+         true,
+         Blending::XyzOnly},
         {"grblhal",
          {'X', 'Y', 'Z', 'A'},
          FeedMode::InverseTime,
@@ -293,7 +325,8 @@ TEST(MachineProfile, built_in_dialects) {
          0,
          DwellUnit::Seconds,
          "M2",
-         false},
+         false,
+         Blending::All},
         {"grbl-mega-5x",
          {'X', 'Y', 'Z', 'A'},
          FeedMode::InverseTime,
@@ -301,7 +334,8 @@ TEST(MachineProfile, built_in_dialects) {
          0,
          DwellUnit::Seconds,
          "M2",
-         false},
+         false,
+         Blending::All},
         {"fluidnc",
          {'X', 'Y', 'Z', 'A'},
          FeedMode::InverseTime,
@@ -309,7 +343,8 @@ TEST(MachineProfile, built_in_dialects) {
          0,
          DwellUnit::Seconds,
          "M2",
-         false},
+         false,
+         Blending::All},
         {"marlin",
          {'X', 'Y', 'U', 'V'},
          FeedMode::PerMinute,
@@ -317,7 +352,8 @@ TEST(MachineProfile, built_in_dialects) {
          0,
          DwellUnit::Milliseconds,
          "",
-         false},
+         false,
+         Blending::All},
     };
     std::vector<std::string> names;
     for (const Case& c : cases)
@@ -334,6 +370,7 @@ TEST(MachineProfile, built_in_dialects) {
         EXPECT_EQ(p.dwellUnit, c.dwellUnit);
         EXPECT_EQ(p.endCode, c.endCode);
         EXPECT_EQ(p.displayComments, c.displayComments);
+        EXPECT_EQ(p.blending, c.blending);
         // The foam cutter defaults every dialect shares.
         EXPECT_EQ(p.units, Units::Millimetres);
         EXPECT_EQ(p.scale, 1);
@@ -341,6 +378,8 @@ TEST(MachineProfile, built_in_dialects) {
         EXPECT_EQ(p.travelFeed, 600);
         EXPECT_EQ(p.maxSpeedG, 1200);
         EXPECT_EQ(p.maxSpeedD, 1200);
+        // A foam cutter's towers, whatever drives them.
+        EXPECT_EQ(p.acceleration, (std::array<double, 4>{50, 50, 50, 50}));
         EXPECT_EQ(p.preheat, 2);
         EXPECT_EQ(p.heatOn, "M3 S{power}");
         EXPECT_EQ(p.heatOff, "M5");
