@@ -159,19 +159,29 @@ struct Piece {
     ArcWalker walker() const { return ArcWalker(side.pts, side.arc, a, b); }
 };
 
-// One step of a piece pair: a vertex of one side (or of both) and its partner on the other.
-struct Event {
-    Point2 g;
-    Point2 d;
-};
+// How far a merged step may change the pace of one face against the other: within a piece both
+// faces move in proportion, and a merged step moves one face up to this many times more than
+// that around it. More would make one end of the wire race or stall for a step, changing its
+// speed (and its kerf) far more than the short step it saves.
+constexpr double kMergePace = 1.25;
+
+// Whether pairing G's vertex at fraction g with D's at d keeps the steps on either side of it in
+// pace, the step before starting from fractions (lastG, lastD) and the one after ending at `next`.
+bool keepsPace(double lastG, double lastD, double g, double d, double next) {
+    const auto within = [](double a, double b) {
+        return a > 0 && b > 0 && a <= kMergePace * b && b <= kMergePace * a;
+    };
+    return within(g - lastG, d - lastD) && within(next - g, next - d);
+}
 
 // The steps of one piece pair, its first point left out (the previous piece ends there) and its
 // last point, the key point, included. Every interior vertex of either side becomes a step at its
 // fraction of its piece's arc length, with the other side's point at the same fraction of its own
 // piece; so both drawn polylines come out exactly, and between two steps the wire sweeps the
 // ruled surface of two straight segments. A vertex of one side whose step to the next vertex of
-// the other would be shorter than minStep at both faces is paired with that vertex instead: no
-// near-duplicate steps, each side still exact, only which points meet shifts a little.
+// the other would be shorter than minStep at both faces is paired with that vertex instead,
+// where that keeps the faces in pace: no near-duplicate steps, each side still exact, only which
+// points meet shifts a little.
 void pairPiece(const Piece& pg, const Piece& pd, double minStep, std::vector<Point2>& outG,
                std::vector<Point2>& outD) {
     ArcWalker wg = pg.walker(), wd = pd.walker();
@@ -183,30 +193,42 @@ void pairPiece(const Piece& pg, const Piece& pd, double minStep, std::vector<Poi
     std::size_t i = pg.a + 1, j = pd.a + 1;
     const auto fg = [&](std::size_t k) { return k < pg.b ? wg.fractionOf(k) : 2.0; };
     const auto fd = [&](std::size_t k) { return k < pd.b ? wd.fractionOf(k) : 2.0; };
+    double lastG = 0, lastD = 0; // the fractions the last step reached
     while (i < pg.b || j < pd.b) {
         const double fi = fg(i), fj = fd(j);
-        Event e;
+        const double next = std::min({fg(i + 1), fd(j + 1), 1.0});
+        Point2 g, d;
+        double toG, toD; // the fractions this step reaches
         if (fi <= fj) {
-            e = {gp[i], wd.at(fi)};
+            g = gp[i];
+            d = wd.at(fi);
+            toG = toD = fi;
             // The next step would be D's vertex j, unless G's next vertex comes first.
             if (j < pd.b && fj <= fg(i + 1) &&
-                (fj == fi ||
-                 std::max(distance(aheadG.at(fj), gp[i]), distance(dp[j], e.d)) < minStep)) {
-                e.d = dp[j];
+                (fj == fi || (std::max(distance(aheadG.at(fj), g), distance(dp[j], d)) < minStep &&
+                              keepsPace(lastG, lastD, fi, fj, next)))) {
+                d = dp[j];
+                toD = fj;
                 ++j;
             }
             ++i;
         } else {
-            e = {wg.at(fj), dp[j]};
+            g = wg.at(fj);
+            d = dp[j];
+            toG = toD = fj;
             if (i < pg.b && fi <= fd(j + 1) &&
-                std::max(distance(aheadD.at(fi), dp[j]), distance(gp[i], e.g)) < minStep) {
-                e.g = gp[i];
+                std::max(distance(aheadD.at(fi), d), distance(gp[i], g)) < minStep &&
+                keepsPace(lastG, lastD, fi, fj, next)) {
+                g = gp[i];
+                toG = fi;
                 ++i;
             }
             ++j;
         }
-        outG.push_back(e.g);
-        outD.push_back(e.d);
+        lastG = toG;
+        lastD = toD;
+        outG.push_back(g);
+        outD.push_back(d);
     }
     outG.push_back(gp[pg.b]);
     outD.push_back(dp[pd.b]);

@@ -246,22 +246,16 @@ void addSpeed(SpeedRange& range, bool& first, double speed) {
     range.fastest = std::max(range.fastest, speed);
 }
 
-} // namespace
-
-JobPlan planJob(const Job& job) {
-    checkJob(job);
-    JobPlan plan;
-    plan.machine = namedMachineProfile(job.machine);
-    plan.root = placedFace(job.root, job, true);
-    plan.tip = placedFace(job.tip, job, false);
-
+// Everything after reading and placing: pairing with `minStep`, kerf, entry, projection, checks.
+void cut(const Job& job, JobPlan& plan, double minStep) {
+    plan.minStep = minStep;
     const bool rootIsG = job.rootTower == Tower::G;
     JobFace& g = rootIsG ? plan.root : plan.tip;
     JobFace& d = rootIsG ? plan.tip : plan.root;
     const StepTiming timing = job.speedAt == SpeedFace::Faster              ? StepTiming::Faster
                               : (job.speedAt == SpeedFace::Root) == rootIsG ? StepTiming::G
                                                                             : StepTiming::D;
-    const PairingOptions pairing{kDefaultMinStep, job.cornerDegrees, {}};
+    const PairingOptions pairing{minStep, job.cornerDegrees, {}};
 
     // Each face's kerf follows from its own speed, which the pairing and the timing decide: a
     // tapered panel's longer root is cut faster than its tip in the same time.
@@ -355,6 +349,33 @@ JobPlan planJob(const Job& job) {
         addSpeed(plan.speedG, firstG, std::hypot(b.XG - a.XG, b.YG - a.YG) / b.T);
         addSpeed(plan.speedD, firstD, std::hypot(b.XD - a.XD, b.YD - a.YD) / b.T);
     }
+}
+
+// The step the machine's acceleration asks for at the towers' top speeds. Pairing measures
+// steps at the faces, which lie inside the towers and move no farther than them, so the length
+// a tower needs is a safe floor at the faces too.
+double stepForAcceleration(const JobPlan& plan) {
+    return std::max(shortestKeptMove(plan.machine, Axis::XG, Axis::YG, plan.speedG.fastest),
+                    shortestKeptMove(plan.machine, Axis::XD, Axis::YD, plan.speedD.fastest));
+}
+
+} // namespace
+
+JobPlan planJob(const Job& job) {
+    checkJob(job);
+    JobPlan placed;
+    placed.machine = namedMachineProfile(job.machine);
+    placed.root = placedFace(job.root, job, true);
+    placed.tip = placedFace(job.tip, job, false);
+    // Short steps are the ones a controller cannot keep in time: once planned, the towers'
+    // speeds tell how long a step must be, and vertices closer than that are paired anew.
+    JobPlan plan = placed;
+    cut(job, plan, kDefaultMinStep);
+    const double needed = stepForAcceleration(plan);
+    if (needed > plan.minStep) {
+        plan = placed;
+        cut(job, plan, needed);
+    }
     return plan;
 }
 
@@ -383,7 +404,8 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan) {
     if (!job.material.empty())
         t += " (" + job.material + ")";
     t += "\nSteps: " + integerText(static_cast<std::int64_t>(plan.toolpath.size())) +
-         "  Total time: " + fixedText(plan.totalTime, 1) + " s\n";
+         "  Total time: " + fixedText(plan.totalTime, 1) +
+         " s  Minimum step: " + fixedText(plan.minStep, 3) + "\n";
     t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +
          " units/s\n";
     return t + accelerationLines(plan.machineCheck, plan.machine);

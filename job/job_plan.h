@@ -44,6 +44,9 @@ struct JobPlan {
     SpeedRange speedD;
     MachineProfile machine;
     GcodeSummary machineCheck; // the toolpath against the machine, its acceleration included
+    // The pairing's minimum step: the default, or longer where the machine's acceleration needs
+    // longer steps at the towers' speeds.
+    double minStep = 0;
 };
 
 // Reads the profiles and the machine and plans the cut. Throws Error for a job that cannot be

@@ -281,4 +281,11 @@ MachineProfile namedMachineProfile(std::string_view nameOrPath) {
     }
 }
 
+double shortestKeptMove(const MachineProfile& profile, Axis x, Axis y, double speed) {
+    const double a = std::min(profile.acceleration[static_cast<std::size_t>(x)],
+                              profile.acceleration[static_cast<std::size_t>(y)]) /
+                     profile.scale;
+    return 2 * speed * speed / a;
+}
+
 } // namespace korvex

@@ -103,6 +103,12 @@ class UnknownMachineError : public Error {
     explicit UnknownMachineError(std::string_view name);
 };
 
+// The shortest move a tower (its two axes, `x` and `y`) can make in its time at `speed` (drawing
+// units per second) when it starts or stops at rest: a move of d in T needs 2 d / T² of its
+// axis's acceleration, so at v = d / T it needs d of at least 2 v² / a, with the lesser
+// acceleration of the two axes. In drawing units.
+double shortestKeptMove(const MachineProfile& profile, Axis x, Axis y, double speed);
+
 // The names of the built-in profiles, in the order `korvex-cli machines` lists them.
 std::vector<std::string> builtInMachineNames();
 

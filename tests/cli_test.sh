@@ -265,7 +265,7 @@ fi
   --chord-d 180 -o "$work/airfoils.cut" >"$work/out")
 check "import report" "G: examples/root_naca2412.dat (Selig): 160 points, 300 × 36.5 mm
 D: examples/tip_naca0010.dat (Selig): 160 points, 180 × 18 mm
-Paired: 285 points in 2 pieces" "$(cat "$work/out")"
+Paired: 288 points in 2 pieces" "$(cat "$work/out")"
 check "example airfoil wing" "$(sha256sum < "$root/examples/wing_airfoils.cut")" \
   "$(sha256sum < "$work/airfoils.cut")"
 "$cli" import "$root/examples/root_naca2412.dat" -o "$work/one.cut" --chord-g 100 >/dev/null
@@ -311,7 +311,9 @@ check "job material" "(EPS 20 kg/m3)" "$(sed -n 's/^Kerf: .* (/(/p' "$work/out")
 # Steps, total time and tower speeds again from the cut file itself.
 check "job steps and time" \
   "$(tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' '{ t += $2 } END { printf "Steps: %d  Total time: %.1f s", NR, t }')" \
-  "$(sed -n 5p "$work/out")"
+  "$(sed -n 5p "$work/out" | sed 's/  Minimum step: .*//')"
+# 2 v^2 / a: the G tower's top speed at LinuxCNC's 50 mm/s^2 asks for steps that long.
+check "job minimum step for the acceleration" "Minimum step: 0.471" "$(sed -n 's/.*  \(Minimum step: .*\)/\1/p' "$work/out")"
 check "job tower speeds" \
   "$(tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' '
       NR > 1 && $2 > 0 { g = sqrt(($4-xg)^2 + ($6-yg)^2) / $2; d = sqrt(($8-xd)^2 + ($10-yd)^2) / $2
@@ -324,7 +326,7 @@ check "job tower speeds" \
 check "job G-code status" "0 " "$rc $(cat "$work/err")"
 gcodeLine=$(tail -n 1 "$work/gout")
 check "job G-code summary" "$(cat "$work/out")
-Moves: $(($(wc -l < "$work/panel.cut") - 1))  Total time: $(sed -n 's/.*Total time: //p' "$work/out")" "$(head -n -1 "$work/gout")
+Moves: $(($(wc -l < "$work/panel.cut") - 1))  Total time: $(sed -n 's/.*Total time: \([0-9.]* s\).*/\1/p' "$work/out")" "$(head -n -1 "$work/gout")
 ${gcodeLine%%  Too short*}"
 # The steps too short, if any, are the same for the job and its program.
 check "job G-code steps too short" "$(sed -n 's/^\(Too short[^)]*)\).*/\1/p' "$work/out")" \

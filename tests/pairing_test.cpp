@@ -69,10 +69,17 @@ std::vector<Point2> sortedVertices(const Profile& p) {
     return v;
 }
 
+double stepLength(const PairedProfiles& out, std::size_t i) {
+    return std::max(std::hypot(out.g[i].x - out.g[i - 1].x, out.g[i].y - out.g[i - 1].y),
+                    std::hypot(out.d[i].x - out.d[i - 1].x, out.d[i].y - out.d[i - 1].y));
+}
+
 // What exact pairing promises: each side's vertices all appear, in order, among the steps and
 // every step lies on its drawn path (so the path is reproduced as drawn); at most nG + nD - 1
-// steps per piece pair; and no step shorter than minStep at both faces unless one side's own
-// vertices are that close.
+// steps per piece pair; within each piece both faces keep pace, every step moving them within
+// 1.25 times their proportion over the piece; and no step shorter than minStep at both faces
+// unless one side's own vertices are that close, or it is no shorter than a fifth of its
+// neighbours (pairing it away would have put the faces out of pace).
 void expectExact(const Profile& g, const Profile& d, const PairedProfiles& out, double minStep) {
     ASSERT_EQ(out.g.size(), out.d.size());
     for (const auto& [side, original] : {std::pair{&out.g, &g}, std::pair{&out.d, &d}}) {
@@ -87,16 +94,42 @@ void expectExact(const Profile& g, const Profile& d, const PairedProfiles& out, 
     }
     const std::size_t segments = vertices(g).size() - 1 + vertices(d).size() - 1;
     EXPECT_LE(out.g.size() - 1, segments - out.pieces);
+
+    const auto travel = [](const std::vector<Point2>& p, std::size_t i) {
+        return std::hypot(p[i].x - p[i - 1].x, p[i].y - p[i - 1].y);
+    };
+    ASSERT_EQ(out.keys.size(), out.pieces + 1);
+    for (std::size_t k = 0; k < out.pieces; ++k) {
+        double lengthG = 0, lengthD = 0;
+        for (std::size_t i = out.keys[k] + 1; i <= out.keys[k + 1]; ++i) {
+            lengthG += travel(out.g, i);
+            lengthD += travel(out.d, i);
+        }
+        for (std::size_t i = out.keys[k] + 1; i <= out.keys[k + 1]; ++i) {
+            // Without a minimum step, two vertices a rounding apart make a step of no length
+            // whose direction and pace mean nothing.
+            if (stepLength(out, i) < 1e-9)
+                continue;
+            const double pace = travel(out.g, i) / lengthG / (travel(out.d, i) / lengthD);
+            EXPECT_GE(pace, 0.8 - 1e-9) << "step " << i;
+            EXPECT_LE(pace, 1.25 + 1e-9) << "step " << i;
+        }
+    }
+
     const std::vector<Point2> vg = sortedVertices(g), vd = sortedVertices(d);
     for (std::size_t i = 1; i < out.g.size(); ++i) {
-        const double step =
-            std::max(std::hypot(out.g[i].x - out.g[i - 1].x, out.g[i].y - out.g[i - 1].y),
-                     std::hypot(out.d[i].x - out.d[i - 1].x, out.d[i].y - out.d[i - 1].y));
+        const double step = stepLength(out, i);
         if (step >= minStep)
             continue;
         const bool ownG = isVertex(vg, out.g[i]) && isVertex(vg, out.g[i - 1]);
         const bool ownD = isVertex(vd, out.d[i]) && isVertex(vd, out.d[i - 1]);
-        EXPECT_TRUE(ownG || ownD) << "step " << i << " is " << step << " long";
+        double neighbour = INFINITY;
+        if (i > 1)
+            neighbour = std::min(neighbour, stepLength(out, i - 1));
+        if (i + 1 < out.g.size())
+            neighbour = std::min(neighbour, stepLength(out, i + 1));
+        EXPECT_TRUE(ownG || ownD || step >= neighbour / 5)
+            << "step " << i << " is " << step << " long, its neighbours " << neighbour;
     }
 }
 
@@ -288,6 +321,11 @@ TEST(PairProfiles, close_vertices_of_the_two_sides_meet_in_one_step) {
     EXPECT_EQ(met.d[i], (Point2{5.1, 0}));
     options.minStep = 0.05;
     EXPECT_EQ(pairProfiles(g2, d, options).g.size(), 7u);
+    // D's vertex at 6.5 is within a minimum step of 2 of G's at 5, but meeting there would move
+    // D's end 1.3 times as fast as G's for a step, and slower after: they stay apart.
+    const Profile far = normalised(closedPath({{0, 0}, {6.5, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    options.minStep = 2;
+    EXPECT_EQ(pairProfiles(g2, far, options).g.size(), 7u);
 }
 
 // ---------------------------------------------------------------- pairing airfoils
