@@ -538,6 +538,39 @@ TEST_F(JobTest, a_drawn_root_places_like_a_table) {
     }
 }
 
+// A machine that accelerates slowly needs longer steps at the same speed: the job pairs its
+// panel with the step 2 v^2 / a at the towers' top speed, so fewer of them, and says which.
+TEST_F(JobTest, steps_are_as_long_as_the_machine_accelerates_for) {
+    const auto machineWith = [&](const std::string& name, const char* acceleration) {
+        std::string text = builtInMachineToml("linuxcnc");
+        for (const char* axis : {"xg", "yg", "xd", "yd"}) {
+            const std::string key = std::string("\n") + axis + " = 50.0\n";
+            const auto at = text.find(key, text.find("[acceleration]"));
+            EXPECT_NE(at, std::string::npos);
+            text.replace(at, key.size(), std::string("\n") + axis + " = " + acceleration + "\n");
+        }
+        const auto from = text.find("[travel]"), to = text.find("[display]");
+        return file(name,
+                    text.substr(0, from) + "[travel]\n" + kWideTravel + "\n" + text.substr(to));
+    };
+    Job job = tapered(Tower::G);
+    // Two airfoils whose points fall at other fractions of their outlines.
+    job.root.file = file("lens.dat", seligText(lens(60)));
+    job.tip.file = file("other_lens.dat", seligText(lens(47, 0.12, 0.05)));
+    job.speed = 2;
+    job.machine = machineWith("quick.toml", "5000.0");
+    const JobPlan quick = planJob(job);
+    EXPECT_EQ(quick.minStep, kDefaultMinStep);
+    job.machine = machineWith("slow.toml", "2.0");
+    const JobPlan slow = planJob(job);
+    const double fastest = std::max(slow.speedG.fastest, slow.speedD.fastest);
+    // Taken from the first plan's speeds, which the second pairing changes a little.
+    EXPECT_NEAR(slow.minStep, 2 * fastest * fastest / 2, 0.2 * slow.minStep);
+    EXPECT_LT(slow.toolpath.size(), quick.toolpath.size());
+    EXPECT_NE(jobSummaryText(job, slow).find("Minimum step: " + fixedText(slow.minStep, 3)),
+              std::string::npos);
+}
+
 // The wire starts at the entry with no time, and leaves the way it came.
 TEST_F(JobTest, entry_and_exit_are_one_point_at_the_tower_planes) {
     const struct {
