@@ -34,11 +34,13 @@ bool endsWithIgnoringCase(std::string_view s, std::string_view suffix) {
 
 // A drawing says so in its first lines: a group code 0 opening a SECTION, or the binary
 // sentinel. Anything else is taken for an airfoil table, whose reader names the line that
-// does not fit.
-bool looksLikeDxf(const std::string& path) {
+// does not fit. The start of the file is looked at without taking a line from `file`, so that
+// a profile from a pipe, which reads only once, still reaches its reader whole.
+bool looksLikeDxf(const std::string& path, LineReader& file) {
     if (endsWithIgnoringCase(path, ".dxf"))
         return true;
-    LineReader lines(path);
+    constexpr std::size_t kFirstLines = 64 * 1024; // blank lines before a drawing's first group
+    auto lines = LineReader::fromMemory(file.peekStart(kFirstLines));
     std::string_view first;
     while (!lines.atEnd()) {
         first = lines.readLine();
@@ -78,9 +80,9 @@ double distanceToPath(const Path& path, Point2 p) {
 
 // One outline of the drawing: all of them flattened and chained, then the only one, or the one
 // nearest the point the user gave.
-ProfileRead readDrawing(const std::string& path, const ProfileImportOptions& options,
+ProfileRead readDrawing(LineReader& lines, const ProfileImportOptions& options,
                         std::optional<Point2> near) {
-    const Drawing drawing = readDxfDrawing(path);
+    const Drawing drawing = readDxfDrawing(lines);
     std::vector<std::vector<Point2>> pieces;
     std::size_t used = 0;
     for (const DrawingEntity& e : drawing.entities) {
@@ -132,8 +134,8 @@ ProfileRead readDrawing(const std::string& path, const ProfileImportOptions& opt
     return side;
 }
 
-ProfileRead readAirfoilSide(const std::string& path, double chord) {
-    const Airfoil airfoil = readAirfoil(path);
+ProfileRead readAirfoilSide(LineReader& lines, double chord) {
+    const Airfoil airfoil = readAirfoil(lines);
     ProfileRead side;
     side.profile = chord > 0 ? scaledToChord(airfoil.profile, chord) : airfoil.profile;
     side.report = {airfoil.format == AirfoilFormat::Lednicer ? "Lednicer" : "Selig", 0, 1,
@@ -164,8 +166,9 @@ ProfileRead readProfile(const std::string& path, double chord, const ProfileImpo
     // A failure in one of two files is no use without its name.
     ProfileRead side;
     if (const auto failure = failureOf([&] {
-            side = looksLikeDxf(path) ? readDrawing(path, options, near)
-                                      : readAirfoilSide(path, chord);
+            LineReader lines(path);
+            side = looksLikeDxf(path, lines) ? readDrawing(lines, options, near)
+                                             : readAirfoilSide(lines, chord);
             side.profile = normalised(side.profile, options.start);
         }))
         throw Error(path + ": " + *failure);
