@@ -143,6 +143,11 @@ timeout 20 sh -c 'cat "$1" > "$2"' sh "$work/triangle.dxf" "$work/drawing" &
 wait
 check "drawing from a FIFO" "0 G: drawing (DXF): 1 entity, 1 path, 4 points" "$rc $(head -n 1 "$work/out")$(cat "$work/err")"
 check "drawing from a FIFO cut file" "$(od -c < "$work/from_file.cut")" "$(od -c < "$work/from_fifo.cut")"
+# A program that writes coordinates forever meets the airfoil table's line limit.
+(cd "$work" && timeout 20 "$cli" import <(yes "0 0") -o endless.cut >/dev/null 2>"$work/err"); rc=$?
+check "endless airfoil stream" "1 korvex-cli: PIPE: line 1000002: more than 1000000 lines of coordinates, too many for an airfoil table" \
+  "$rc $(sed 's|/dev/fd/[0-9]*|PIPE|' "$work/err")"
+check "endless airfoil stream writes nothing" "no" "$([ -e "$work/endless.cut" ] && echo yes || echo no)"
 "$cli" convert <(cat "$data/example_g.dxf") <(cat "$data/example_d.dxf") -o "$work/piped.cut" >/dev/null
 check "piped convert" "$(od -c < "$data/example.cut")" "$(od -c < "$work/piped.cut")"
 check "piped total" "Total time:  45  sec" "$("$cli" total <(cat "$data/example.cut"))"
