@@ -15,6 +15,10 @@ namespace {
 
 // Longest line kept for a message; a longer line is no pair of coordinates anyway.
 constexpr std::size_t kLineKept = 200;
+// Real tables have a few hundred points. Every line is kept until the format is known, so a
+// stream of coordinates that never ends would take tens of gigabytes before the line reader's
+// size limit: this ends it within a few megabytes.
+constexpr std::size_t kMostRows = 1'000'000;
 
 struct Line {
     std::size_t number = 0;
@@ -123,6 +127,10 @@ Airfoil readAirfoil(LineReader& lines) {
             foil.name = std::string(trimmed(line.text));
             named = true;
         } else {
+            if (rows.size() == kMostRows)
+                throw Error("line " + integerText(static_cast<std::int64_t>(number)) +
+                            ": more than " + integerText(static_cast<std::int64_t>(kMostRows)) +
+                            " lines of coordinates, too many for an airfoil table");
             rows.push_back(std::move(line));
         }
     }

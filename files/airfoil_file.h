@@ -24,7 +24,8 @@ struct Airfoil {
 // Selig: a name line, then "x y" lines. Lednicer: a name line, a line with the two point
 // counts (as reals, e.g. "17. 17."), then the upper side and the lower side, each from the
 // leading edge, blank lines between. Detected from the second line. Anything else throws Error
-// naming the line that does not fit (its number and text).
+// naming the line that does not fit (its number and text), as does a line of coordinates past
+// the millionth.
 Airfoil readAirfoil(const std::string& path);
 Airfoil readAirfoil(LineReader& lines);
 

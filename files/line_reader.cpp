@@ -2,8 +2,10 @@
 #include "files/line_reader.h"
 
 #include "files/io_error.h"
+#include "model/error.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,8 +26,9 @@ using detail::kCtrlZ;
 
 LineReader::LineReader(const std::string& path) : LineReader(path, kBufferSize, kLongLine) {}
 
-LineReader::LineReader(const std::string& path, std::size_t bufferSize, std::size_t longLine)
-    : path_(path), longLine_(longLine) {
+LineReader::LineReader(const std::string& path, std::size_t bufferSize, std::size_t longLine,
+                       std::uint64_t mostBytes)
+    : path_(path), longLine_(longLine), mostBytes_(mostBytes) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
         throwIoError(errno, path);
@@ -38,6 +41,11 @@ LineReader::LineReader(const std::string& path, std::size_t bufferSize, std::siz
         }
         if (S_ISREG(st.st_mode))
             size_ = static_cast<std::uint64_t>(st.st_size);
+        if (size_ > mostBytes_) {
+            ::close(fd_);
+            fd_ = -1;
+            throw Error(kTextTooLarge);
+        }
     }
     buffer_.resize(std::max<std::size_t>(bufferSize, 1));
     cur_ = end_ = buffer_.data();
@@ -55,7 +63,8 @@ LineReader::LineReader(LineReader&& other) noexcept
     : fd_(other.fd_), path_(std::move(other.path_)), buffer_(std::move(other.buffer_)),
       cur_(other.cur_), end_(other.end_), carry_(std::move(other.carry_)),
       longLine_(other.longLine_), continues_(other.continues_), ended_(other.ended_),
-      size_(other.size_) {
+      drained_(other.drained_), size_(other.size_), read_(other.read_),
+      mostBytes_(other.mostBytes_) {
     other.fd_ = -1;
 }
 
@@ -64,21 +73,46 @@ LineReader::~LineReader() {
         ::close(fd_);
 }
 
-bool LineReader::fill() {
-    if (fd_ < 0)
-        return false;
+// Every byte of the file comes through here, so that the size limit holds for a stream whatever
+// the reader above does with its lines.
+std::size_t LineReader::readSome(char* to, std::size_t room) {
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-        if (n > 0) {
-            cur_ = buffer_.data();
-            end_ = cur_ + n;
-            return true;
+        const ssize_t n = ::read(fd_, to, room);
+        if (n >= 0) {
+            read_ += static_cast<std::uint64_t>(n);
+            if (read_ > mostBytes_)
+                throw Error(kTextTooLarge);
+            drained_ = n == 0;
+            return static_cast<std::size_t>(n);
         }
-        if (n == 0)
-            return false;
         if (errno != EINTR)
             throwIoError(errno, path_);
     }
+}
+
+bool LineReader::fill() {
+    if (fd_ < 0 || drained_)
+        return false;
+    const std::size_t n = readSome(buffer_.data(), buffer_.size());
+    if (n == 0)
+        return false;
+    cur_ = buffer_.data();
+    end_ = cur_ + n;
+    return true;
+}
+
+std::string_view LineReader::peekStart(std::size_t most) {
+    if (fd_ >= 0) {
+        assert(read_ == static_cast<std::uint64_t>(end_ - buffer_.data()) &&
+               cur_ == buffer_.data() && "peekStart before the first line");
+        most = std::min(most, buffer_.size());
+        // A pipe hands over what its writer has written so far: read on until enough is here.
+        std::size_t held = static_cast<std::size_t>(end_ - cur_);
+        while (held < most && !drained_)
+            held += readSome(buffer_.data() + held, most - held);
+        end_ = cur_ + held;
+    }
+    return {cur_, std::min(most, static_cast<std::size_t>(end_ - cur_))};
 }
 
 bool LineReader::atEndSlow() {

@@ -10,6 +10,15 @@
 
 namespace korvex {
 
+// No drawing, airfoil table or cut file comes near this size: a cut file of a million steps, the
+// most the program is built for, is 141 MB even at the longest record, and the same points as a
+// release 12 drawing take about 70 MB. A stream that never ends (a device such as /dev/zero, or a
+// runaway program feeding a pipe) passes it within a second or two and is refused with
+// kTextTooLarge, as a file this large is refused on opening.
+inline constexpr std::uint64_t kMostTextBytes = std::uint64_t{1} << 30;
+inline constexpr const char* kTextTooLarge =
+    "Too large for a drawing, an airfoil table or a cut file (over 1 GiB)";
+
 // A line is handed over whole, except one too long to hold (only malformed files have them):
 // that one comes in pieces, so memory stays bounded whatever the file holds.
 //
@@ -22,11 +31,14 @@ namespace korvex {
 // skipped.
 class LineReader {
   public:
-    // Opens a file for reading; throws the input/output error when it cannot.
+    // Opens a file for reading; throws the input/output error when it cannot, and kTextTooLarge
+    // for a file over kMostTextBytes. Reading past kMostTextBytes of a pipe or a device throws
+    // kTextTooLarge too.
     explicit LineReader(const std::string& path);
-    // The same with a smaller buffer and long-line limit, so that tests and fuzzing reach
-    // refills and long lines with small texts.
-    LineReader(const std::string& path, std::size_t bufferSize, std::size_t longLine);
+    // The same with a smaller buffer, long-line limit and size limit, so that tests and fuzzing
+    // reach refills, long lines and the size limit with small texts.
+    LineReader(const std::string& path, std::size_t bufferSize, std::size_t longLine,
+               std::uint64_t mostBytes = kMostTextBytes);
     // Reads lines from text held in memory (tests and fuzzing); the text must outlive the reader.
     // Its lines always come whole.
     static LineReader fromMemory(std::string_view text);
@@ -52,9 +64,16 @@ class LineReader {
     // Size of the file in bytes (the text's length in memory), for reserving ahead.
     std::uint64_t sizeHint() const { return size_; }
 
+    // Up to `most` bytes from the start of the file (fewer only when it is shorter, or when the
+    // buffer is), taking no line: the first readLine() still returns the first line. For telling
+    // formats apart by their first lines in a pipe, which can be read only once. Only before the
+    // first line is read.
+    std::string_view peekStart(std::size_t most);
+
   private:
     LineReader() = default;
     bool fill();
+    std::size_t readSome(char* to, std::size_t room);
     bool atEndSlow();
     std::string_view readLineSlow();
     std::string_view finishLine(const char* stop);
@@ -68,7 +87,10 @@ class LineReader {
     std::size_t longLine_ = 0;
     bool continues_ = false; // then cur_ == end_: the fast paths below leave it to the slow ones
     bool ended_ = false;
+    bool drained_ = false; // the file gave its last byte
     std::uint64_t size_ = 0;
+    std::uint64_t read_ = 0; // bytes taken from the file
+    std::uint64_t mostBytes_ = kMostTextBytes;
 };
 
 inline bool LineReader::atEnd() {

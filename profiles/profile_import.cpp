@@ -35,11 +35,13 @@ bool endsWithIgnoringCase(std::string_view s, std::string_view suffix) {
 
 // A drawing says so in its first lines: a group code 0 opening a SECTION, or the binary
 // sentinel. Anything else is taken for an airfoil table, whose reader names the line that
-// does not fit.
-bool looksLikeDxf(const std::string& path) {
+// does not fit. The start of the file is looked at without taking a line from `file`, so that
+// a profile from a pipe, which reads only once, still reaches its reader whole.
+bool looksLikeDxf(const std::string& path, LineReader& file) {
     if (endsWithIgnoringCase(path, ".dxf"))
         return true;
-    LineReader lines(path);
+    constexpr std::size_t kFirstLines = 64 * 1024; // blank lines before a drawing's first group
+    auto lines = LineReader::fromMemory(file.peekStart(kFirstLines));
     std::string_view first;
     while (!lines.atEnd()) {
         first = lines.readLine();
@@ -185,9 +187,9 @@ void describeUnits(const Drawing& drawing, const Extent& e, ProfileSideReport& r
 
 // One outline of the drawing: all of them flattened and chained, pieces that are no shape left
 // out, then the only one, or the one nearest the point the user gave.
-ProfileRead readDrawing(const std::string& path, const ProfileImportOptions& options,
+ProfileRead readDrawing(LineReader& lines, const ProfileImportOptions& options,
                         std::optional<Point2> near) {
-    const Drawing drawing = readDxfDrawing(path, options.units);
+    const Drawing drawing = readDxfDrawing(lines, options.units);
     std::vector<std::vector<Point2>> pieces;
     std::size_t used = 0, degenerate = 0;
     for (const DrawingEntity& e : drawing.entities) {
@@ -240,8 +242,8 @@ ProfileRead readDrawing(const std::string& path, const ProfileImportOptions& opt
     return side;
 }
 
-ProfileRead readAirfoilSide(const std::string& path) {
-    const Airfoil airfoil = readAirfoil(path);
+ProfileRead readAirfoilSide(LineReader& lines) {
+    const Airfoil airfoil = readAirfoil(lines);
     ProfileRead side;
     side.profile = airfoil.profile;
     side.report.format = airfoil.format == AirfoilFormat::Lednicer ? "Lednicer" : "Selig";
@@ -287,7 +289,9 @@ ProfileRead readProfile(const std::string& path, double chord, const ProfileImpo
     // A failure in one of two files is no use without its name.
     ProfileRead side;
     if (const auto failure = failureOf([&] {
-            side = looksLikeDxf(path) ? readDrawing(path, options, near) : readAirfoilSide(path);
+            LineReader lines(path);
+            side = looksLikeDxf(path, lines) ? readDrawing(lines, options, near)
+                                             : readAirfoilSide(lines);
             side.profile = normalised(side.profile, options.start);
             if (auto airfoil = asAirfoil(side.profile)) {
                 side.profile = std::move(*airfoil);

@@ -102,6 +102,18 @@ TEST(AirfoilFile, a_line_too_long_to_hold_is_quoted_cut) {
     EXPECT_EQ(message, "line 3: \"" + std::string(200, '7') + "...\" is not a pair of coordinates");
 }
 
+// A million lines of coordinates are taken (the name is line 1); the next one is refused,
+// whatever follows it.
+TEST(AirfoilFile, a_million_lines_of_coordinates_at_most) {
+    std::string table = "MANY\n";
+    for (int i = 0; i < 1'000'001; ++i)
+        table += "0 0\n";
+    table += "not a pair\n";
+    EXPECT_EQ(errorOf([&] { readText(table); }),
+              "line 1000002: more than 1000000 lines of coordinates, too many for an airfoil "
+              "table");
+}
+
 TEST(AirfoilFile, scaled_to_chord_keeps_the_shape) {
     Profile p;
     p.path.points = {{1.5, 0.1}, {0.5, 0.2}, {-0.5, 0}, {0.5, -0.3}, {1.5, -0.1}};

@@ -77,10 +77,80 @@ check "named errors leave no output" "no" "$([ -e "$work/out.cut" ] || [ -e "$wo
 
 # Any standard exception is an error with status 1, not an abort: a cut file this size asks
 # for more steps up front than the address-space limit allows (a sparse file takes no disk).
-truncate -s 4G "$work/huge.cut"
+truncate -s 1000M "$work/huge.cut"
 (cd "$work" && ulimit -v 1000000 && "$cli" total huge.cut >/dev/null 2>"$work/err"); rc=$?
 check "out of memory" "1 korvex-cli: huge.cut: Out of memory" "$rc $(cat "$work/err")"
+# Past the size limit a file is refused before anything is read or reserved.
+too_large="Too large for a drawing, an airfoil table or a cut file (over 1 GiB)"
+truncate -s 4G "$work/huge.cut"
+(cd "$work" && ulimit -v 1000000 && "$cli" total huge.cut >/dev/null 2>"$work/err"); rc=$?
+check "too large" "1 korvex-cli: huge.cut: $too_large" "$rc $(cat "$work/err")"
 rm -f "$work/huge.cut"
+
+# Endless inputs end in seconds, each reader's one way: /dev/zero never ends a line and never
+# ends, so it meets the size limit; /dev/urandom soon brings a Ctrl-Z, which ends a text file,
+# so a cut file or a window DXF may read from it what its bytes say, and an import fails on
+# them. Every failure names the device and leaves no output file. DEV stands for the device; the
+# message * takes any error, and no message takes success too.
+sed 's|^file = "root_naca2412.dat"|file = "DEV"|' "$root/examples/wing_panel.toml" > "$work/root_dev.toml"
+grep -q '^file = "DEV"' "$work/root_dev.toml" || check "job with a device for its root" "found" "not found"
+cp "$root/examples/tip_naca0010.dat" "$work"
+for dev in /dev/zero /dev/urandom; do
+  sed "s|DEV|$dev|" "$work/root_dev.toml" > "$work/root_device.toml"
+  for case in \
+    "import G|import DEV -o out.cut|$too_large|*" \
+    "import D|import $root/examples/root_naca2412.dat DEV -o out.cut|$too_large|*" \
+    "convert G|convert DEV -o out.cut|$too_large|" \
+    "convert D|convert $data/example_g.dxf DEV -o out.cut|$too_large|" \
+    "total|total DEV|$too_large|" \
+    "speeds|speeds DEV|$too_large|" \
+    "render|render DEV -o out.png|$too_large|" \
+    "gcode|gcode DEV -o out.ngc|$too_large|" \
+    "machine profile|gcode $data/example.cut -o out.ngc --machine DEV|Too large for a machine profile (over 1 MiB)|Too large for a machine profile (over 1 MiB)" \
+    "job file|job DEV -o out.cut|Too large for a job file (over 1 MiB)|Too large for a job file (over 1 MiB)" \
+    "job profile|job root_device.toml -o out.ngc|$too_large|*"; do
+    IFS='|' read -r name args zero random <<< "$case"
+    message=$zero
+    [ "$dev" = /dev/urandom ] && message=$random
+    rm -f "$work"/out.*
+    # shellcheck disable=SC2086
+    (cd "$work" && timeout 20 "$cli" ${args//DEV/$dev} >/dev/null 2>"$work/err"); rc=$?
+    error=$(cat "$work/err")
+    if [ -z "$message" ] && [ "$rc" = 0 ]; then
+      continue
+    elif [ -z "$message" ] || [ "$message" = "*" ]; then
+      check "$dev $name" "1 korvex-cli: $dev: " "$rc ${error:0:$((12 + ${#dev} + 2))}"
+    else
+      check "$dev $name" "1 korvex-cli: $dev: $message" "$rc $error"
+    fi
+    check "$dev $name leaves no output" "" "$(cd "$work" && ls out.* 2>/dev/null)"
+  done
+done
+rm -f "$work"/out.*
+
+# Pipes still read as they come, also where the import tells a drawing from an airfoil by the
+# first lines and where a FIFO stands in for the file.
+"$cli" import "$root/examples/root_naca2412.dat" -o "$work/from_file.cut" --chord-g 100 >/dev/null
+"$cli" import <(cat "$root/examples/root_naca2412.dat") -o "$work/from_pipe.cut" --chord-g 100 >"$work/out" 2>"$work/err"; rc=$?
+check "piped airfoil" "0 G: PIPE (Selig): 160 points, 100 × 12.2 mm" "$rc $(head -n 1 "$work/out" | sed 's|/dev/fd/[0-9]*|PIPE|')$(cat "$work/err")"
+check "piped airfoil cut file" "$(od -c < "$work/from_file.cut")" "$(od -c < "$work/from_pipe.cut")"
+printf '0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n3\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n10\n0\n20\n10\n0\nENDSEC\n0\nEOF\n' > "$work/triangle.dxf"
+"$cli" import "$work/triangle.dxf" -o "$work/from_file.cut" >/dev/null
+mkfifo "$work/drawing"
+# Under timeout, as the writer waits in opening the FIFO until a reader comes.
+timeout 20 sh -c 'cat "$1" > "$2"' sh "$work/triangle.dxf" "$work/drawing" &
+(cd "$work" && timeout 20 "$cli" import drawing -o from_fifo.cut >"$work/out" 2>"$work/err"); rc=$?
+wait
+check "drawing from a FIFO" "0 G: drawing (DXF, millimetres: the header names no unit): 1 entity, 1 path, 4 points, 10 × 10 mm" "$rc $(head -n 1 "$work/out")$(cat "$work/err")"
+check "drawing from a FIFO cut file" "$(od -c < "$work/from_file.cut")" "$(od -c < "$work/from_fifo.cut")"
+# A program that writes coordinates forever meets the airfoil table's line limit.
+(cd "$work" && timeout 20 "$cli" import <(yes "0 0") -o endless.cut >/dev/null 2>"$work/err"); rc=$?
+check "endless airfoil stream" "1 korvex-cli: PIPE: line 1000002: more than 1000000 lines of coordinates, too many for an airfoil table" \
+  "$rc $(sed 's|/dev/fd/[0-9]*|PIPE|' "$work/err")"
+check "endless airfoil stream writes nothing" "no" "$([ -e "$work/endless.cut" ] && echo yes || echo no)"
+"$cli" convert <(cat "$data/example_g.dxf") <(cat "$data/example_d.dxf") -o "$work/piped.cut" >/dev/null
+check "piped convert" "$(od -c < "$data/example.cut")" "$(od -c < "$work/piped.cut")"
+check "piped total" "Total time:  45  sec" "$("$cli" total <(cat "$data/example.cut"))"
 
 # Control bytes from a file or the command line reach the terminal as visible escapes.
 printf '0\r\nVERTEX\r\n 10\r\n\033]0;pwned\007\r\n 20\r\n5\r\n' > "$work/title.dxf"

@@ -1,11 +1,21 @@
-// Line ends, Ctrl-Z, reading past the end and refills, in memory and from files.
+// Line ends, Ctrl-Z, reading past the end and refills, in memory, from files and from pipes; the
+// size limit that ends a stream which never ends.
 #include "files/line_reader.h"
 #include "model/error.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace korvex {
@@ -233,6 +243,222 @@ TEST(LineReader, open_errors) {
     EXPECT_EQ(messageFor((dir / "korvex_missing_dir" / "a.cut").string()), "Invalid filename");
     EXPECT_EQ(messageFor(dir.string()), "Access denied");
     EXPECT_EQ(messageFor(std::string(5000, 'n')), "Invalid filename");
+}
+
+// A FIFO in the temporary folder, named after the test.
+class Fifo {
+  public:
+    explicit Fifo(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() /
+                ("korvex_lr_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "_" + name + ".fifo")) {
+        std::filesystem::remove(path_);
+        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    }
+    ~Fifo() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Another program writing into a FIFO: `pieces` once each, `pause` between them, then the end;
+// or, endless, the one piece over and over until the reader goes away.
+class Feeder {
+  public:
+    Feeder(std::string path, std::vector<std::string> pieces, bool endless,
+           std::chrono::milliseconds pause = {})
+        : path_(std::move(path)), thread_([this, pieces = std::move(pieces), endless, pause] {
+              feed(pieces, endless, pause);
+          }) {}
+
+    // Joined here: a writer still waiting for its reader is let through by a reader that closes
+    // at once, and then stops, as it does when the real reader has gone.
+    ~Feeder() { join(); }
+
+    void join() {
+        if (!thread_.joinable())
+            return;
+        if (const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+            ::close(fd);
+        thread_.join();
+    }
+
+    // After join(): what the writer got into the pipe, and what the pipe holds at most.
+    std::uint64_t written() const { return written_; }
+    std::uint64_t pipeSize() const { return pipeSize_; }
+
+  private:
+    void feed(const std::vector<std::string>& pieces, bool endless,
+              std::chrono::milliseconds pause) {
+        // A write after the reader has gone then fails with EPIPE instead of ending the tests.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        pipeSize_ = static_cast<std::uint64_t>(::fcntl(fd, F_GETPIPE_SZ));
+        // Bounded all the same, so that a reader that never stops fails the test instead of
+        // hanging it.
+        constexpr std::uint64_t kGiveUp = std::uint64_t{1} << 31;
+        // Endless: the piece repeated into writes the size of a pipe, as a program's buffered
+        // output comes.
+        std::string chunk;
+        while (endless && chunk.size() < 64 * 1024)
+            chunk += pieces[0];
+        bool open = true;
+        for (std::size_t i = 0; open && written_ < kGiveUp; ++i) {
+            if (!endless && i == pieces.size())
+                break;
+            if (i > 0)
+                std::this_thread::sleep_for(pause);
+            const std::string& piece = endless ? chunk : pieces[i];
+            for (std::size_t done = 0; done < piece.size();) {
+                const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+                if (n < 0) {
+                    open = errno == EINTR;
+                    if (!open)
+                        break;
+                    continue;
+                }
+                done += static_cast<std::size_t>(n);
+                written_ += static_cast<std::uint64_t>(n);
+            }
+        }
+        ::close(fd);
+    }
+
+    std::string path_;
+    std::uint64_t written_ = 0;
+    std::uint64_t pipeSize_ = 0;
+    std::thread thread_;
+};
+
+// The lines a reader that wants only whole lines reads (the rest of a long one is skipped), as
+// "N lines", or the error that stopped it, opening included.
+template <class Open> std::string skim(Open open) {
+    return test::errorOf([&] {
+        LineReader r = open();
+        std::uint64_t n = 0;
+        while (!r.atEnd()) {
+            r.readLine();
+            ++n;
+        }
+        throw Error(std::to_string(n) + " lines");
+    });
+}
+
+TEST(LineReader, a_fifo_carrying_a_small_file_reads_as_the_file_does) {
+    ASSERT_FALSE(cases().empty());
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.name);
+        Fifo fifo(c.name);
+        Feeder feeder(fifo.path(), {c.text}, false);
+        LineReader r(fifo.path());
+        EXPECT_EQ(allLines(r), c.lines);
+        EXPECT_EQ(r.readLine(), "");
+    }
+}
+
+// Endless streams, of bytes that never end a line or of lines that never end the text, end at
+// the size limit with its message; the reader has taken no more than the limit and a buffer.
+TEST(LineReader, a_stream_that_never_ends_stops_at_the_size_limit) {
+    constexpr std::uint64_t kLimit = 1 << 20;
+    const struct {
+        const char* name;
+        std::string piece;
+    } streams[] = {
+        {"nul_bytes", std::string(4096, '\0')},
+        {"short_lines", "T:0 XG:0 YG:0 XD:0 YD:0\r\n"},
+        {"long_lines", std::string(100'000, 'x') + "\n"},
+        {"blank_lines", "\r\n"},
+    };
+    for (const auto& s : streams) {
+        SCOPED_TRACE(s.name);
+        Fifo fifo(s.name);
+        Feeder feeder(fifo.path(), {s.piece}, true);
+        EXPECT_EQ(skim([&] { return LineReader(fifo.path(), kBuffer, 64 * 1024, kLimit); }),
+                  kTextTooLarge);
+        feeder.join();
+        EXPECT_GT(feeder.written(), kLimit);
+        EXPECT_LE(feeder.written(), kLimit + kBuffer + feeder.pipeSize());
+    }
+}
+
+// The real limit, on the endless device a mistaken file name most often reaches.
+TEST(LineReader, dev_zero_stops_at_the_real_size_limit) {
+    EXPECT_EQ(skim([] { return LineReader("/dev/zero"); }), kTextTooLarge);
+}
+
+// Exactly the limit reads, one byte more does not: a file is refused on opening, a stream once
+// the byte past the limit arrives.
+TEST(LineReader, the_size_limit_holds_to_the_byte) {
+    constexpr std::uint64_t kLimit = 1000;
+    const std::string line = "0123456789\n";
+    std::string atLimit;
+    while (atLimit.size() < kLimit)
+        atLimit += line;
+    atLimit.resize(kLimit);
+    const struct {
+        const char* name;
+        std::string text;
+        std::string outcome;
+    } sizes[] = {
+        {"at_the_limit", atLimit, std::to_string(kLimit / line.size() + 1) + " lines"},
+        {"one_byte_over", atLimit + "x", kTextTooLarge},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.name);
+        const auto path = tempFile(c.name, c.text);
+        EXPECT_EQ(skim([&] { return LineReader(path.string(), 64, 16, kLimit); }), c.outcome);
+        std::filesystem::remove(path);
+        Fifo fifo(c.name);
+        Feeder feeder(fifo.path(), {c.text}, false);
+        EXPECT_EQ(skim([&] { return LineReader(fifo.path(), 64, 16, kLimit); }), c.outcome);
+    }
+}
+
+// The real limit on files: a sparse file of the limit opens, one byte more is refused at once.
+TEST(LineReader, a_file_over_the_real_limit_is_refused_on_opening) {
+    const auto path = tempFile("sparse", "");
+    std::filesystem::resize_file(path, kMostTextBytes);
+    EXPECT_EQ(test::errorOf([&] { LineReader r(path.string()); }), "(no error)");
+    std::filesystem::resize_file(path, kMostTextBytes + 1);
+    EXPECT_EQ(test::errorOf([&] { LineReader r(path.string()); }), kTextTooLarge);
+    std::filesystem::remove(path);
+}
+
+// The start of a pipe written in pieces, looked at before the first line, and then every line
+// from the first; in memory and from a file the same.
+TEST(LineReader, peek_start_takes_no_line) {
+    const std::vector<std::string> pieces = {"  0\r\n", "SECTION\r\n", "  2\r\nENTITIES"};
+    std::string text;
+    for (const std::string& p : pieces)
+        text += p;
+    const std::vector<std::string> lines = {"  0", "SECTION", "  2", "ENTITIES"};
+
+    Fifo fifo("pieces");
+    Feeder feeder(fifo.path(), pieces, false, std::chrono::milliseconds(20));
+    LineReader piped(fifo.path());
+    EXPECT_EQ(piped.peekStart(12), text.substr(0, 12));
+    EXPECT_EQ(piped.peekStart(1000), text) << "read on to the end of the pipe";
+    EXPECT_EQ(allLines(piped), lines);
+
+    const auto path = tempFile("text", text);
+    LineReader file(path.string());
+    EXPECT_EQ(file.peekStart(7), text.substr(0, 7));
+    EXPECT_EQ(allLines(file), lines);
+    LineReader tiny(path.string(), 4, 2);
+    EXPECT_EQ(tiny.peekStart(1000), text.substr(0, 4)) << "no more than the buffer holds";
+    EXPECT_EQ(allLines(tiny), lines);
+    std::filesystem::remove(path);
+
+    auto memory = LineReader::fromMemory(text);
+    EXPECT_EQ(memory.peekStart(7), text.substr(0, 7));
+    EXPECT_EQ(allLines(memory), lines);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The import facade: choosing one outline of a drawing, naming the file at fault, D as a copy of
 // G, and the report.
 #include "files/airfoil_file.h"
+#include "files/line_reader.h"
 #include "folder_test.h"
 #include "profiles/profile_import.h"
 #include "python_script.h"
@@ -84,6 +85,7 @@ TEST_F(ProfileImportTest, failures_name_the_file_at_fault) {
         {"nothing to cut", empty,
          empty + ": Nothing to cut: 0 lines, arcs, polylines or splines, 0 other entities"},
         {"airfoil line", bad, ""},
+        {"endless", "/dev/zero", "/dev/zero: " + std::string(kTextTooLarge)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // The main window and the help window on the offscreen platform, with the dialogs answered here.
 #include "files/cut_file.h"
+#include "files/line_reader.h"
 #include "job/job_file.h"
 #include "job/job_plan.h"
 #include "machine/gcode_writer.h"
@@ -432,6 +433,59 @@ class UiTest : public QObject {
         QVERIFY(test::rows(form->Vertex) == test::rows(before));
         QVERIFY(!form->Button2->isEnabled());
         QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    // A device that never ends, chosen by mistake in any of the window's open dialogs, ends
+    // within the size limit in the error box (the import dialog shows it in place of the
+    // preview) and leaves the toolpath as it was.
+    void endless_device_ends_in_each_reader() {
+        const QString zero = "/dev/zero";
+        const QString tooLarge = errorText(kTextTooLarge);
+        QString previewed;
+        struct Case {
+            const char* name;
+            std::function<void()> open;
+            QStringList errors;
+            QString previewed;
+        };
+        const Case cases[] = {
+            {"Open .cut file", [&] { form->Button1->click(); }, {tooLarge}, ""},
+            {"XG DXF", [&] { form->Button5->click(); }, {tooLarge}, ""},
+            {"XD DXF", [&] { form->Button6->click(); }, {tooLarge}, ""},
+            {"Open job",
+             [&] { form->OpenJobClick(); },
+             {errorText("/dev/zero: Too large for a job file (over 1 MiB)")},
+             ""},
+            {"Import profiles",
+             [&] {
+                 dialogs->modal = [&](QDialog& d) {
+                     auto& dialog = static_cast<ProfileImportDialog&>(d);
+                     dialog.gFile->setText(zero);
+                     dialog.previewButton->click();
+                     previewed = dialog.message->text();
+                     dialog.cancelButton->click();
+                     return false;
+                 };
+                 form->ImportProfilesClick();
+             },
+             {},
+             "/dev/zero: " + QString(kTextTooLarge)},
+        };
+        QVERIFY(std::size(cases) > 0);
+        dialogs->answers = {data("example_g.dxf")};
+        form->Button5->click(); // XD DXF needs a G profile first
+        const TVertexArray before = form->Vertex;
+        QCOMPARE(before.size(), std::size_t{3});
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            dialogs->errors.clear();
+            dialogs->answers = {zero};
+            previewed.clear();
+            c.open();
+            QCOMPARE(dialogs->errors, c.errors);
+            QCOMPARE(previewed, c.previewed);
+            QVERIFY(test::rows(form->Vertex) == test::rows(before));
+        }
     }
 
     void dxf_imports_save_and_shared_open_dialog() {
