@@ -2,29 +2,30 @@
 # Runs a G-code program in LinuxCNC's own motion controller and compares the time each move
 # really takes, counted in servo cycles, with the time the program plans for it.
 """Usage: linuxcnc_motion.py PROGRAM.ngc [--velocity MM_S] [--acceleration MM_S2]
-                          [--tolerance PERCENT] [--timeout SECONDS] [--json FILE]
-                          [--no-namespace] [--keep DIR]
+                          [--tolerance PERCENT] [--timeout SECONDS] [--speedup FACTOR]
+                          [--json FILE] [--no-namespace] [--keep DIR]
 
 Starts LinuxCNC without a screen: a four-axis machine (trivkins, coordinates XYUV, joints 0 to 3,
 each joint's commanded position looped back as its feedback) whose axes and joints all have the
 given top speed and acceleration, homes it where it stands (every position 0) and runs the
 program in AUTO mode to its end. A sampler on the servo thread records the line motion is
-executing in every servo cycle, so the times are the motion controller's own, whatever the load
-on this computer.
+executing in every servo cycle, so a move's time is the motion controller's own count of
+cycles, however busy this computer is.
 
 Planned times come from the program text: G93 moves take 60 / F, G94 moves LinuxCNC's length
 (along X, Y and Z when any of them moves, else along U, V and W) over F, and G4 dwells P seconds.
-A move that starts where the machine stood before the program (the first move of each axis in
-G94) has no planned time and is left out, as are G0 moves; a dwell is measured as the pause
-between the moves around it.
+A G94 move of an axis the program has not placed yet starts wherever the machine stood, so it
+has no planned time and is left out, as are G0 moves. A dwell is timed by LinuxCNC's task, not
+by motion, and is measured as the pause between the moves around it.
 
 Prints the planned and the actual total, their difference in %, the share of moves and dwells
 within 1 % of their planned time and the worst of them. Exits 0 when the totals differ by no
 more than --tolerance % (default 1), 1 when they differ by more, 2 when the program could not
 be measured (a LinuxCNC error, the timeout, lost samples, a construct the harness cannot time)
-and 3 when LinuxCNC is not installed.
+and 3 when LinuxCNC (or faketime, for --speedup) is not installed.
 """
 import argparse
+import fcntl
 import json
 import math
 import os
@@ -88,7 +89,7 @@ def length_of(start, end):
 
 
 class Entry:
-    """One line that moves or dwells: what it is, when it plans to end, and what it took."""
+    """One line that moves or dwells: what it is, how long it plans to take, what it took."""
 
     def __init__(self, line, kind, planned, estimate):
         self.line = line
@@ -265,10 +266,12 @@ def drive(settings_path):
     """LinuxCNC's DISPLAY program: homes, runs the program, stops the sampler, reports."""
     with open(settings_path) as f:
         settings = json.load(f)
-    report = {"errors": [], "messages": [], "finished": False, "overruns": None}
+    report = {"errors": [], "messages": [], "finished": False, "overruns": None, "stopped": ""}
     sampler = subprocess.Popen(["halsampler", "-t", "samples.txt"], stderr=subprocess.PIPE)
     try:
         run_program(settings, report)
+    except RunError as e:
+        report["stopped"] = str(e)
     except Exception as e:  # reported to the harness outside, which fails with it
         report["errors"].append("%s: %s" % (type(e).__name__, e))
     finally:
@@ -282,7 +285,8 @@ def run_program(settings, report):
     import linuxcnc
 
     stat, command, errors = linuxcnc.stat(), linuxcnc.command(), linuxcnc.error_channel()
-    deadline = settings["deadline"]
+    # Under a faster clock every time here runs faster too.
+    deadline = time.time() + settings["seconds"] * settings["speedup"]
 
     def collect():
         while True:
@@ -300,7 +304,7 @@ def run_program(settings, report):
             stat.poll()
             collect()
             if report["errors"]:
-                raise RunError("while %s" % what)
+                raise RunError("stopped while %s" % what)
             if done():
                 return
             if time.time() > deadline:
@@ -402,10 +406,11 @@ def force_cleanup(env):
         os.remove("/tmp/linuxcnc.lock")
 
 
-def run_linuxcnc(work, settings, private, log):
+def run_linuxcnc(work, seconds, speedup, private, log):
     """Runs LinuxCNC with the driver as its screen; returns the driver's report."""
     inside = "/tmp" if private else work  # in the private mount namespace, work is /tmp
-    settings = dict(settings, program=os.path.join(inside, "program.ngc"))
+    settings = {"program": os.path.join(inside, "program.ngc"),
+                "seconds": seconds - CLEANUP_SECONDS, "speedup": speedup}
     with open(os.path.join(work, "settings.json"), "w") as f:
         json.dump(settings, f)
     with open(os.path.join(work, "drive"), "w") as f:
@@ -432,24 +437,26 @@ def run_linuxcnc(work, settings, private, log):
         env["RTAPI_FIFO_PATH"] = os.path.join(inside, "rtapi", "fifo")
 
     ini = os.path.join(inside, "machine.ini")
+    command = ["linuxcnc", "-r", ini]
+    if speedup != 1:
+        # libfaketime runs every clock of LinuxCNC, the driver and halsampler faster.
+        command = ["faketime", "-f", "+0 x%g" % speedup] + command
     if private:
-        # Private shared memory, process ids and /tmp: LinuxCNC's lock file, its cleanup by
-        # process name and its fixed shared-memory keys cannot meet another LinuxCNC, and the
-        # kernel removes whatever is left when the last process in them ends.
+        # Private shared memory, process ids, /tmp and /dev/shm: LinuxCNC's lock file, its
+        # cleanup by process name and its fixed shared-memory keys cannot meet another
+        # LinuxCNC, and the kernel removes whatever is left when the last process in them ends.
         command = ["unshare", "--ipc", "--mount", "--pid", "--fork", "--kill-child",
                    "--mount-proc", "sh", "-c",
-                   'mount --bind "$1" /tmp && cd /tmp && exec linuxcnc -r "$2"', "sh", work, ini]
-    else:
-        command = ["linuxcnc", "-r", ini]
+                   'mount --bind "$1" /tmp && mount -t tmpfs tmpfs /dev/shm && cd /tmp && '
+                   'shift && exec "$@"', "sh", work] + command
     proc = subprocess.Popen(command, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=log,
                             stderr=subprocess.STDOUT, start_new_session=True,
                             preexec_fn=die_with_parent)
-    hard = settings["deadline"] + CLEANUP_SECONDS
     try:
-        proc.wait(timeout=max(1, hard - time.time()))
-    except subprocess.TimeoutExpired:
-        # The driver did not stop it: ask the whole group to stop (LinuxCNC cleans up on
-        # SIGTERM), then kill what is left.
+        proc.wait(timeout=seconds)
+    except BaseException as e:
+        # The driver did not end it in time, or the harness is being stopped: ask the whole
+        # group to stop (LinuxCNC cleans up on SIGTERM), then kill what is left.
         os.killpg(proc.pid, signal.SIGTERM)
         try:
             proc.wait(timeout=30)
@@ -458,7 +465,9 @@ def run_linuxcnc(work, settings, private, log):
             proc.wait()
         if not private:
             force_cleanup(env)
-        raise RunError("LinuxCNC did not stop by itself and was stopped")
+        if isinstance(e, subprocess.TimeoutExpired):
+            raise RunError("LinuxCNC did not stop by itself and was stopped")
+        raise
     if not private and linuxcnc_running():
         force_cleanup(env)
     report_path = os.path.join(work, "drive.json")
@@ -542,10 +551,12 @@ def summarize(entries, span_cycles, waits, unmeasured, args):
         e.actual = e.cycles * period
     planned = sum(e.planned for e in compared)
     actual = span_cycles * period
-    on_time = [e for e in compared if abs(e.actual - e.planned) <= WITHIN * e.planned]
+    # The cycles times the period are a few ulps off whole milliseconds.
+    on_time = [e for e in compared if abs(e.actual - e.planned) <= WITHIN * e.planned + 1e-9]
     # A move's cycles may be one more or one less than its true time: the cycle in which one
     # move ends and the next begins counts for one of them.
-    near = [e for e in compared if abs(e.actual - e.planned) <= WITHIN * e.planned + period]
+    near = [e for e in compared
+            if abs(e.actual - e.planned) <= WITHIN * e.planned + period + 1e-9]
     worst = sorted(compared, key=lambda e: -abs(percent(e.actual, e.planned)))[:WORST]
     kinds = {}
     for e in compared:
@@ -610,20 +621,67 @@ def parse_args(argv):
     p = argparse.ArgumentParser(
         description="Times a G-code program in LinuxCNC's motion controller.")
     p.add_argument("program")
-    p.add_argument("--velocity", type=float, default=10, help="mm/s per axis (10)")
-    p.add_argument("--acceleration", type=float, default=50, help="mm/s^2 per axis (50)")
-    p.add_argument("--tolerance", type=float, default=1,
+    p.add_argument("--velocity", type=float, default=10, metavar="MM_S",
+                   help="top speed of every axis in mm/s (10)")
+    p.add_argument("--acceleration", type=float, default=50, metavar="MM_S2",
+                   help="acceleration of every axis in mm/s^2 (50)")
+    p.add_argument("--tolerance", type=float, default=1, metavar="PERCENT",
                    help="allowed difference of the totals in %% (1)")
-    p.add_argument("--timeout", type=float,
-                   help="seconds for the whole run (60 + 3 times the program's time)")
-    p.add_argument("--json", help="also write every line's times to this file")
+    p.add_argument("--timeout", type=float, metavar="SECONDS",
+                   help="seconds for the whole run (60 + 3 times the program's time, "
+                   "over the speed-up)")
+    p.add_argument("--speedup", type=float, default=1, metavar="FACTOR",
+                   help="run LinuxCNC's clocks this many times faster with libfaketime (1); "
+                   "the moves' cycles stay the same, a dwell lasts a few task cycles longer, "
+                   "and the moves right after a wait may blend differently")
+    p.add_argument("--json", metavar="FILE", help="also write every line's times to this file")
     p.add_argument("--no-namespace", action="store_true",
                    help="run without private namespaces (no other LinuxCNC may run)")
-    p.add_argument("--keep", help="keep LinuxCNC's files and log in this new folder")
+    p.add_argument("--keep", metavar="DIR", help="keep LinuxCNC's files and log in this new folder")
     args = p.parse_args(argv)
-    if not (args.velocity > 0 and args.acceleration > 0 and args.tolerance >= 0):
-        p.error("velocity and acceleration must be above 0, tolerance at least 0")
+    if not (args.velocity > 0 and args.acceleration > 0 and args.tolerance >= 0
+            and args.speedup >= 1 and (args.timeout is None or args.timeout > CLEANUP_SECONDS)):
+        p.error("velocity and acceleration must be above 0, tolerance at least 0, speed-up at "
+                "least 1 and the timeout above %d s" % CLEANUP_SECONDS)
     return args
+
+
+def stop_on_signal(number, frame):
+    raise KeyboardInterrupt("signal %d" % number)
+
+
+def measure_program(args, entries, private):
+    """Runs the program in LinuxCNC and measures it; returns the summary."""
+    timeout = args.timeout or 60 + 3 * sum(e.estimate for e in entries) / args.speedup
+    work = tempfile.mkdtemp(prefix="korvex-motion-")
+    output = ""
+    try:
+        shutil.copy(args.program, os.path.join(work, "program.ngc"))
+        shutil.copy(os.path.abspath(__file__), os.path.join(work, "linuxcnc_motion.py"))
+        write_machine(work, args.velocity, args.acceleration)
+        with open(os.path.join(work, "linuxcnc.log"), "w") as log:
+            try:
+                report = run_linuxcnc(work, timeout, args.speedup, private, log)
+            finally:
+                log.flush()
+                with open(log.name, errors="replace") as f:
+                    output = f.read()
+        for m in report["messages"]:
+            print("LinuxCNC: %s" % m)
+        if report["errors"] or not report["finished"]:
+            raise RunError("; ".join(report["errors"] + [report["stopped"]])
+                           or "the program did not finish")
+        if report["overruns"]:
+            raise RunError("the sampler lost %d samples" % report["overruns"])
+        samples = read_samples(os.path.join(work, "samples.txt"))
+        span, waits, unmeasured = measure(entries, samples)
+        return summarize(entries, span, waits, unmeasured, args)
+    except RunError as e:
+        raise RunError("%s\nLinuxCNC's output:\n%s" % (e, output[-4000:]))
+    finally:
+        if args.keep:
+            shutil.copytree(work, args.keep, symlinks=True)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main(argv):
@@ -634,48 +692,41 @@ def main(argv):
         print("LinuxCNC is missing: run scripts/install-deps (package linuxcnc-uspace)",
               file=sys.stderr)
         return 3
+    if args.speedup != 1 and not shutil.which("faketime"):
+        print("faketime is missing: run scripts/install-deps (package faketime)",
+              file=sys.stderr)
+        return 3
     try:
         entries = read_program(args.program, args.velocity)
     except (OSError, ProgramError) as e:
         print("linuxcnc_motion: %s: %s" % (args.program, e), file=sys.stderr)
         return 2
-    timeout = args.timeout or 60 + 3 * sum(e.estimate for e in entries)
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(number, stop_on_signal)
 
     private = not args.no_namespace and os.getuid() == 0 and namespaces_work()
-    if not private:
-        busy = linuxcnc_running()
-        if busy:
-            print("linuxcnc_motion: another LinuxCNC seems to run here (%s), and private "
-                  "namespaces are not available" % busy, file=sys.stderr)
-            return 2
-    work = tempfile.mkdtemp(prefix="korvex-motion-")
     try:
-        shutil.copy(args.program, os.path.join(work, "program.ngc"))
-        shutil.copy(os.path.abspath(__file__), os.path.join(work, "linuxcnc_motion.py"))
-        write_machine(work, args.velocity, args.acceleration)
-        settings = {"deadline": time.time() + timeout - CLEANUP_SECONDS}
-        with open(os.path.join(work, "linuxcnc.log"), "w") as log:
-            report = run_linuxcnc(work, settings, private, log)
-        for m in report["messages"]:
-            print("LinuxCNC: %s" % m)
-        if report["errors"] or not report["finished"]:
-            raise RunError("; ".join(report["errors"]) or "the program did not finish")
-        if report["overruns"]:
-            raise RunError("the sampler lost %d samples" % report["overruns"])
-        span, waits, unmeasured = measure(entries, read_samples(os.path.join(work,
-                                                                             "samples.txt")))
-        summary = summarize(entries, span, waits, unmeasured, args)
+        if private:
+            summary = measure_program(args, entries, private)
+        else:
+            if args.speedup != 1:
+                raise RunError("--speedup needs private namespaces (root and unshare), whose "
+                               "LinuxCNC a faster clock cannot leave anything behind from")
+            # LinuxCNC without namespaces is one to a computer: runs of this harness take
+            # turns, and one never starts beside another LinuxCNC.
+            with open("/tmp/korvex-linuxcnc-motion.lock", "w") as turn:
+                fcntl.flock(turn, fcntl.LOCK_EX)
+                busy = linuxcnc_running()
+                if busy:
+                    raise RunError("another LinuxCNC seems to run here (%s), and private "
+                                   "namespaces are not available" % busy)
+                summary = measure_program(args, entries, private)
     except RunError as e:
         print("linuxcnc_motion: %s" % e, file=sys.stderr)
-        log = os.path.join(work, "linuxcnc.log")
-        if os.path.exists(log):
-            with open(log, errors="replace") as f:
-                sys.stderr.write("LinuxCNC's output:\n" + f.read()[-4000:])
         return 2
-    finally:
-        if args.keep:
-            shutil.copytree(work, args.keep, symlinks=True)
-        shutil.rmtree(work, ignore_errors=True)
+    except KeyboardInterrupt:
+        print("linuxcnc_motion: stopped", file=sys.stderr)
+        return 2
     print_summary(summary)
     if args.json:
         with open(args.json, "w") as f:
