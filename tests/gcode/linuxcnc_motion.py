@@ -718,8 +718,8 @@ def main(argv):
                 fcntl.flock(turn, fcntl.LOCK_EX)
                 busy = linuxcnc_running()
                 if busy:
-                    raise RunError("another LinuxCNC seems to run here (%s), and private "
-                                   "namespaces are not available" % busy)
+                    raise RunError("another LinuxCNC seems to run here (%s), and this run "
+                                   "has no namespaces of its own" % busy)
                 summary = measure_program(args, entries, private)
     except RunError as e:
         print("linuxcnc_motion: %s" % e, file=sys.stderr)
