@@ -494,7 +494,8 @@ def read_samples(path):
 
 def measure(entries, samples):
     """Gives every entry its cycles; returns the cycles from the first compared one's start to
-    the last one's end, and the cycles of pauses no dwell explains."""
+    the last one's end less those of the moves left out, and the cycles of pauses no dwell
+    explains."""
     by_line = {e.line: e for e in entries if e.kind != "dwell"}
     dwells = [e for e in entries if e.kind == "dwell"]
     runs = []  # [line, first sample, cycles]
@@ -504,7 +505,7 @@ def measure(entries, samples):
         else:
             runs.append([line, i, 1])
     waits = 0
-    spans = []
+    spans, left_out = [], []
     for k, (line, first, count) in enumerate(runs):
         if line:
             e = by_line.get(line)
@@ -513,8 +514,7 @@ def measure(entries, samples):
             e.cycles += count
             if e.first is None:
                 e.first = first
-            if e.compared():
-                spans.append((first, first + count))
+            (spans if e.compared() else left_out).append((first, first + count))
             continue
         if k == 0 or k == len(runs) - 1:
             continue  # before the program and after it
@@ -534,7 +534,9 @@ def measure(entries, samples):
         d.planned = None  # no move on one side of it: its pause cannot be told apart
     if not spans:
         raise RunError("no compared move was executed")
-    return max(b for a, b in spans) - min(a for a, b in spans), waits, unmeasured
+    start, end = min(a for a, b in spans), max(b for a, b in spans)
+    inside = sum(b - a for a, b in left_out if start <= a < end)
+    return end - start - inside, waits, unmeasured
 
 
 # --- Report ------------------------------------------------------------------------------------
