@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+# Checks the LinuxCNC timing harness against moves whose times follow from speed and acceleration
+# alone, and its exit statuses.
+#
+# Usage: linuxcnc_motion_test.py HARNESS
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+ACCELERATION = 50  # mm/s^2, the harness's machine
+CYCLE = 0.001  # s, one servo cycle: a move's end may count for the next move
+
+# G61.1 stops at every point, so each move is a trapezoid (or a triangle) of its own:
+# L / v + v / a when it reaches v, else 2 sqrt(L / a). Its acceleration a along its length L is
+# the largest that keeps every axis within its own.
+PROGRAM = """(moves whose times follow from speed and acceleration alone)
+G21 G90 G61.1 G94
+G1 X1 Y0 U0 V0 F600
+G1 X11 F300
+G4 P0.5
+G93 G1 X21 U10 F15
+G1 Y-5 V-5 F10
+G94 G1 U20 V-2 F120
+G4 P0.25
+G1 X31 F600
+G1 X41 U30
+M2
+"""
+# G94's length is X's alone on line 11, where U moves as far.
+PLANNED = 2 + 0.5 + 4 + 6 + math.sqrt(109) / 2 + 0.25 + 1 + 1
+
+
+def trapezoid(length, speed, farthest):
+    """A move along `length` at `speed` whose farthest-moving axis travels `farthest`."""
+    a = ACCELERATION * length / farthest
+    return length / speed + speed / a
+
+
+MOVES = [  # name, line, kind, seconds
+    ("a short first move never reaches its speed", 3, "from start", 2 * math.sqrt(1 / 50)),
+    ("G94 along X at 5 mm/s", 4, "G94", trapezoid(10, 5, 10)),
+    ("G93 on X and U, 4 s", 6, "G93", trapezoid(10, 2.5, 10)),
+    ("G93 on Y and V, 6 s", 7, "G93", trapezoid(5, 5 / 6, 5)),
+    ("G94 on U and V alone, along their length", 8, "G94", trapezoid(math.sqrt(109), 2, 10)),
+    ("G94 along X at the top speed", 10, "G94", trapezoid(10, 10, 10)),
+    ("G94 on X and U, along X", 11, "G94", trapezoid(10, 10, 10)),
+]
+DWELLS = [  # name, line, seconds; LinuxCNC's task ends a dwell some milliseconds late
+    ("half a second", 5, 0.5),
+    ("a quarter", 9, 0.25),
+]
+DWELL_LATE = 0.05
+
+passed = failed = 0
+
+
+def check(name, ok, detail):
+    global passed, failed
+    if ok:
+        passed += 1
+    else:
+        failed += 1
+        print("FAIL %s: %s" % (name, detail))
+
+
+def run(harness, program, *options):
+    # The harness's own folder goes beside the program, where the test can see it is removed.
+    env = dict(os.environ, TMPDIR=os.path.dirname(program))
+    out = subprocess.run(["/usr/bin/python3", harness, program] + list(options),
+                         capture_output=True, text=True, env=env)
+    return out.returncode, out.stdout + out.stderr
+
+
+def check_times(what, summary):
+    lines = {e["line"]: e for e in summary["lines"]}
+    check(what + ": cases", len(MOVES) > 0 and len(DWELLS) > 0, "empty tables")
+    for name, line, kind, seconds in MOVES:
+        e = lines.get(line, {})
+        check("%s: %s" % (what, name), e.get("kind") == kind
+              and abs(e.get("actual", -1) - seconds) <= CYCLE + 1e-6,
+              "line %d took %s (%s), expected %.4f s (%s)" % (line, e.get("actual"),
+                                                              e.get("kind"), seconds, kind))
+    for name, line, seconds in DWELLS:
+        took = lines.get(line, {}).get("actual", -1)
+        check("%s: dwell of %s" % (what, name), seconds <= took <= seconds + DWELL_LATE,
+              "line %d took %s s, expected %g s" % (line, took, seconds))
+    check(what + ": planned total", abs(summary["planned_total"] - PLANNED) < 1e-9,
+          "%s, expected %s" % (summary["planned_total"], PLANNED))
+    spent = sum(s for _, _, k, s in MOVES if k != "from start") + sum(s for _, _, s in DWELLS)
+    check(what + ": actual total", abs(summary["actual_total"] - spent) <= 0.02 + DWELL_LATE,
+          "%s s, expected about %.3f s" % (summary["actual_total"], spent))
+
+
+def main():
+    harness = sys.argv[1]
+    with tempfile.TemporaryDirectory() as work:
+        os.chmod(work, 0o711)  # rtapi_app's user reaches its socket in the harness's folder
+        program = os.path.join(work, "moves.ngc")
+        with open(program, "w") as f:
+            f.write(PROGRAM)
+        report = os.path.join(work, "moves.json")
+
+        # The totals differ by about 3.1 %: beyond a tolerance of 2 %, within one of 4 %.
+        status, output = run(harness, program, "--tolerance", "2", "--json", report)
+        check("beyond the tolerance: status", status == 1, "%d\n%s" % (status, output))
+        if os.path.exists(report):
+            with open(report) as f:
+                check_times("real time", json.load(f))
+            os.remove(report)
+        status, output = run(harness, program, "--tolerance", "4", "--speedup", "10",
+                             "--json", report)
+        check("within the tolerance: status", status == 0, "%d\n%s" % (status, output))
+        if os.path.exists(report):
+            with open(report) as f:
+                check_times("ten times faster", json.load(f))
+
+        # LinuxCNC refuses a move beyond its soft limits: the harness names it and fails.
+        with open(program, "w") as f:
+            f.write("G21 G90 G94\nG1 X10 F600\nG93 G1 X200000 F1\nM2\n")
+        status, output = run(harness, program)
+        check("LinuxCNC's error: status", status == 2, "%d\n%s" % (status, output))
+        check("LinuxCNC's error: message",
+              "Linear move on line 3 would exceed X's positive limit" in output, output)
+
+        # An arc has a planned time the harness does not compute: refused before LinuxCNC runs.
+        with open(program, "w") as f:
+            f.write("G21 G90 G94\nG1 X10 F600\nG2 X20 R5 F600\nM2\n")
+        status, output = run(harness, program)
+        check("an arc: status", status == 2, "%d\n%s" % (status, output))
+        check("an arc: message", "line 3: G2 cannot be timed" in output, output)
+
+        leftovers = [n for n in os.listdir(work) if n.startswith("korvex-motion-")]
+        check("no folder left behind", not leftovers, leftovers)
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
