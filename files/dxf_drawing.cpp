@@ -415,6 +415,7 @@ class EntityReader {
     void lwPolylineGroup(const Groups& g) {
         switch (g.code()) {
         case 10:
+            kept();
             poly_.vertices.push_back({g.number(), 0});
             poly_.bulges.push_back(0);
             return;
@@ -461,6 +462,7 @@ class EntityReader {
     bool splineGroup(const Groups& g) {
         switch (g.code()) {
         case 10:
+            kept();
             spline_.controlPoints.push_back({g.number(), 0});
             return true;
         case 20:
@@ -468,6 +470,7 @@ class EntityReader {
                 spline_.controlPoints.back().y = g.number();
             return true;
         case 11:
+            kept();
             spline_.fitPoints.push_back({g.number(), 0});
             return true;
         case 21:
@@ -475,9 +478,11 @@ class EntityReader {
                 spline_.fitPoints.back().y = g.number();
             return true;
         case 40:
+            kept();
             spline_.knots.push_back(g.number());
             return true;
         case 41:
+            kept();
             spline_.weights.push_back(g.number());
             return true;
         case 71:
@@ -513,6 +518,7 @@ class EntityReader {
             break;
         case Kind::Vertex:
             if ((vertexFlags_ & kFrameControlPoint) == 0) {
+                kept();
                 poly_.vertices.push_back(vertex_);
                 poly_.bulges.push_back(vertexBulge_);
             }
@@ -554,7 +560,15 @@ class EntityReader {
             if (plane == Plane::Mirrored)
                 std::visit([](auto& c) { mirror(c); }, curve);
         }
+        kept();
         drawing_.entities.push_back({std::move(curve), layer_, type_});
+    }
+
+    // One more entity, vertex or spline value held: a stream of valid entities that never ends
+    // must stop long before it fills the memory, as an endless stream of bytes does.
+    void kept() {
+        if (++keptValues_ > kMostDrawingValues)
+            throw Error(kDrawingTooLarge);
     }
 
     static bool isEmpty(const Curve& curve) {
@@ -588,6 +602,7 @@ class EntityReader {
     }
 
     Drawing& drawing_;
+    std::size_t keptValues_ = 0;
     std::uint64_t sizeHint_;
     Kind kind_ = Kind::None;
     // The entity being read (for VERTEX: its POLYLINE).

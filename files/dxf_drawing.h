@@ -25,6 +25,12 @@ inline constexpr const char* kDrawingUnitChoices = "mm, cm, m, in, ft or drawing
 // The text of a choice ("mm"); empty for the header's.
 std::string_view drawingUnitName(DrawingUnit unit);
 
+// The most entities, vertices and spline values a drawing may hold: a profile has thousands, a
+// dense one a million; four million keep a drawing's memory under a gigabyte.
+inline constexpr std::size_t kMostDrawingValues = 4'000'000;
+inline constexpr const char* kDrawingTooLarge =
+    "Too many entities and points for a profile drawing (over 4000000)";
+
 struct DrawingEntity {
     Curve curve;       // in millimetres: the drawing's unit already applied
     std::string layer; // group code 8

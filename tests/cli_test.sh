@@ -148,6 +148,15 @@ check "drawing from a FIFO cut file" "$(od -c < "$work/from_file.cut")" "$(od -c
 check "endless airfoil stream" "1 korvex-cli: PIPE: line 1000002: more than 1000000 lines of coordinates, too many for an airfoil table" \
   "$rc $(sed 's|/dev/fd/[0-9]*|PIPE|' "$work/err")"
 check "endless airfoil stream writes nothing" "no" "$([ -e "$work/endless.cut" ] && echo yes || echo no)"
+# Drawings that a program writes forever, entity after entity or vertex after vertex, meet the
+# drawing's limit on what it holds long before its bytes reach a gigabyte.
+for endless in "vertices|0\nLWPOLYLINE\n|10\n1\n20\n2" "lines|0\nLINE\n|0\nLINE\n10\n1\n20\n2\n11\n3\n21\n4"; do
+  IFS='|' read -r name head record <<<"$endless"
+  (cd "$work" && timeout 60 "$cli" import <(printf "0\nSECTION\n2\nENTITIES\n$head"; yes "$(printf "$record")") \
+    -o endless.cut >/dev/null 2>"$work/err"); rc=$?
+  check "endless drawing of $name" "1 korvex-cli: PIPE: Too many entities and points for a profile drawing (over 4000000)" \
+    "$rc $(sed 's|/dev/fd/[0-9]*|PIPE|' "$work/err")"
+done
 "$cli" convert <(cat "$data/example_g.dxf") <(cat "$data/example_d.dxf") -o "$work/piped.cut" >/dev/null
 check "piped convert" "$(od -c < "$data/example.cut")" "$(od -c < "$work/piped.cut")"
 check "piped total" "Total time:  45  sec" "$("$cli" total <(cat "$data/example.cut"))"
