@@ -3,6 +3,7 @@
 
 #include "geometry/arc_length.h"
 #include "geometry/chain.h"
+#include "geometry/chord.h"
 #include "geometry/kerf_offset.h"
 #include "geometry/placement.h"
 #include "geometry/projection.h"
@@ -115,11 +116,12 @@ JobFace placedFace(const JobProfile& source, const Job& job, bool isRoot) {
 // The leading and trailing edge of a part: an airfoil's own, else its leftmost and rightmost
 // points.
 std::pair<Point2, Point2> chordEnds(const Profile& part) {
+    if (const auto line = chordLine(part))
+        return {line->leadingEdge, line->trailingEdge};
     const auto& pts = part.path.points;
     const auto [lo, hi] = std::minmax_element(
         pts.begin(), pts.end(), [](const Point2& a, const Point2& b) { return a.x < b.x; });
-    return {part.leadingEdge ? pts[*part.leadingEdge] : *lo,
-            part.trailingEdge ? pts[*part.trailingEdge] : *hi};
+    return {*lo, *hi};
 }
 
 // The point at `position` on the straight line through a (at position pa) and b (at pb).
@@ -351,9 +353,9 @@ void cut(const Job& job, JobPlan& plan, double minStep) {
     }
 }
 
-// The step the machine's acceleration asks for at the towers' top speeds. Pairing measures
-// steps at the faces, which lie inside the towers and move no farther than them, so the length
-// a tower needs is a safe floor at the faces too.
+// The step the machine's acceleration asks for at the towers' top speeds, 2 v^2 / a. Pairing
+// measures steps at the faces, whose travel the towers repeat nearly unchanged when the panel
+// spans most of the wire; the check after planning reports whatever still comes out short.
 double stepForAcceleration(const JobPlan& plan) {
     return std::max(shortestKeptMove(plan.machine, Axis::XG, Axis::YG, plan.speedG.fastest),
                     shortestKeptMove(plan.machine, Axis::XD, Axis::YD, plan.speedD.fastest));
