@@ -769,6 +769,10 @@ TEST(JobFile, broken_texts_are_refused_where_they_break) {
          "job.toml:46:15: The safe height 50 must lie above the block's top at 80", true},
         {"chord = 250\n", "chord = 250\nnear = [1, 2, 3]",
          "job.toml:6:8: \"root.near\" must be [x, y], two numbers", true},
+        {"chord = 250\n", "chord = 250\nunits = \"yd\"",
+         "job.toml:6:9: \"root.units\" must be \"mm\", \"cm\", \"m\", \"in\", \"ft\" or "
+         "\"drawing\", not \"yd\"",
+         true},
         {"x = 30", "x = = 30", "job.toml:15:", false},
     };
     for (const auto& c : cases) {
@@ -820,8 +824,9 @@ class JobFileTest : public test::FolderTest {};
 TEST_F(JobFileTest, written_jobs_read_back_whole) {
     Job full;
     full.machine = path("machines/foam wire.toml");
-    full.root = {path("wing \"A\\B\".dxf"), "root outline", Point2{12.5, -3.25}};
-    full.tip = {"/elsewhere/tip.dat", "", Point2{1.0 / 3, 7}};
+    full.root = {path("wing \"A\\B\".dxf"), "root outline", Point2{12.5, -3.25},
+                 DrawingUnit::Inches};
+    full.tip = {"/elsewhere/tip.dat", "", Point2{1.0 / 3, 7}, DrawingUnit::Metres};
     full.shape = {250.5, 180.25, 40.125, 2.5, 0.3, 10.75};
     full.span = 400.5;
     full.rootFace = 300.25;
