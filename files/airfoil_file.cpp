@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kLineKept = 200;
 // Real tables have a few hundred points. Every line is kept until the format is known, so a
 // stream of coordinates that never ends would take tens of gigabytes before the line reader's
-// size limit: this ends it within a few megabytes.
+// size limit: this ends it at some tens of megabytes.
 constexpr std::size_t kMostRows = 1'000'000;
 
 struct Line {

@@ -387,8 +387,7 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan) {
                            "), chord " + numberText(chord) + " at position " +
                            numberText(f.position);
         if (!f.report.airfoil)
-            text += "; not an airfoil (no sharp trailing edge): its leftmost point at x, its y "
-                    "as drawn";
+            text += std::string("; ") + kNotAnAirfoil + ": its leftmost point at x, its y as drawn";
         if (!f.report.unitWarning.empty())
             text += "\n" + std::string(name) + ": " + f.report.unitWarning;
         return text;

@@ -272,7 +272,7 @@ std::string sideText(const char* which, const std::string& path, const ProfileSi
     if (r.degenerate > 0)
         text += "; " + count(r.degenerate, "degenerate piece", "degenerate pieces") + " dropped";
     if (r.format == "DXF" && !r.airfoil)
-        text += "; not an airfoil (no sharp trailing edge)";
+        text += std::string("; ") + kNotAnAirfoil;
     if (!r.unitWarning.empty())
         text += "\n" + std::string(which) + ": " + r.unitWarning;
     return text;

@@ -65,6 +65,9 @@ struct ProfileImport {
     ProfileSideReport d;
 };
 
+// What the reports say of a drawn outline that is taken for no airfoil.
+inline constexpr const char* kNotAnAirfoil = "not an airfoil (no sharp trailing edge)";
+
 // "DXF, inches by $INSUNITS, ×25.4", "Selig": what a side was read from, for reports.
 std::string profileSourceText(const ProfileSideReport& report);
 

@@ -245,6 +245,43 @@ TEST_F(ProfileImportTest, producer_drawings_of_one_airfoil_read_as_that_airfoil)
     }
 }
 
+// What the report says of a header's unit, and when the unit it names makes a part no cutter
+// holds: the 10 mm square read in each.
+TEST_F(ProfileImportTest, the_report_names_the_header_unit_and_doubts_an_implausible_one) {
+    const struct {
+        const char* name;
+        const char* header; // "" for none
+        const char* units;
+        const char* warning; // "" for none
+    } cases[] = {
+        {"no header", "", "millimetres: the header names no unit", ""},
+        {"unitless", "0", "millimetres: the header names no unit", ""},
+        {"a code not in the table", "99", "millimetres: $INSUNITS 99 is no unit known here", ""},
+        {"millimetres", "4", "millimetres by $INSUNITS", ""},
+        {"microns", "13", "microns by $INSUNITS, ×0.001",
+         "G: 0.01 mm wide: is the unit right? --units mm"},
+        {"kilometres", "7", "kilometres by $INSUNITS, ×1000000",
+         "G: 10000000 mm wide: is the unit right? --units mm"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string header = *c.header
+                                       ? std::string("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n") +
+                                             c.header + "\n0\nENDSEC\n"
+                                       : "";
+        const std::string g = file("square.dxf", header + drawing(square(0, 0, 10)));
+        const ProfileImport r = importProfiles(g, "", {});
+        EXPECT_EQ(r.g.units, c.units);
+        const std::string report = profileImportReport(r);
+        if (*c.warning)
+            EXPECT_NE(report.find(std::string("\n") + c.warning + "\n"), std::string::npos)
+                << report;
+        else
+            EXPECT_EQ(report.find("is the unit right?"), std::string::npos) << report;
+    }
+}
+
 // A drawing and a table of the same points have the same key points: the trailing edge, and the
 // leading edge farthest from it. So they pair, step for step as two copies of the table do.
 TEST_F(ProfileImportTest, a_drawn_airfoil_pairs_with_its_table) {
