@@ -60,7 +60,8 @@ constexpr const char* kUsage =
     "                    [--pin XG YG XD YD]... [--speed S] [--timing XG|XD|faster]\n"
     "                    [--layer NAME] [--units mm|cm|m|in|ft|drawing]\n"
     "                    [--near-g X Y] [--near-d X Y] [--start X Y]\n"
-    "  korvex-cli job JOB.toml -o OUT.cut|OUT.ngc [--strict]\n"
+    "  korvex-cli job JOB.toml -o OUT.cut|OUT.ngc [--each-side] [--strict]\n"
+    "  korvex-cli job --new wing|shape > JOB.toml\n"
     "  korvex-cli --help | --version\n"
     "\n"
     "convert  builds a toolpath from the G profile (and the D profile), optionally projects it\n"
@@ -100,10 +101,13 @@ constexpr const char* kUsage =
     "           --near-g/-d     of several outlines in a drawing, the one nearest this point\n"
     "           --start         an outline that is no airfoil starts at its point nearest this\n"
     "                           (default: its rightmost point)\n"
-    "job      places a wing panel as its job file describes (profiles, chords, sweep, washout,\n"
-    "         block, speed, kerf, entry, machine), checks it against the block and the machine,\n"
-    "         prints the placement and saves a cut file (.cut) or G-code for the job's machine\n"
+    "job      plans the parts its job file describes (wing panels and shapes, in order, in one\n"
+    "         block), checks them against the block, each other and the machine, prints a\n"
+    "         summary per part and saves one cut file (.cut) or G-code for the job's machine\n"
     "         (.ngc, .nc, .gcode, .tap). A step faster than a tower may move is refused.\n"
+    "           --each-side     two programs, OUT-left and OUT-right: the job with its panels'\n"
+    "                           left halves, and its mirror image, the towers exchanged\n"
+    "           --new KIND      print a commented starting job: wing or shape\n"
     "           --strict        refuse a step too short for the machine's acceleration too,\n"
     "                           instead of counting it\n";
 
@@ -499,14 +503,34 @@ bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+// OUT.ngc as OUT-left.ngc: the side's name before the extension.
+std::string sideOutput(const std::string& path, std::string_view side) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t at =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
+    return path.substr(0, at) + "-" + std::string(side) + path.substr(at);
+}
+
 int runJob(std::span<const std::string_view> argv) {
-    std::string outPath;
-    bool strict = false;
+    std::string outPath, starter;
+    bool strict = false, eachSide = false;
     CommandOptions options;
     const CLI::Option* out = options.value("-o", outPath);
+    const CLI::Option* fresh = options.value("--new", starter);
     options.flag("--strict", strict);
+    options.flag("--each-side", eachSide);
     options.parse(argv);
     options.rejectUnknown();
+    if (fresh->count() > 0) {
+        if (!options.files().empty() || out->count() > 0)
+            throw UsageError{"job --new writes a starting job to standard output and takes "
+                             "no files"};
+        if (starter != "wing" && starter != "shape")
+            throw UsageError{"job --new takes wing or shape, not " + starter};
+        std::fputs(korvex::starterJobToml(starter).c_str(), stdout);
+        return 0;
+    }
     if (options.files().size() != 1)
         throw UsageError{"job takes one job file"};
     if (out->count() == 0)
@@ -519,26 +543,52 @@ int runJob(std::span<const std::string_view> argv) {
         throw UsageError{"job writes a cut file (.cut) or G-code (.ngc, .nc, .gcode, .tap), not " +
                          outPath};
     const std::string& jobPath = options.files()[0];
-    const korvex::Job job = korvex::readJob(jobPath);
-    const korvex::JobPlan plan = korvex::planJob(job);
-    // The job's matter, as the plan's own checks, whatever the output: refused before anything
-    // is printed or written.
-    if (strict)
-        korvex::checkGcode(plan.toolpath, plan.machine,
-                           {.source = jobPath, .strict = true, .strictAcceleration = true});
-    printLine(stdout, korvex::jobSummaryText(job, plan));
-    std::fflush(stdout);
-    if (cut) {
-        onFile(outPath, [&] { korvex::writeCutFile(outPath, plan.toolpath); });
-        return 0;
+    const korvex::Job read = korvex::readJob(jobPath);
+
+    struct Program {
+        std::string path;
+        korvex::Job job;
+        korvex::JobPlan plan;
+    };
+    std::vector<Program> programs;
+    if (eachSide) {
+        for (const auto& [side, name] :
+             {std::pair{korvex::Side::Left, "left"}, std::pair{korvex::Side::Right, "right"}}) {
+            korvex::Job job = korvex::sideOfJob(read, side);
+            try {
+                korvex::JobPlan plan = korvex::planJob(job);
+                programs.push_back({sideOutput(outPath, name), std::move(job), std::move(plan)});
+            } catch (const korvex::Error& e) {
+                throw korvex::Error(
+                    std::string(name == std::string_view("left") ? "Left" : "Right") +
+                    " side: " + e.message());
+            }
+        }
+    } else {
+        korvex::JobPlan plan = korvex::planJob(read);
+        programs.push_back({outPath, read, std::move(plan)});
     }
+    // Every program's matter, as the plan's own checks, whatever the output: refused before
+    // anything is printed or written.
     const korvex::GcodeOptions gcodeOptions{
         .source = jobPath, .strict = true, .strictAcceleration = strict};
-    korvex::GcodeSummary summary;
-    onFile(outPath, [&] {
-        summary = korvex::writeGcode(outPath, plan.toolpath, plan.machine, gcodeOptions);
-    });
-    printLine(stdout, korvex::gcodeSummaryText(summary));
+    for (const Program& p : programs)
+        korvex::checkGcode(p.plan.toolpath, p.plan.machine, gcodeOptions);
+    for (const Program& p : programs) {
+        if (eachSide)
+            printLine(stdout, p.path + ":");
+        printLine(stdout, korvex::jobSummaryText(p.job, p.plan));
+        std::fflush(stdout);
+        if (cut) {
+            onFile(p.path, [&] { korvex::writeCutFile(p.path, p.plan.toolpath); });
+            continue;
+        }
+        korvex::GcodeSummary summary;
+        onFile(p.path, [&] {
+            summary = korvex::writeGcode(p.path, p.plan.toolpath, p.plan.machine, gcodeOptions);
+        });
+        printLine(stdout, korvex::gcodeSummaryText(summary));
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The rules a job's values keep, alone and together.
 #include "job/job.h"
 
+#include "job/job_keys.h"
 #include "model/number_text.h"
 
 #include <cmath>
@@ -11,130 +12,213 @@ namespace korvex {
 namespace {
 
 std::string quoted(const std::string& key) {
-    std::string text(1, '"');
-    text += key;
-    text += '"';
-    return text;
+    return "\"" + key + "\"";
 }
 
-void finite(const std::string& key, double value) {
-    if (!std::isfinite(value))
-        throw JobValueError(key,
-                            quoted(key) + " must be a finite number, not " + numberText(value));
+// Where a value sits and how its messages begin: "part[1]." and "Part 2 \"inner\": ".
+struct Place {
+    std::string where;
+    std::string title;
+
+    [[noreturn]] void fail(const std::string& key, const std::string& what) const {
+        throw JobValueError(where + key, title + what);
+    }
+    void finite(const std::string& key, double value) const {
+        if (!std::isfinite(value))
+            fail(key, quoted(key) + " must be a finite number, not " + numberText(value));
+    }
+    void named(const std::string& key, const std::string& text) const {
+        if (text.empty())
+            fail(key, quoted(key) + " must not be empty");
+    }
+    void betweenTowers(const std::string& key, const std::string& what, double position,
+                       double gTower) const {
+        finite(key, position);
+        if (position < 0 || position > gTower)
+            fail(key, what + " at " + numberText(position) + " lies outside the towers (0 to " +
+                          numberText(gTower) + ")");
+    }
+    // A part is cut from the block: a face outside it would be cut in air.
+    void inBlock(const std::string& key, const std::string& what, double position,
+                 const JobBlock& b) const {
+        if (position < b.dFace || position > b.gFace)
+            fail(key, what + " at " + numberText(position) + " lies outside the block (" +
+                          numberText(b.dFace) + " to " + numberText(b.gFace) + ")");
+    }
+    template <class T> void numbers(std::span<const NumberKey<T>> keys, const T& value) const {
+        for (const NumberKey<T>& key : keys)
+            checkRange(key, key.get(value), where, title);
+    }
+};
+
+void checkSetup(const JobSetup& s) {
+    const Place top{"", ""};
+    top.named("machine", s.machine);
+    top.numbers(setupNumbers(), s);
+    const JobBlock& b = s.block;
+    top.betweenTowers("block.d_face", "The block's D face", b.dFace, s.gTower);
+    top.betweenTowers("block.g_face", "The block's G face", b.gFace, s.gTower);
+    if (!(b.gFace > b.dFace))
+        top.fail("block.g_face", "The block's G face at " + numberText(b.gFace) +
+                                     " must lie beyond its D face at " + numberText(b.dFace));
+    if (!(b.back > b.front))
+        top.fail("block.back", "The block's back at " + numberText(b.back) +
+                                   " must lie beyond its front at " + numberText(b.front));
+    if (s.entryFrom == EntryFrom::Above) {
+        const double blockTop = b.bottom + b.height;
+        if (!(s.safeHeight > blockTop))
+            top.fail("entry.safe_height", "The safe height " + numberText(s.safeHeight) +
+                                              " must lie above the block's top at " +
+                                              numberText(blockTop));
+    } else {
+        top.finite("entry.root", s.entryRoot.x);
+        top.finite("entry.root", s.entryRoot.y);
+        top.finite("entry.tip", s.entryTip.x);
+        top.finite("entry.tip", s.entryTip.y);
+    }
 }
 
-// Written so that NaN fails too.
-void positive(const std::string& key, double value) {
-    if (!(value > 0))
-        throw JobValueError(key, quoted(key) + " must be above 0, not " + numberText(value));
-    finite(key, value);
+// A trim in millimetres on a chord of `chord`.
+double trimLength(const ChordLength& cut, double chord) {
+    return cut.percent ? cut.value / 100 * chord : cut.value;
 }
 
-void nonNegative(const std::string& key, double value) {
-    if (!(value >= 0))
-        throw JobValueError(key, quoted(key) + " must be 0 or more, not " + numberText(value));
-    finite(key, value);
+void checkTrims(const Place& at, const PanelPart& p) {
+    for (const auto& [key, cut] : {std::pair{"le_cut", p.leCut}, std::pair{"te_cut", p.teCut}}) {
+        at.finite(key, cut.value);
+        if (!(cut.value >= 0))
+            at.fail(key, quoted(key) + " must be 0 or more, not " + chordLengthText(cut));
+        if (cut.percent && cut.value >= 100)
+            at.fail(key, quoted(key) + " must be below 100%, not " + chordLengthText(cut));
+    }
+    for (const auto& [face, chord] :
+         {std::pair{"root", p.shape.rootChord}, std::pair{"tip", p.shape.tipChord}}) {
+        const double kept = chord - trimLength(p.leCut, chord) - trimLength(p.teCut, chord);
+        if (!(kept > 0))
+            at.fail("te_cut", std::string("The leading and trailing edge cuts (") +
+                                  chordLengthText(p.leCut) + ", " + chordLengthText(p.teCut) +
+                                  ") leave nothing of the " + face + " chord of " +
+                                  numberText(chord));
+    }
 }
 
-void betweenTowers(const std::string& key, const char* what, double position, double gTower) {
-    finite(key, position);
-    if (position < 0 || position > gTower)
-        throw JobValueError(key, std::string(what) + " at " + numberText(position) +
-                                     " lies outside the towers (0 to " + numberText(gTower) + ")");
+void checkSlots(const Place& at, const PanelPart& p) {
+    for (std::size_t i = 0; i < p.slots.size(); ++i) {
+        const SparSlot& slot = p.slots[i];
+        const Place place{at.where + "slot[" + std::to_string(i) + "].",
+                          at.title + "slot " + std::to_string(i + 1) + ": "};
+        place.numbers(slotNumbers(), slot);
+        for (const auto& [face, key, percent, chord] :
+             {std::tuple{"root", "at", slot.rootAt, p.shape.rootChord},
+              std::tuple{"tip", "tip_at", slot.tipAt, p.shape.tipChord}}) {
+            const double centre = percent / 100 * chord;
+            if (centre - slot.width / 2 < 0 || centre + slot.width / 2 > chord)
+                place.fail(key, std::string("The slot, ") + numberText(slot.width) + " wide at " +
+                                    numberText(percent) + "% of the " + face + " chord of " +
+                                    numberText(chord) + ", does not lie within the chord");
+        }
+    }
 }
 
-void named(const std::string& key, const std::string& text) {
-    if (text.empty())
-        throw JobValueError(key, quoted(key) + " must not be empty");
+void checkPanel(const Place& at, const PanelPart& p, const JobSetup& s) {
+    at.named("root.file", p.root.file);
+    at.named("tip.file", p.tip.file);
+    at.numbers(panelNumbers(), p);
+    checkTrims(at, p);
+    checkSlots(at, p);
+    std::vector<Side> halves{p.side};
+    if (p.side == Side::Both)
+        halves = {Side::Left, Side::Right};
+    for (const Side half : halves) {
+        const Tower tower = rootTowerOf(half);
+        // The right half of `both` is the left one mirrored about the middle between the towers.
+        const double root =
+            p.side == Side::Both && half == Side::Right ? s.gTower - p.rootFace : p.rootFace;
+        PanelPart placed = p;
+        placed.rootFace = root;
+        const double tip = tipFace(placed, tower);
+        const std::string which =
+            p.side == Side::Both ? (half == Side::Left ? " (left)" : " (right)") : "";
+        at.betweenTowers("root_face", "The root face" + which, root, s.gTower);
+        at.betweenTowers("span", "The tip face" + which, tip, s.gTower);
+        // A span lost in the root face's rounding leaves no panel to project across.
+        if (tip == root)
+            at.fail("span", "The tip face coincides with the root face at " + numberText(root) +
+                                ": \"span\" of " + numberText(p.span) + " is too small");
+        at.inBlock("root_face", "The root face" + which, root, s.block);
+        at.inBlock("span", "The tip face" + which, tip, s.block);
+    }
+}
+
+void checkShape(const Place& at, const ShapePart& p, const JobSetup& s) {
+    at.named("g.file", p.g.file);
+    at.named("d.file", p.d.file);
+    at.numbers(shapeNumbers(), p);
+    at.betweenTowers("g_face", "The G face", p.gFace, s.gTower);
+    at.betweenTowers("d_face", "The D face", p.dFace, s.gTower);
+    if (!(p.gFace > p.dFace))
+        at.fail("g_face", "The G face at " + numberText(p.gFace) +
+                              " must lie beyond the D face at " + numberText(p.dFace));
+    at.inBlock("g_face", "The G face", p.gFace, s.block);
+    at.inBlock("d_face", "The D face", p.dFace, s.block);
 }
 
 } // namespace
 
-Job defaultJob() {
-    Job job;
-    job.shape.rootChord = 200;
-    job.shape.tipChord = 150;
-    job.span = 600;
-    job.rootFace = 600; // the root at the block's G face, the tip at its D face
-    job.position = {40, 40};
-    job.block = {.dFace = 0, .gFace = 600, .front = 20, .back = 320, .bottom = 20, .height = 60};
-    job.safeHeight = 100;
-    return job;
+JobSetup defaultSetup() {
+    JobSetup setup;
+    setup.block = {.dFace = 0, .gFace = 600, .front = 20, .back = 320, .bottom = 20, .height = 60};
+    setup.safeHeight = 100;
+    return setup;
 }
 
-double tipFace(const Job& job) {
-    return job.rootTower == Tower::G ? job.rootFace - job.span : job.rootFace + job.span;
+PanelPart defaultPanel() {
+    PanelPart panel;
+    panel.shape.rootChord = 200;
+    panel.shape.tipChord = 150;
+    panel.span = 600;
+    panel.rootFace = 600; // the root at the block's G face, the tip at its D face
+    panel.position = {40, 40};
+    return panel;
+}
+
+ShapePart defaultShape() {
+    ShapePart shape;
+    shape.gFace = 600;
+    shape.dFace = 0;
+    shape.offset = {40, 40};
+    return shape;
+}
+
+Job defaultJob() {
+    return {defaultSetup(), {JobPart{"", defaultPanel()}}};
+}
+
+Tower rootTowerOf(Side side) {
+    return side == Side::Right ? Tower::D : Tower::G;
+}
+
+double tipFace(const PanelPart& panel, Tower rootTower) {
+    return rootTower == Tower::G ? panel.rootFace - panel.span : panel.rootFace + panel.span;
+}
+
+std::string partTitle(const Job& job, std::size_t index) {
+    std::string title = "Part " + std::to_string(index + 1);
+    if (index < job.parts.size() && !job.parts[index].name.empty())
+        title += " " + quoted(job.parts[index].name);
+    return title;
 }
 
 void checkJob(const Job& job) {
-    named("machine", job.machine);
-    named("root.file", job.root.file);
-    named("tip.file", job.tip.file);
-    positive("root.chord", job.shape.rootChord);
-    positive("tip.chord", job.shape.tipChord);
-    finite("panel.sweep", job.shape.sweep);
-    finite("panel.washout", job.shape.washoutDegrees);
-    finite("panel.tip_offset", job.shape.tipOffset);
-    if (!(job.shape.pivot >= 0 && job.shape.pivot <= 1))
-        throw JobValueError("panel.pivot", "\"panel.pivot\" must be between 0 and 1, not " +
-                                               numberText(job.shape.pivot));
-    finite("panel.x", job.position.x);
-    finite("panel.y", job.position.y);
-    positive("towers.g_tower", job.gTower);
-    positive("panel.span", job.span);
-    betweenTowers("panel.root_face", "The root face", job.rootFace, job.gTower);
-    betweenTowers("panel.span", "The tip face", tipFace(job), job.gTower);
-    // A span lost in the root face's rounding leaves no panel to project across.
-    if (tipFace(job) == job.rootFace)
-        throw JobValueError("panel.span", "The tip face coincides with the root face at " +
-                                              numberText(job.rootFace) + ": \"panel.span\" of " +
-                                              numberText(job.span) + " is too small");
-
-    const JobBlock& b = job.block;
-    betweenTowers("block.d_face", "The block's D face", b.dFace, job.gTower);
-    betweenTowers("block.g_face", "The block's G face", b.gFace, job.gTower);
-    if (!(b.gFace > b.dFace))
-        throw JobValueError("block.g_face", "The block's G face at " + numberText(b.gFace) +
-                                                " must lie beyond its D face at " +
-                                                numberText(b.dFace));
-    finite("block.front", b.front);
-    finite("block.back", b.back);
-    if (!(b.back > b.front))
-        throw JobValueError("block.back", "The block's back at " + numberText(b.back) +
-                                              " must lie beyond its front at " +
-                                              numberText(b.front));
-    finite("block.bottom", b.bottom);
-    positive("block.height", b.height);
-    // The panel is cut from the block: a face outside it would be cut in air.
-    for (const auto& [key, what, position] :
-         {std::tuple{"panel.root_face", "The root face", job.rootFace},
-          std::tuple{"panel.span", "The tip face", tipFace(job)}}) {
-        if (position < b.dFace || position > b.gFace)
-            throw JobValueError(key, std::string(what) + " at " + numberText(position) +
-                                         " lies outside the block (" + numberText(b.dFace) +
-                                         " to " + numberText(b.gFace) + ")");
-    }
-
-    positive("cut.speed", job.speed);
-    positive("cut.tolerance", job.tolerance);
-    if (!(job.cornerDegrees > 0 && job.cornerDegrees < 180))
-        throw JobValueError("cut.corner", "\"cut.corner\" must be between 0 and 180 degrees, not " +
-                                              numberText(job.cornerDegrees));
-    nonNegative("material.kerf_a", job.kerfA);
-    nonNegative("material.kerf_b", job.kerfB);
-
-    if (job.entryFrom == EntryFrom::Above) {
-        finite("entry.safe_height", job.safeHeight);
-        const double top = b.bottom + b.height;
-        if (!(job.safeHeight > top))
-            throw JobValueError("entry.safe_height",
-                                "The safe height " + numberText(job.safeHeight) +
-                                    " must lie above the block's top at " + numberText(top));
-    } else {
-        finite("entry.root", job.entryRoot.x);
-        finite("entry.root", job.entryRoot.y);
-        finite("entry.tip", job.entryTip.x);
-        finite("entry.tip", job.entryTip.y);
+    checkSetup(job.setup);
+    if (job.parts.empty())
+        throw JobValueError("part", "The job has no parts to cut");
+    for (std::size_t i = 0; i < job.parts.size(); ++i) {
+        const Place at{"part[" + std::to_string(i) + "].", partTitle(job, i) + ": "};
+        if (const auto* panel = std::get_if<PanelPart>(&job.parts[i].kind))
+            checkPanel(at, *panel, job.setup);
+        else
+            checkShape(at, std::get<ShapePart>(job.parts[i].kind), job.setup);
     }
 }
 

@@ -1,4 +1,5 @@
-// A job: one wing panel cut from a block, described completely enough to make its toolpath.
+// A job: a setup (machine, towers, block, cut, material, entry) and the parts cut from its block,
+// in order, described completely enough to make the toolpath.
 #pragma once
 
 #include "files/dxf_drawing.h"
@@ -6,9 +7,12 @@
 #include "geometry/placement.h"
 #include "model/error.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace korvex {
 
@@ -18,11 +22,12 @@ namespace korvex {
 enum class Tower { G, D };
 
 // Where the cutting speed is measured: at the root face, the tip face, or at whichever face
-// moves farther in each step, so that neither face is cut faster than the speed.
+// moves farther in each step, so that neither face is cut faster than the speed. A shape's G
+// face counts as its root.
 enum class SpeedFace { Root, Tip, Faster };
 
-// How the wire gets to the profile's start (its trailing edge) and back out: straight down from
-// a safe height above it, or from a point the operator gives for each face.
+// How the wire gets to each part's start (its trailing edge) and back out: straight down from a
+// safe height above it, or from a point the operator gives for each face.
 enum class EntryFrom { Above, Point };
 
 struct JobProfile {
@@ -45,18 +50,10 @@ struct JobBlock {
     bool operator==(const JobBlock&) const = default;
 };
 
-struct Job {
+// What every part of the job shares.
+struct JobSetup {
     std::string machine = "linuxcnc"; // a built-in name, or a machine profile file
-
-    JobProfile root;
-    JobProfile tip;
-    PanelShape shape; // chords, sweep, washout about the pivot, tip offset
-    double span = 0;
-    double rootFace = 0;        // position of the root face
-    Tower rootTower = Tower::G; // the tower the root faces; the tip lies `span` toward the other
-    Point2 position;            // where the root's leading edge sits on the machine
-    double gTower = 1175;       // position of the G tower plane
-
+    double gTower = 1175;             // position of the G tower plane
     JobBlock block;
 
     double speed = 2; // drawing units per second, at speedAt
@@ -69,19 +66,96 @@ struct Job {
     double kerfB = 0;
 
     EntryFrom entryFrom = EntryFrom::Above;
-    double safeHeight = 0; // Above: the y the wire comes down from
-    Point2 entryRoot;      // Point: where the wire starts at each face
+    double safeHeight = 0; // Above: the y the wire comes down from, and travels at between parts
+    Point2 entryRoot;      // Point: where the wire starts at each face (a shape's G face: root)
     Point2 entryTip;
+
+    bool operator==(const JobSetup&) const = default;
+};
+
+// Which half of a wing a panel is. Seen from ahead with the leading edge toward the operator,
+// the left half's root lies toward the G tower and its tip toward D; the right half is its mirror
+// image, root toward D. `Both` cuts the two, the right half mirrored about the middle between the
+// towers.
+enum class Side { Left, Right, Both };
+
+// A length along the chord: millimetres (drawing units), or a percentage of the chord.
+struct ChordLength {
+    double value = 0;
+    bool percent = false;
+
+    bool operator==(const ChordLength&) const = default;
+};
+
+enum class SlotSurface { Upper, Lower };
+
+// A spar slot: a rectangular notch the wire cuts down into a surface and out of again.
+struct SparSlot {
+    SlotSurface surface = SlotSurface::Upper;
+    double rootAt = 30; // the slot's centre, % of the chord from the leading edge, at the root
+    double tipAt = 30;  // and at the tip
+    double width = 6;   // along the chord
+    double depth = 6;   // from the surface at the slot's centre, square to the chord
+
+    bool operator==(const SparSlot&) const = default;
+};
+
+// A wing panel: root and tip airfoils scaled to their chords, swept, twisted and placed, and the
+// core a builder sheets: shrunk by the skins, trimmed at either edge, slotted for spars.
+struct PanelPart {
+    JobProfile root;
+    JobProfile tip;
+    PanelShape shape; // chords, sweep, washout about the pivot, tip offset
+    double span = 0;
+    double rootFace = 0; // position of the root face (of the left half, for Both)
+    Side side = Side::Left;
+    Point2 position; // where the root's leading edge sits on the machine
+
+    double sheetingTop = 0; // skin thickness on the upper and lower surface
+    double sheetingBottom = 0;
+    ChordLength leCut; // the core stops this far behind the leading edge
+    ChordLength teCut; // and this far ahead of the trailing edge
+    std::vector<SparSlot> slots;
+
+    bool operator==(const PanelPart&) const = default;
+};
+
+// Any two outlines (drawings or tables) as the part's two end faces, placed by their own
+// coordinates shifted by `offset`.
+struct ShapePart {
+    JobProfile g; // the outline at the face toward the G tower
+    JobProfile d;
+    double gFace = 0; // positions of the two faces
+    double dFace = 0;
+    Point2 offset;
+
+    bool operator==(const ShapePart&) const = default;
+};
+
+struct JobPart {
+    std::string name; // shown in the summary and in errors; may be empty
+    std::variant<PanelPart, ShapePart> kind;
+
+    bool operator==(const JobPart&) const = default;
+};
+
+struct Job {
+    JobSetup setup;
+    std::vector<JobPart> parts; // cut in this order
 
     bool operator==(const Job&) const = default;
 };
 
-// A job to start from: what Job gives plus a block, panel, speed and safe height that work
-// together, the profile files left to the operator.
-Job defaultJob();
+// A job to start from: a setup whose block, speed and safe height work together, and one part
+// of the kind asked for, its profile files left to the operator.
+JobSetup defaultSetup();
+PanelPart defaultPanel();
+ShapePart defaultShape();
+Job defaultJob(); // the default setup and one default panel
 
-// A job value out of range, with the key that holds it in the job file ("panel.span"), so the
-// reader can point at it.
+// A job value out of range, with the key that holds it in the job file ("block.height",
+// "part[1].span", "part[0].slot[2].depth") so the reader can point at it. Its message names the
+// part, when the key is a part's, and the key as the part's table spells it.
 class JobValueError : public Error {
   public:
     JobValueError(std::string key, const std::string& what) : Error(what), key_(std::move(key)) {}
@@ -91,13 +165,18 @@ class JobValueError : public Error {
     std::string key_;
 };
 
-// Every value on its own and against the others: positive chords, span, speed and block size;
-// the pivot within the chord; both faces and the block between the towers and the panel inside
-// the block; the safe height above the block. Throws JobValueError naming the first key at fault.
+// "Part 2" or "Part 2 \"inner panel\"": how messages name the part at `index`.
+std::string partTitle(const Job& job, std::size_t index);
+
+// Every value on its own and against the others: ranges of each key (job/job_keys.h); faces
+// between the towers and inside the block; cuts and slots within the chord; the safe height
+// above the block. Throws JobValueError naming the first key at fault.
 void checkJob(const Job& job);
 
-// The position of the tip face: `span` from the root face, toward the tower the root does not
-// face.
-double tipFace(const Job& job);
+// A panel's tip face: `span` from the root face, toward the tower the root does not face.
+double tipFace(const PanelPart& panel, Tower rootTower);
+
+// The tower a half's root faces.
+Tower rootTowerOf(Side side);
 
 } // namespace korvex

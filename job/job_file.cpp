@@ -3,10 +3,14 @@
 
 #include "files/safe_file_writer.h"
 #include "files/toml_table.h"
+#include "job/job_keys.h"
+#include "machine/machine_profile.h"
 
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <span>
 
 namespace korvex {
 namespace {
@@ -25,91 +29,257 @@ Point2 pointOf(const TomlTable& t, std::string_view key) {
     return {t.numberOf(a[0], t.name(key) + "'s x"), t.numberOf(a[1], t.name(key) + "'s y")};
 }
 
-double numberOr(const TomlTable& t, std::string_view key, double otherwise) {
-    return t.has(key) ? t.number(key) : otherwise;
+// The keys a table takes: its numbers' and choices' from the key tables, and `others`.
+template <class T>
+std::vector<std::string_view> keysOf(std::string_view table, std::span<const NumberKey<T>> numbers,
+                                     std::span<const ChoiceKey<T>> choices,
+                                     std::initializer_list<std::string_view> others) {
+    std::vector<std::string_view> keys(others);
+    for (const auto& key : numbers)
+        if (key.table == table)
+            keys.push_back(key.name);
+    for (const auto& key : choices)
+        if (key.table == table)
+            keys.push_back(key.name);
+    return keys;
 }
 
-JobProfile profileOf(const TomlTable& side, const std::string& folder, double& chord) {
+// The tables of one value (the setup, a part) by the name the key tables give them.
+using Tables = std::map<std::string_view, const TomlTable*, std::less<>>;
+
+template <class T>
+void readNumbers(std::span<const NumberKey<T>> keys, const Tables& tables, T& value,
+                 std::string_view skip = {}) {
+    for (const NumberKey<T>& key : keys) {
+        const auto found = tables.find(key.table);
+        if (found == tables.end() || key.name == skip)
+            continue;
+        const TomlTable& t = *found->second;
+        if (t.has(key.name))
+            key.field(value) = t.number(key.name);
+        else if (key.fallback)
+            key.field(value) = *key.fallback;
+        else
+            t.node(key.name); // throws: the key is missing
+    }
+}
+
+template <class T>
+void readChoices(std::span<const ChoiceKey<T>> keys, const Tables& tables, T& value) {
+    for (const ChoiceKey<T>& key : keys) {
+        const TomlTable& t = *tables.at(key.table);
+        if (!t.has(key.name) && key.fallback) {
+            key.set(value, *key.fallback);
+            continue;
+        }
+        const std::string text = t.text(key.name);
+        const auto at = std::find(key.options.begin(), key.options.end(), text);
+        if (at == key.options.end()) {
+            std::string list;
+            for (std::size_t i = 0; i < key.options.size(); ++i)
+                list += (i == 0                        ? ""
+                         : i + 1 == key.options.size() ? " or "
+                                                       : ", ") +
+                        inQuotes(key.options[i]);
+            t.fail(t.node(key.name),
+                   t.name(key.name) + " must be " + list + ", not " + inQuotes(text));
+        }
+        key.set(value, static_cast<int>(at - key.options.begin()));
+    }
+}
+
+JobProfile profileOf(const TomlTable& side, const std::string& folder) {
     JobProfile p;
     p.file = fromFolder(folder, side.text("file"));
-    chord = side.number("chord");
     if (side.has("layer"))
         p.layer = side.text("layer");
     if (side.has("near"))
         p.near = pointOf(side, "near");
-    if (side.has("units"))
-        p.units = side.choice<DrawingUnit>("units", {{"mm", DrawingUnit::Millimetres},
-                                                     {"cm", DrawingUnit::Centimetres},
-                                                     {"m", DrawingUnit::Metres},
-                                                     {"in", DrawingUnit::Inches},
-                                                     {"ft", DrawingUnit::Feet},
-                                                     {"drawing", DrawingUnit::Millimetres}});
+    if (side.has("units")) {
+        const std::string text = side.text("units");
+        const std::optional<DrawingUnit> unit = drawingUnitOf(text);
+        if (!unit)
+            side.fail(side.node("units"), side.name("units") + " must be one of " +
+                                              kDrawingUnitChoices + ", not " + inQuotes(text));
+        p.units = *unit;
+    }
     return p;
 }
 
-Job jobFrom(const toml::table& root, std::string_view source, const std::string& folder) {
-    const TomlTable top(
-        root, "", source,
-        {"machine", "root", "tip", "panel", "towers", "block", "cut", "material", "entry"});
-    Job job;
+ChordLength chordLengthOf(const TomlTable& t, std::string_view key) {
+    if (!t.has(key))
+        return {};
+    const toml::node& n = t.node(key);
+    if (n.is_string()) {
+        const std::optional<ChordLength> length = readChordLength(n.as_string()->get());
+        if (!length)
+            t.fail(n, t.name(key) +
+                          " must be a length in mm or a percentage of the chord "
+                          "(\"5%\"), not " +
+                          inQuotes(n.as_string()->get()));
+        return *length;
+    }
+    return {t.numberOf(n, t.name(key)), false};
+}
+
+// Sheeting on both surfaces, or on each on its own; not both ways at once.
+void readSheeting(const TomlTable& t, PanelPart& panel) {
+    if (!t.has("sheeting"))
+        return;
+    for (const std::string_view own : {"sheeting_top", "sheeting_bottom"})
+        if (t.has(own))
+            t.fail(t.node(own),
+                   t.name(own) + " and " + t.name("sheeting") + " cannot both be given");
+    panel.sheetingTop = panel.sheetingBottom = t.number("sheeting");
+}
+
+const std::vector<std::string_view> kSideKeys{"file", "chord", "layer", "near", "units"};
+
+PanelPart panelOf(const TomlTable& part, const TomlTable& root, const TomlTable& tip,
+                  std::string_view source, const std::string& folder) {
+    PanelPart panel;
+    panel.root = profileOf(root, folder);
+    panel.tip = profileOf(tip, folder);
+    const Tables tables{{"", &part}, {"root", &root}, {"tip", &tip}};
+    readNumbers(panelNumbers(), tables, panel);
+    readChoices(panelChoices(), tables, panel);
+    readSheeting(part, panel);
+    panel.leCut = chordLengthOf(part, "le_cut");
+    panel.teCut = chordLengthOf(part, "te_cut");
+    if (!part.has("slot"))
+        return panel;
+    const toml::node& slots = part.node("slot");
+    if (!slots.is_array_of_tables())
+        part.fail(slots, part.name("slot") + " must be tables: [[part.slot]]");
+    const std::vector<std::string_view> slotKeys =
+        keysOf<SparSlot>("", slotNumbers(), slotChoices(), {});
+    std::size_t i = 0;
+    for (const toml::node& node : *slots.as_array()) {
+        const TomlTable t(*node.as_table(), "slot[" + std::to_string(i++) + "].", source, slotKeys);
+        SparSlot slot;
+        const Tables slotTables{{"", &t}};
+        readNumbers(slotNumbers(), slotTables, slot, "tip_at");
+        slot.tipAt = t.has("tip_at") ? t.number("tip_at") : slot.rootAt;
+        readChoices(slotChoices(), slotTables, slot);
+        panel.slots.push_back(slot);
+    }
+    return panel;
+}
+
+ShapePart shapeOf(const TomlTable& part, std::string_view source, const std::string& folder) {
+    const std::vector<std::string_view> sideKeys{"file", "layer", "near", "units"};
+    ShapePart shape;
+    shape.g = profileOf(TomlTable(part.table("g"), "g.", source, sideKeys), folder);
+    shape.d = profileOf(TomlTable(part.table("d"), "d.", source, sideKeys), folder);
+    readNumbers(shapeNumbers(), Tables{{"", &part}}, shape);
+    return shape;
+}
+
+JobSetup setupOf(const TomlTable& top, std::string_view source, const std::string& folder) {
+    JobSetup s;
     const std::string machine = top.text("machine");
     // A built-in name stays a name; anything else is a profile file beside the job.
-    job.machine = machine.find('/') == std::string::npos && !machine.ends_with(".toml")
-                      ? machine
-                      : fromFolder(folder, machine);
+    s.machine = isBuiltInMachine(machine) ? machine : fromFolder(folder, machine);
+    const auto numbers = setupNumbers();
+    const auto choices = setupChoices();
+    const TomlTable towers(top.table("towers"), "towers.", source,
+                           keysOf<JobSetup>("towers", numbers, choices, {}));
+    const TomlTable block(top.table("block"), "block.", source,
+                          keysOf<JobSetup>("block", numbers, choices, {}));
+    const TomlTable cut(top.table("cut"), "cut.", source,
+                        keysOf<JobSetup>("cut", numbers, choices, {}));
+    const TomlTable material(top.table("material"), "material.", source,
+                             keysOf<JobSetup>("material", numbers, choices, {"name"}));
+    const TomlTable entry(top.table("entry"), "entry.", source,
+                          keysOf<JobSetup>("entry", numbers, choices, {"root", "tip"}));
+    const Tables tables{{"towers", &towers},
+                        {"block", &block},
+                        {"cut", &cut},
+                        {"material", &material},
+                        {"entry", &entry}};
+    readChoices(choices, tables, s);
+    // A wire that starts from points needs no safe height, and the points only then.
+    readNumbers(numbers, tables, s, s.entryFrom == EntryFrom::Point ? "safe_height" : "");
+    if (material.has("name"))
+        s.material = material.text("name");
+    if (s.entryFrom == EntryFrom::Point) {
+        s.entryRoot = pointOf(entry, "root");
+        s.entryTip = pointOf(entry, "tip");
+    }
+    return s;
+}
 
-    const std::vector<std::string_view> sideKeys{"file", "chord", "layer", "near", "units"};
-    job.root = profileOf(TomlTable(top.table("root"), "root.", source, sideKeys), folder,
-                         job.shape.rootChord);
-    job.tip = profileOf(TomlTable(top.table("tip"), "tip.", source, sideKeys), folder,
-                        job.shape.tipChord);
+// The job's parts from its [[part]] tables.
+std::vector<JobPart> partsOf(const TomlTable& top, std::string_view source,
+                             const std::string& folder) {
+    const toml::node& list = top.node("part");
+    if (!list.is_array_of_tables())
+        top.fail(list, "\"part\" must be tables: [[part]]");
+    std::vector<JobPart> parts;
+    std::size_t i = 0;
+    for (const toml::node& node : *list.as_array()) {
+        const toml::table& table = *node.as_table();
+        const std::string prefix = "part[" + std::to_string(i++) + "].";
+        JobPart part;
+        // The kind decides the other keys, so it is read first, among the keys of every kind.
+        const TomlTable head(table, prefix, source,
+                             keysOf<PanelPart>("", panelNumbers(), panelChoices(),
+                                               {"name", "kind", "root", "tip", "sheeting", "le_cut",
+                                                "te_cut", "slot", "g", "d", "g_face", "d_face"}));
+        if (head.has("name"))
+            part.name = head.text("name");
+        const std::string kindText = head.text("kind");
+        if (kindText == kPartKinds[0]) {
+            const TomlTable t(table, prefix, source,
+                              keysOf<PanelPart>("", panelNumbers(), panelChoices(),
+                                                {"name", "kind", "sheeting", "le_cut", "te_cut",
+                                                 "slot", "root", "tip"}));
+            part.kind = panelOf(t, TomlTable(t.table("root"), prefix + "root.", source, kSideKeys),
+                                TomlTable(t.table("tip"), prefix + "tip.", source, kSideKeys),
+                                source, folder);
+        } else if (kindText == kPartKinds[1]) {
+            std::vector<std::string_view> keys{"name", "kind", "g", "d"};
+            for (const auto& key : shapeNumbers())
+                keys.push_back(key.name);
+            const TomlTable t(table, prefix, source, keys);
+            part.kind = shapeOf(t, source, folder);
+        } else {
+            head.fail(head.node("kind"), head.name("kind") +
+                                             " must be \"panel\" or \"shape\", not " +
+                                             inQuotes(kindText));
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
 
+// The older form: one panel in [root], [tip] and [panel], its root's tower in root_tower.
+PanelPart olderPanelOf(const TomlTable& top, std::string_view source, const std::string& folder) {
     const TomlTable panel(
         top.table("panel"), "panel.", source,
         {"span", "root_face", "root_tower", "x", "y", "sweep", "washout", "pivot", "tip_offset"});
-    job.span = panel.number("span");
-    job.rootFace = panel.number("root_face");
-    job.rootTower = panel.choice<Tower>("root_tower", {{"G", Tower::G}, {"D", Tower::D}});
-    job.position = {panel.number("x"), panel.number("y")};
-    job.shape.sweep = numberOr(panel, "sweep", 0);
-    job.shape.washoutDegrees = numberOr(panel, "washout", 0);
-    job.shape.pivot = numberOr(panel, "pivot", 0.25);
-    job.shape.tipOffset = numberOr(panel, "tip_offset", 0);
+    PanelPart part =
+        panelOf(panel, TomlTable(top.table("root"), "root.", source, kSideKeys),
+                TomlTable(top.table("tip"), "tip.", source, kSideKeys), source, folder);
+    part.side = panel.choice<Side>("root_tower", {{"G", Side::Left}, {"D", Side::Right}});
+    return part;
+}
 
-    const TomlTable towers(top.table("towers"), "towers.", source, {"g_tower"});
-    job.gTower = towers.number("g_tower");
-
-    const TomlTable block(top.table("block"), "block.", source,
-                          {"d_face", "g_face", "front", "back", "bottom", "height"});
-    job.block = {block.number("d_face"), block.number("g_face"), block.number("front"),
-                 block.number("back"),   block.number("bottom"), block.number("height")};
-
-    const TomlTable cut(top.table("cut"), "cut.", source,
-                        {"speed", "speed_at", "tolerance", "corner"});
-    job.speed = cut.number("speed");
-    job.speedAt = cut.choice<SpeedFace>(
-        "speed_at",
-        {{"root", SpeedFace::Root}, {"tip", SpeedFace::Tip}, {"faster", SpeedFace::Faster}});
-    job.tolerance = numberOr(cut, "tolerance", 0.01);
-    job.cornerDegrees = numberOr(cut, "corner", 30);
-
-    const TomlTable material(top.table("material"), "material.", source,
-                             {"name", "kerf_a", "kerf_b"});
-    if (material.has("name"))
-        job.material = material.text("name");
-    job.kerfA = material.number("kerf_a");
-    job.kerfB = numberOr(material, "kerf_b", 0);
-
-    const TomlTable entry(top.table("entry"), "entry.", source,
-                          {"from", "safe_height", "root", "tip"});
-    job.entryFrom =
-        entry.choice<EntryFrom>("from", {{"above", EntryFrom::Above}, {"point", EntryFrom::Point}});
-    if (job.entryFrom == EntryFrom::Above) {
-        job.safeHeight = entry.number("safe_height");
-    } else {
-        job.entryRoot = pointOf(entry, "root");
-        job.entryTip = pointOf(entry, "tip");
-    }
+Job jobFrom(const toml::table& root, std::string_view source, const std::string& folder,
+            bool& older) {
+    older = !root.contains("part") && (root.contains("panel") || root.contains("root"));
+    const TomlTable top(root, "", source,
+                        older ? std::vector<std::string_view>{"machine", "towers", "block", "cut",
+                                                              "material", "entry", "root", "tip",
+                                                              "panel"}
+                              : std::vector<std::string_view>{"machine", "towers", "block", "cut",
+                                                              "material", "entry", "part"});
+    Job job;
+    job.setup = setupOf(top, source, folder);
+    if (older)
+        job.parts.push_back({"", olderPanelOf(top, source, folder)});
+    else
+        job.parts = partsOf(top, source, folder);
     return job;
 }
 
@@ -163,19 +333,117 @@ std::string toFolder(const std::string& folder, const std::string& path) {
     return relative.empty() ? file.lexically_normal().string() : relative.string();
 }
 
-std::string sideToml(const char* name, const JobProfile& p, double chord,
-                     const std::string& folder) {
-    std::string t = std::string("\n[") + name + "]\n";
-    t += "file = " + tomlString(toFolder(folder, p.file)) +
-         "    # an airfoil table or a DXF drawing\n";
-    t += "chord = " + tomlNumber(chord) + "\n";
+// A key's line: `name = value    # unit: tooltip`.
+std::string keyLine(std::string_view name, const std::string& value, std::string_view unit,
+                    std::string_view tooltip) {
+    std::string line = std::string(name) + " = " + value;
+    if (!tooltip.empty()) {
+        line += "    # ";
+        if (!unit.empty())
+            line += std::string(unit) + ": ";
+        line += tooltip;
+    }
+    return line + "\n";
+}
+
+template <class T>
+std::string numbersToml(std::span<const NumberKey<T>> keys, std::string_view table, const T& value,
+                        std::string_view skip = {}) {
+    std::string t;
+    for (const NumberKey<T>& key : keys)
+        if (key.table == table && key.name != skip)
+            t += keyLine(key.name, tomlNumber(key.get(value)), unitText(key.unit), key.tooltip);
+    return t;
+}
+
+template <class T>
+std::string choicesToml(std::span<const ChoiceKey<T>> keys, std::string_view table,
+                        const T& value) {
+    std::string t;
+    for (const ChoiceKey<T>& key : keys) {
+        if (key.table != table)
+            continue;
+        std::string options;
+        for (std::size_t i = 0; i < key.options.size(); ++i)
+            options += (i == 0                        ? ""
+                        : i + 1 == key.options.size() ? " or "
+                                                      : ", ") +
+                       inQuotes(key.options[static_cast<std::size_t>(i)]);
+        t += keyLine(key.name, tomlString(key.options[static_cast<std::size_t>(key.get(value))]),
+                     "", std::string(key.tooltip) + " (" + options + ")");
+    }
+    return t;
+}
+
+std::string profileToml(const std::string& table, const JobProfile& p, const std::string& folder,
+                        std::string chordLine) {
+    std::string t = "\n[" + table + "]\n";
+    t += keyLine("file", tomlString(toFolder(folder, p.file)), "", keyText("file").tooltip);
+    t += chordLine;
     if (!p.layer.empty())
-        t += "layer = " + tomlString(p.layer) + "    # DXF: only this layer\n";
+        t += keyLine("layer", tomlString(p.layer), "", keyText("layer").tooltip);
     if (p.near)
-        t += "near = " + pointToml(*p.near) + "    # DXF: the outline nearest this point\n";
+        t += keyLine("near", pointToml(*p.near), "", keyText("near").tooltip);
     if (p.units != DrawingUnit::Header)
-        t += "units = " + tomlString(std::string(drawingUnitName(p.units))) +
-             "    # DXF: the unit of its numbers, over its header's\n";
+        t += keyLine("units", tomlString(std::string(drawingUnitName(p.units))), "",
+                     keyText("units").tooltip);
+    return t;
+}
+
+std::string setupToml(const JobSetup& s, const std::string& folder) {
+    const auto numbers = setupNumbers();
+    const auto choices = setupChoices();
+    std::string t =
+        keyLine("machine",
+                tomlString(isBuiltInMachine(s.machine) ? s.machine : toFolder(folder, s.machine)),
+                "", keyText("machine").tooltip);
+    for (const std::string_view table : {"towers", "block", "cut", "material", "entry"}) {
+        t += "\n[" + std::string(table) + "]\n";
+        if (table == "material" && !s.material.empty())
+            t += keyLine("name", tomlString(s.material), "", keyText("material.name").tooltip);
+        t += choicesToml(choices, table, s);
+        if (table != "entry") {
+            t += numbersToml(numbers, table, s);
+        } else if (s.entryFrom == EntryFrom::Above) {
+            t += numbersToml(numbers, table, s);
+        } else {
+            t += keyLine("root", pointToml(s.entryRoot), "", keyText("entry.root").tooltip);
+            t += keyLine("tip", pointToml(s.entryTip), "", keyText("entry.tip").tooltip);
+        }
+    }
+    return t;
+}
+
+std::string panelToml(const PanelPart& p, const std::string& folder) {
+    const auto numbers = panelNumbers();
+    std::string t = choicesToml(panelChoices(), "", p);
+    std::string sheeting;
+    if (p.sheetingTop == p.sheetingBottom)
+        sheeting =
+            keyLine("sheeting", tomlNumber(p.sheetingTop), "mm", keyText("sheeting").tooltip);
+    for (const NumberKey<PanelPart>& key : numbers) {
+        if (key.table != "" || (!sheeting.empty() && key.name.starts_with("sheeting_")))
+            continue;
+        t += keyLine(key.name, tomlNumber(key.get(p)), unitText(key.unit), key.tooltip);
+    }
+    t += sheeting;
+    for (const auto& [name, cut] : {std::pair{"le_cut", p.leCut}, std::pair{"te_cut", p.teCut}})
+        t += keyLine(name, cut.percent ? tomlString(chordLengthText(cut)) : tomlNumber(cut.value),
+                     "", keyText(name).tooltip);
+    t += profileToml("part.root", p.root, folder, numbersToml(numbers, "root", p));
+    t += profileToml("part.tip", p.tip, folder, numbersToml(numbers, "tip", p));
+    for (const SparSlot& slot : p.slots) {
+        t += "\n[[part.slot]]\n";
+        t += choicesToml(slotChoices(), "", slot);
+        t += numbersToml(slotNumbers(), "", slot);
+    }
+    return t;
+}
+
+std::string shapeToml(const ShapePart& p, const std::string& folder) {
+    std::string t = numbersToml(shapeNumbers(), "", p);
+    t += profileToml("part.g", p.g, folder, "");
+    t += profileToml("part.d", p.d, folder, "");
     return t;
 }
 
@@ -183,18 +451,25 @@ std::string sideToml(const char* name, const JobProfile& p, double chord,
 
 Job parseJob(std::string_view toml, std::string_view source, const std::string& folder) {
     const toml::table root = parseToml(toml, source);
-    Job job = jobFrom(root, source, folder);
+    bool older = false;
+    Job job = jobFrom(root, source, folder, older);
     try {
         checkJob(job);
     } catch (const JobValueError& e) {
         // Point at the value at fault, or at its table when it was left to its default.
-        const toml::node_view<const toml::node> at = root.at_path(e.key());
-        const std::string table = e.key().substr(0, e.key().find('.'));
-        const toml::source_position position =
-            at ? at.node()->source().begin
-               : (root.contains(table) ? root.at_path(table).node()->source().begin
-                                       : root.source().begin);
-        throw Error(tomlPosition(source, position) + e.what());
+        std::string key = e.key();
+        if (older && key.starts_with("part[0].")) {
+            key = key.substr(8);
+            if (!key.starts_with("root.") && !key.starts_with("tip."))
+                key = "panel." + key;
+        }
+        const toml::node* at = nullptr;
+        for (std::string path = key; !at && !path.empty();) {
+            at = root.at_path(path).node();
+            const std::size_t cut = path.find_last_of(".[");
+            path = cut == std::string::npos ? "" : path.substr(0, cut);
+        }
+        throw Error(tomlPosition(source, (at ? at : &root)->source().begin) + e.what());
     }
     return job;
 }
@@ -211,70 +486,48 @@ Job readJob(const std::string& path) {
 }
 
 std::string jobToml(const Job& job, const std::string& folder) {
-    const bool builtIn =
-        job.machine.find('/') == std::string::npos && !job.machine.ends_with(".toml");
-    std::string t = "# Korvex job: one wing panel cut from a block.\n"
-                    "# Lengths in drawing units; positions along the wire from the D tower plane.\n"
-                    "\nmachine = " +
-                    tomlString(builtIn ? job.machine : toFolder(folder, job.machine)) +
-                    "    # a built-in controller, or a machine profile file\n";
-    t += sideToml("root", job.root, job.shape.rootChord, folder);
-    t += sideToml("tip", job.tip, job.shape.tipChord, folder);
-
-    t += "\n[panel]\n";
-    t += "span = " + tomlNumber(job.span) + "\n";
-    t += "root_face = " + tomlNumber(job.rootFace) + "    # position of the root face\n";
-    t += "root_tower = " + tomlString(job.rootTower == Tower::G ? "G" : "D") +
-         "    # the tower the root faces\n";
-    t += "x = " + tomlNumber(job.position.x) + "    # where the root's leading edge sits\n";
-    t += "y = " + tomlNumber(job.position.y) + "\n";
-    t += "sweep = " + tomlNumber(job.shape.sweep) +
-         "    # the tip's leading edge, aft of the root's\n";
-    t += "washout = " + tomlNumber(job.shape.washoutDegrees) +
-         "    # degrees, nose-down at the tip\n";
-    t += "pivot = " + tomlNumber(job.shape.pivot) +
-         "    # the twist's centre, fraction of the chord\n";
-    t += "tip_offset = " + tomlNumber(job.shape.tipOffset) + "    # the tip raised (dihedral)\n";
-
-    t += "\n[towers]\n";
-    t += "g_tower = " + tomlNumber(job.gTower) + "    # position of the G tower plane\n";
-
-    const JobBlock& b = job.block;
-    t += "\n[block]\n";
-    t += "d_face = " + tomlNumber(b.dFace) + "    # positions of its end faces\n";
-    t += "g_face = " + tomlNumber(b.gFace) + "\n";
-    t += "front = " + tomlNumber(b.front) + "    # x of its front and back\n";
-    t += "back = " + tomlNumber(b.back) + "\n";
-    t += "bottom = " + tomlNumber(b.bottom) + "\n";
-    t += "height = " + tomlNumber(b.height) + "\n";
-
-    t += "\n[cut]\n";
-    t += "speed = " + tomlNumber(job.speed) + "    # drawing units per second\n";
-    t += "speed_at = " +
-         tomlString(job.speedAt == SpeedFace::Root  ? "root"
-                    : job.speedAt == SpeedFace::Tip ? "tip"
-                                                    : "faster") +
-         "    # \"root\", \"tip\" or \"faster\"\n";
-    t += "tolerance = " + tomlNumber(job.tolerance) + "\n";
-    t +=
-        "corner = " + tomlNumber(job.cornerDegrees) + "    # degrees: a sharper turn is a corner\n";
-
-    t += "\n[material]\n";
-    if (!job.material.empty())
-        t += "name = " + tomlString(job.material) + "\n";
-    t += "kerf_a = " + tomlNumber(job.kerfA) + "    # kerf = kerf_a + kerf_b / speed\n";
-    t += "kerf_b = " + tomlNumber(job.kerfB) + "\n";
-
-    t += "\n[entry]\n";
-    if (job.entryFrom == EntryFrom::Above) {
-        t += "from = \"above\"    # straight down above the trailing edge, or \"point\"\n";
-        t += "safe_height = " + tomlNumber(job.safeHeight) + "\n";
-    } else {
-        t += "from = \"point\"    # from these points at each face, or \"above\"\n";
-        t += "root = " + pointToml(job.entryRoot) + "\n";
-        t += "tip = " + pointToml(job.entryTip) + "\n";
+    std::string t = "# Korvex job: a setup and the parts cut from its block, in order.\n"
+                    "# Lengths in mm; positions along the wire from the D tower plane.\n\n";
+    t += setupToml(job.setup, folder);
+    for (const JobPart& part : job.parts) {
+        t += "\n[[part]]\n";
+        if (!part.name.empty())
+            t += keyLine("name", tomlString(part.name), "", keyText("name").tooltip);
+        t += keyLine("kind", tomlString(std::string(kPartKinds[part.kind.index()])), "",
+                     keyText("kind").tooltip);
+        if (const auto* panel = std::get_if<PanelPart>(&part.kind))
+            t += panelToml(*panel, folder);
+        else
+            t += shapeToml(std::get<ShapePart>(part.kind), folder);
     }
     return t;
+}
+
+std::string starterJobToml(std::string_view kind) {
+    Job job = defaultJob();
+    std::string more;
+    if (kind == "shape") {
+        ShapePart shape = defaultShape();
+        shape.g.file = "g_face.dxf";
+        shape.d.file = "d_face.dxf";
+        job.parts = {JobPart{"shape", shape}};
+        more = "\n# A drawing of several outlines takes one by its layer or the point it lies "
+               "nearest:\n"
+               "# [part.g]\n# layer = \"CUT\"\n# near = [100.0, 50.0]\n";
+    } else {
+        PanelPart panel = defaultPanel();
+        panel.root.file = "root.dat";
+        panel.tip.file = "tip.dat";
+        job.parts = {JobPart{"panel", panel}};
+        more = "\n# A spar slot, one table for each:\n"
+               "# [[part.slot]]\n"
+               "# surface = \"upper\"    # \"upper\" or \"lower\"\n"
+               "# at = 30.0             # % of chord: the slot's centre at the root\n"
+               "# tip_at = 30.0         # and at the tip\n"
+               "# width = 6.0           # mm, along the chord\n"
+               "# depth = 6.0           # mm, from the surface\n";
+    }
+    return jobToml(job, "") + more;
 }
 
 void writeJobFile(const std::string& path, const Job& job) {

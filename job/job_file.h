@@ -28,6 +28,10 @@ Job readJob(const std::string& path);
 // leads there).
 std::string jobToml(const Job& job, const std::string& folder);
 
+// A commented job to start from, for `kind` "wing" (one panel) or "shape": the default setup and
+// one part whose profile files the operator names, with the optional keys shown commented out.
+std::string starterJobToml(std::string_view kind);
+
 // Writes jobToml through the safe writer, paths relative to the file's folder.
 void writeJobFile(const std::string& path, const Job& job);
 

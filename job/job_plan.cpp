@@ -1,116 +1,91 @@
-// Planning a job, from the profile files to a checked toolpath at the tower planes.
+// Planning a job, from the profile files to a checked toolpath at the tower planes, stage by
+// stage.
 #include "job/job_plan.h"
 
+#include "files/cut_file.h"
 #include "geometry/arc_length.h"
 #include "geometry/chain.h"
 #include "geometry/chord.h"
+#include "geometry/grown_pairing.h"
+#include "geometry/inside_outline.h"
 #include "geometry/kerf_offset.h"
 #include "geometry/placement.h"
 #include "geometry/projection.h"
+#include "geometry/ruled_section.h"
 #include "geometry/segment.h"
-#include "machine/gcode_writer.h"
+#include "job/plan_stages.h"
 #include "model/number_text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <numbers>
 #include <tuple>
-#include <vector>
 
 namespace korvex {
 namespace {
 
-double cross(Point2 a, Point2 b) {
-    return a.x * b.y - a.y * b.x;
-}
-
-Point2 minus(Point2 a, Point2 b) {
-    return {a.x - b.x, a.y - b.y};
-}
-
 std::string pointText(Point2 p) {
-    std::string text(1, '(');
-    text += fixedText(p.x, 3);
-    text += ", ";
-    text += fixedText(p.y, 3);
-    text += ')';
-    return text;
+    return "(" + fixedText(p.x, 3) + ", " + fixedText(p.y, 3) + ")";
 }
 
-// The outline's edges, the closing one included whether or not the path repeats its start.
-template <class F> void forEachEdge(const std::vector<Point2>& pts, F f) {
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
-        f(pts[i], pts[i + 1]);
-    if (pts.size() > 2 && !(pts.front() == pts.back()))
-        f(pts.back(), pts.front());
+PanelPart mirrored(PanelPart panel, double gTower) {
+    panel.side = panel.side == Side::Left ? Side::Right : Side::Left;
+    panel.rootFace = gTower - panel.rootFace;
+    return panel;
 }
 
-// Strictly inside the outline: inside by the even-odd rule and not on an edge.
-bool strictlyInside(Point2 p, const std::vector<Point2>& outline, double onEdge) {
-    bool inside = false;
-    bool touching = false;
-    forEachEdge(outline, [&](Point2 a, Point2 b) {
-        if (distanceToSegment(p, a, b) <= onEdge)
-            touching = true;
-        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) / (b.y - a.y) * (b.x - a.x))
-            inside = !inside;
-    });
-    return inside && !touching;
-}
+// The part at one face: its file read and, for a panel, the airfoil scaled, twisted and shifted
+// for its end, then set where the panel lies on the machine.
+struct ReadFace {
+    ProfileSideReport report;
+    Profile profile;
+};
 
-// Whether the straight move from a to b runs through the inside of the outline: it is cut at
-// every point where it meets an edge, and each piece between is inside or outside throughout,
-// so its midpoint tells. Touching the outline, or running along it, is not cutting through.
-bool crossesInside(Point2 a, Point2 b, const std::vector<Point2>& outline, double onEdge) {
-    const Point2 r = minus(b, a);
-    const double length = std::hypot(r.x, r.y);
-    if (length == 0)
-        return strictlyInside(a, outline, onEdge);
-    std::vector<double> cuts{0, 1};
-    forEachEdge(outline, [&](Point2 p, Point2 q) {
-        const Point2 s = minus(q, p);
-        const double denominator = cross(r, s);
-        const Point2 ap = minus(p, a);
-        if (std::abs(denominator) <= 1e-12 * length * std::hypot(s.x, s.y)) {
-            // Parallel: where the edge's ends lie along the move bounds any overlap.
-            for (const Point2 end : {p, q})
-                cuts.push_back(std::clamp(
-                    ((end.x - a.x) * r.x + (end.y - a.y) * r.y) / (length * length), 0.0, 1.0));
-            return;
-        }
-        const double t = cross(ap, s) / denominator;
-        const double u = cross(ap, r) / denominator;
-        if (t >= 0 && t <= 1 && u >= -1e-9 && u <= 1 + 1e-9)
-            cuts.push_back(t);
-    });
-    std::sort(cuts.begin(), cuts.end());
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-        if ((cuts[i + 1] - cuts[i]) * length <= onEdge)
-            continue;
-        const double m = (cuts[i] + cuts[i + 1]) / 2;
-        if (strictlyInside({a.x + m * r.x, a.y + m * r.y}, outline, onEdge))
-            return true;
-    }
-    return false;
-}
-
-// The part at one face: its file read, the airfoil scaled, twisted and shifted for its end of
-// the panel, then set where the panel lies on the machine.
-JobFace placedFace(const JobProfile& source, const Job& job, bool isRoot) {
+ReadFace readFace(const JobProfile& source, const JobSetup& setup) {
     ProfileImportOptions options;
-    options.tolerance = job.tolerance;
-    options.cornerDegrees = job.cornerDegrees;
+    options.tolerance = setup.tolerance;
+    options.cornerDegrees = setup.cornerDegrees;
     options.layer = source.layer;
     options.units = source.units;
     const ProfileRead read = readProfile(source.file, 0, options, source.near);
+    return {read.report, read.profile};
+}
+
+JobFace faceOf(const ReadFace& read, Profile placed, Point2 shift, double position) {
+    for (Point2& p : placed.path.points)
+        p = {p.x + shift.x, p.y + shift.y};
     JobFace face;
+    face.position = position;
     face.report = read.report;
-    face.position = isRoot ? job.rootFace : tipFace(job);
-    face.part = isRoot ? placedRoot(read.profile, job.shape) : placedTip(read.profile, job.shape);
-    for (Point2& p : face.part.path.points)
-        p = {p.x + job.position.x, p.y + job.position.y};
+    face.outline = placed;
+    face.part = std::move(placed);
     return face;
+}
+
+// The messages of a part's stages begin with its title.
+template <class F> auto forPart(const PartPlan& part, F stage) {
+    try {
+        return stage();
+    } catch (const JobValueError&) {
+        throw;
+    } catch (const Error& e) {
+        throw Error(part.title + ": " + e.message());
+    }
+}
+
+StepTiming timingOf(const PartPlan& part, const Job& job) {
+    if (job.setup.speedAt == SpeedFace::Faster)
+        return StepTiming::Faster;
+    return (job.setup.speedAt == SpeedFace::Root) == part.rootIsG ? StepTiming::G : StepTiming::D;
+}
+
+// The path the wire follows at a face: the part grown outward by half its kerf, a closed ring
+// (the wire closes an open trailing edge itself).
+Path grownByKerf(const Profile& part, double kerf) {
+    Path closed = part.path;
+    if (!closed.points.empty() && !(closed.points.front() == closed.points.back()))
+        closed.points.push_back(closed.points.front());
+    closed.closed = true;
+    return kerfOffset(closed, kerf / 2);
 }
 
 // The leading and trailing edge of a part: an airfoil's own, else its leftmost and rightmost
@@ -124,102 +99,17 @@ std::pair<Point2, Point2> chordEnds(const Profile& part) {
     return {*lo, *hi};
 }
 
-// The point at `position` on the straight line through a (at position pa) and b (at pb).
-Point2 along(Point2 a, double pa, Point2 b, double pb, double position) {
-    return lerp(a, b, (position - pa) / (pb - pa));
+// The wire's point at `position` in a step at the tower planes.
+Point2 wireAt(const TVertex& v, double position, double gTower) {
+    return along({v.XD, v.YD}, 0, {v.XG, v.YG}, gTower, position);
 }
 
-// The path the wire follows at a face: the part grown outward by half its kerf, a closed ring
-// (the wire closes an open trailing edge itself).
-Path grownByKerf(const Profile& part, double kerf) {
-    Path closed = part.path;
-    if (!closed.points.empty() && !(closed.points.front() == closed.points.back()))
-        closed.points.push_back(closed.points.front());
-    closed.closed = true;
-    return kerfOffset(closed, kerf / 2);
-}
-
-// `ring` (closed, its start repeated at its end) started at its point `start` instead.
-std::vector<Point2> startedAt(const std::vector<Point2>& ring, std::size_t start) {
-    std::vector<Point2> out(ring.begin(), ring.end() - 1);
-    std::rotate(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
-    out.push_back(out.front());
-    return out;
-}
-
-// The grown faces paired again. The offset reshapes corners on its own terms (a sharp trailing
-// edge squared off on one face may be mitred on the other), so their corners need not match in
-// number. Each key point of the parts' pairing (corners, leading and trailing edge) is carried
-// to the point the offset made of it, both grown faces start at the image of the parts' start,
-// and between those points every corner of either face is pinned to the point as far along the
-// other face, so that corners still bound the pieces the pairing spaces evenly.
-PairedProfiles pairedGrown(const PairedProfiles& parts, const Path& gWire, double gGrowth,
-                           const Path& dWire, double dGrowth, const PairingOptions& pairing) {
-    const Path gParts{parts.g, true};
-    const Path dParts{parts.d, true};
-    std::vector<std::size_t> gAt, dAt;
-    for (const std::size_t key : parts.keys) {
-        gAt.push_back(offsetImage(gParts, key, gWire, gGrowth));
-        dAt.push_back(offsetImage(dParts, key, dWire, dGrowth));
-    }
-    const std::size_t gCount = gWire.points.size() - 1, dCount = dWire.points.size() - 1;
-    const Profile g{{startedAt(gWire.points, gAt[0]), true}, {}, {}};
-    const Profile d{{startedAt(dWire.points, dAt[0]), true}, {}, {}};
-    const auto& gp = g.path.points;
-    const auto& dp = d.path.points;
-
-    // The key points in step on both faces. Where two come out as one point on either face, or
-    // out of order, the later one is left out on both.
-    std::vector<std::size_t> gKeys{0}, dKeys{0};
-    for (std::size_t k = 1; k < gAt.size(); ++k) {
-        const std::size_t gi = (gAt[k] + gCount - gAt[0]) % gCount;
-        const std::size_t di = (dAt[k] + dCount - dAt[0]) % dCount;
-        if (gi > gKeys.back() && di > dKeys.back()) {
-            gKeys.push_back(gi);
-            dKeys.push_back(di);
-        }
-    }
-    gKeys.push_back(gCount);
-    dKeys.push_back(dCount);
-
-    const std::vector<double> gArc = arcLengths(gp), dArc = arcLengths(dp);
-    const double cornerCosine = std::cos(pairing.cornerDegrees * std::numbers::pi / 180);
-    PairingOptions options{pairing.minStep, 180, {}}; // every corner comes as a pin
-    for (std::size_t k = 0; k + 1 < gKeys.size(); ++k) {
-        const std::size_t ga = gKeys[k], gb = gKeys[k + 1], da = dKeys[k], db = dKeys[k + 1];
-        if (k > 0)
-            options.pins.push_back({gp[ga], dp[da]});
-        const double gLength = gArc[gb] - gArc[ga], dLength = dArc[db] - dArc[da];
-        for (std::size_t j = ga + 1; j < gb; ++j) {
-            if (turnCosine(gp[j - 1], gp[j], gp[j + 1]) < cornerCosine && gLength > 0)
-                options.pins.push_back(
-                    {gp[j],
-                     pointAtArc(dp, dArc, dArc[da] + (gArc[j] - gArc[ga]) / gLength * dLength)});
-        }
-        for (std::size_t j = da + 1; j < db; ++j) {
-            if (turnCosine(dp[j - 1], dp[j], dp[j + 1]) < cornerCosine && dLength > 0)
-                options.pins.push_back(
-                    {pointAtArc(gp, gArc, gArc[ga] + (dArc[j] - dArc[da]) / dLength * gLength),
-                     dp[j]});
-        }
-    }
-    return pairProfiles(g, d, options);
-}
-
-double totalTime(const TVertexArray& toolpath) {
-    double sum = 0;
-    for (const TVertex& v : toolpath)
-        sum += v.T;
-    return sum;
-}
-
-// The wire's x and y at `position`, from a step whose G and D points lie in the faces at gAt
-// and dAt, checked against the block's cross-section grown by `allowance`.
-void checkInBlock(const TVertex& v, std::size_t step, double gAt, double dAt, const JobBlock& block,
+// The step checked against the block's cross-section grown by `allowance`, at both its faces.
+void checkInBlock(const TVertex& v, std::size_t step, double gTower, const JobBlock& block,
                   double allowance) {
     for (const auto& [faceName, position] :
          {std::pair{"D", block.dFace}, std::pair{"G", block.gFace}}) {
-        const Point2 p = along({v.XD, v.YD}, dAt, {v.XG, v.YG}, gAt, position);
+        const Point2 p = wireAt(v, position, gTower);
         const std::string where =
             stepPrefix(step) + "the wire leaves the block at its " + faceName + " face: ";
         const double top = block.bottom + block.height;
@@ -248,163 +138,415 @@ void addSpeed(SpeedRange& range, bool& first, double speed) {
     range.fastest = std::max(range.fastest, speed);
 }
 
-// Everything after reading and placing: pairing with `minStep`, kerf, entry, projection, checks.
-void cut(const Job& job, JobPlan& plan, double minStep) {
-    plan.minStep = minStep;
-    const bool rootIsG = job.rootTower == Tower::G;
-    JobFace& g = rootIsG ? plan.root : plan.tip;
-    JobFace& d = rootIsG ? plan.tip : plan.root;
-    const StepTiming timing = job.speedAt == SpeedFace::Faster              ? StepTiming::Faster
-                              : (job.speedAt == SpeedFace::Root) == rootIsG ? StepTiming::G
-                                                                            : StepTiming::D;
-    const PairingOptions pairing{minStep, job.cornerDegrees, {}};
-
-    // Each face's kerf follows from its own speed, which the pairing and the timing decide: a
-    // tapered panel's longer root is cut faster than its tip in the same time.
-    PairedProfiles paired = pairProfiles(g.part, d.part, pairing);
-    const double time = totalTime(timedToolpath(paired, job.speed, timing));
-    if (!(time > 0))
-        throw Error("The profiles have no length to cut");
-    g.speed = arcLengths(paired.g).back() / time;
-    d.speed = arcLengths(paired.d).back() / time;
-    for (JobFace* face : {&g, &d}) {
-        face->kerf = job.kerfA + job.kerfB / face->speed;
-        if (!std::isfinite(face->kerf))
-            throw Error("The kerf at the " + std::string(face == &plan.root ? "root" : "tip") +
-                        " face cannot be worked out");
-    }
-    if (g.kerf > 0 && d.kerf > 0) {
-        g.wire = grownByKerf(g.part, g.kerf);
-        d.wire = grownByKerf(d.part, d.kerf);
-        paired = pairedGrown(paired, g.wire, g.kerf / 2, d.wire, d.kerf / 2, pairing);
-    } else {
-        g.wire = g.part.path;
-        d.wire = d.part.path;
-    }
-
-    // In at the start of the cut, out again the same way.
-    const auto entryAt = [&](const JobFace& face, Point2 start) {
-        return job.entryFrom == EntryFrom::Above ? Point2{start.x, job.safeHeight}
-               : &face == &plan.root             ? job.entryRoot
-                                                 : job.entryTip;
-    };
-    const Point2 gEntry = entryAt(g, paired.g.front());
-    const Point2 dEntry = entryAt(d, paired.d.front());
-    // The entry is the toolpath's step 1, the exit its last.
-    const std::size_t exitStep = paired.g.size() + 1;
-    for (const JobFace* face : {&plan.root, &plan.tip}) {
-        const Point2 entry = face == &g ? gEntry : dEntry;
-        const auto& cut = face == &g ? paired.g : paired.d;
-        const Extent e = extentOf(face->part.path);
-        const double onEdge = 1e-9 * std::max({1.0, e.max.x - e.min.x, e.max.y - e.min.y});
-        for (const auto& [from, to, what, step] :
-             {std::tuple{entry, cut.front(), "entry", std::size_t{1}},
-              std::tuple{cut.back(), entry, "exit", exitStep}}) {
-            if (crossesInside(from, to, face->part.path.points, onEdge))
-                throw Error(stepPrefix(step) + "the " + what + " at the " +
-                            (face == &plan.root ? "root" : "tip") +
-                            " face cuts through the part: " + pointText(from) + " to " +
-                            pointText(to));
-        }
-    }
-    PairedProfiles led;
-    led.pieces = paired.pieces;
-    led.g.reserve(paired.g.size() + 2);
-    led.d.reserve(paired.d.size() + 2);
-    led.g.push_back(gEntry);
-    led.d.push_back(dEntry);
-    led.g.insert(led.g.end(), paired.g.begin(), paired.g.end());
-    led.d.insert(led.d.end(), paired.d.begin(), paired.d.end());
-    led.g.push_back(gEntry);
-    led.d.push_back(dEntry);
-    plan.toolpath = timedToolpath(led, job.speed, timing);
-    plan.cutFirst = 1;
-    plan.cutLast = plan.toolpath.size() - 2;
-
-    // The wire runs half a kerf outside the part, so a part that touches the block lets it out
-    // by that much.
-    const double allowance = std::max(g.kerf, d.kerf) / 2 + 1e-9;
-    for (std::size_t i = plan.cutFirst; i <= plan.cutLast; ++i)
-        checkInBlock(plan.toolpath[i], i, g.position, d.position, job.block, allowance);
-
-    projectToTowerPlanes(plan.toolpath, d.position, g.position, job.gTower);
-    GcodeOptions check;
-    check.strict = true;
-    plan.machineCheck = checkGcode(plan.toolpath, plan.machine, check);
-
-    // Plain pairs: clang 14 cannot capture structured bindings.
-    const std::pair<Point2, Point2> gChord = chordEnds(g.part);
-    const std::pair<Point2, Point2> dChord = chordEnds(d.part);
-    const auto chordAt = [&](double position) {
-        return distance(along(dChord.first, d.position, gChord.first, g.position, position),
-                        along(dChord.second, d.position, gChord.second, g.position, position));
-    };
-    plan.chordG = chordAt(job.gTower);
-    plan.chordD = chordAt(0);
-    plan.totalTime = totalTime(plan.toolpath);
+// The towers' speeds over steps [from, to] that take time.
+void speedsOver(const TVertexArray& toolpath, std::size_t from, std::size_t to, SpeedRange& g,
+                SpeedRange& d) {
     bool firstG = true, firstD = true;
-    for (std::size_t i = 1; i < plan.toolpath.size(); ++i) {
-        const TVertex& a = plan.toolpath[i - 1];
-        const TVertex& b = plan.toolpath[i];
+    for (std::size_t i = std::max<std::size_t>(from, 1); i <= to && i < toolpath.size(); ++i) {
+        const TVertex& a = toolpath[i - 1];
+        const TVertex& b = toolpath[i];
         if (!(b.T > 0))
             continue;
-        addSpeed(plan.speedG, firstG, std::hypot(b.XG - a.XG, b.YG - a.YG) / b.T);
-        addSpeed(plan.speedD, firstD, std::hypot(b.XD - a.XD, b.YD - a.YD) / b.T);
+        addSpeed(g, firstG, std::hypot(b.XG - a.XG, b.YG - a.YG) / b.T);
+        addSpeed(d, firstD, std::hypot(b.XD - a.XD, b.YD - a.YD) / b.T);
+    }
+}
+
+// A part's solid, for the checks: its sections between its two faces.
+struct Solid {
+    const PartPlan* part;
+    double lo, hi; // positions of its faces
+    Extent extent; // of both faces' outlines, so most moves are passed over at once
+    double onEdge;
+};
+
+Solid solidOf(const PartPlan& part) {
+    Solid s{&part,
+            std::min(part.d.position, part.g.position),
+            std::max(part.d.position, part.g.position),
+            {},
+            0};
+    s.extent = extentOf(Path{part.paired.g, true});
+    const Extent e = extentOf(Path{part.paired.d, true});
+    s.extent.min = {std::min(s.extent.min.x, e.min.x), std::min(s.extent.min.y, e.min.y)};
+    s.extent.max = {std::max(s.extent.max.x, e.max.x), std::max(s.extent.max.y, e.max.y)};
+    s.onEdge =
+        1e-9 * std::max({1.0, s.extent.max.x - s.extent.min.x, s.extent.max.y - s.extent.min.y});
+    return s;
+}
+
+std::vector<Point2> sectionOf(const PartPlan& part, double position) {
+    return sectionAt(part.paired.d, part.d.position, part.paired.g, part.g.position, position);
+}
+
+// Where along the wire a part is looked at: its two faces and its middle. The parts and the
+// wire's moves are straight along the wire, so these catch a move that runs through a part
+// everywhere but where it only clips it between them.
+std::array<double, 3> probes(const Solid& s) {
+    return {s.lo, (s.lo + s.hi) / 2, s.hi};
+}
+
+// What step i of the toolpath does, for messages: "the entry", "the exit", "the travel".
+std::string moveName(const std::vector<PartPlan>& parts, std::size_t step) {
+    for (const PartPlan& p : parts) {
+        if (step == p.cutFirst)
+            return "the entry of " + p.title;
+        if (step == p.exit)
+            return "the exit of " + p.title;
+        if (step == p.entry && step > 0)
+            return "the travel to " + p.title;
+        if (step > p.cutFirst && step <= p.cutLast)
+            return "the wire cutting " + p.title;
+    }
+    return "the wire";
+}
+
+// The part whose cut step i is, if any: a cut runs along its own part's surface.
+const PartPlan* cutBy(const std::vector<PartPlan>& parts, std::size_t step) {
+    for (const PartPlan& p : parts)
+        if (step > p.cutFirst && step <= p.cutLast)
+            return &p;
+    return nullptr;
+}
+
+void checkMovesClear(const JobPlan& plan, const Job& job) {
+    const double gTower = job.setup.gTower;
+    std::vector<Solid> solids;
+    for (const PartPlan& part : plan.parts)
+        solids.push_back(solidOf(part));
+    for (std::size_t i = 1; i < plan.toolpath.size(); ++i) {
+        const PartPlan* own = cutBy(plan.parts, i);
+        for (const Solid& s : solids) {
+            if (s.part == own)
+                continue;
+            for (const double position : probes(s)) {
+                const Point2 a = wireAt(plan.toolpath[i - 1], position, gTower);
+                const Point2 b = wireAt(plan.toolpath[i], position, gTower);
+                if (std::max(a.x, b.x) < s.extent.min.x || std::min(a.x, b.x) > s.extent.max.x ||
+                    std::max(a.y, b.y) < s.extent.min.y || std::min(a.y, b.y) > s.extent.max.y)
+                    continue;
+                if (crossesInside(a, b, sectionOf(*s.part, position), s.onEdge))
+                    throw Error(stepPrefix(i) + moveName(plan.parts, i) + " runs through " +
+                                s.part->title + " at position " + numberText(position) + ": " +
+                                pointText(a) + " to " + pointText(b));
+            }
+        }
     }
 }
 
 // The step the machine's acceleration asks for at the towers' top speeds, 2 v^2 / a. Pairing
-// measures steps at the faces, whose travel the towers repeat nearly unchanged when the panel
+// measures steps at the faces, whose travel the towers repeat nearly unchanged when the part
 // spans most of the wire; the check after planning reports whatever still comes out short.
 double stepForAcceleration(const JobPlan& plan) {
     return std::max(shortestKeptMove(plan.machine, Axis::XG, Axis::YG, plan.speedG.fastest),
                     shortestKeptMove(plan.machine, Axis::XD, Axis::YD, plan.speedD.fastest));
 }
 
-} // namespace
-
-JobPlan planJob(const Job& job) {
-    checkJob(job);
-    JobPlan placed;
-    placed.machine = namedMachineProfile(job.machine);
-    placed.root = placedFace(job.root, job, true);
-    placed.tip = placedFace(job.tip, job, false);
-    // Short steps are the ones a controller cannot keep in time: once planned, the towers'
-    // speeds tell how long a step must be, and vertices closer than that are paired anew.
-    JobPlan plan = placed;
-    cut(job, plan, kDefaultMinStep);
-    const double needed = stepForAcceleration(plan);
-    if (needed > plan.minStep) {
-        plan = placed;
-        cut(job, plan, needed);
+// Every stage after placing, with `minStep` for the pairing.
+JobPlan planned(const Job& job, const std::vector<PartPlan>& placed, const MachineProfile& machine,
+                double minStep) {
+    JobPlan plan;
+    plan.machine = machine;
+    plan.minStep = minStep;
+    plan.parts = placed;
+    std::vector<TVertexArray> projected;
+    for (PartPlan& part : plan.parts) {
+        forPart(part, [&] {
+            shapeCore(part, job);
+            pairFaces(part, job, minStep);
+            growByKerf(part, job, minStep);
+            projected.push_back(projectPart(part, leadInOut(part, job), job));
+        });
     }
+    plan.toolpath = linkParts(plan.parts, projected, machine);
+    checkPlan(plan, job);
+    timePlan(plan, job);
     return plan;
 }
 
+} // namespace
+
+std::vector<PartPlan> placeParts(const Job& job) {
+    const JobSetup& setup = job.setup;
+    std::vector<PartPlan> parts;
+    for (std::size_t i = 0; i < job.parts.size(); ++i) {
+        PartPlan base;
+        base.index = i;
+        base.title = partTitle(job, i);
+        if (const auto* panel = std::get_if<PanelPart>(&job.parts[i].kind)) {
+            const ReadFace root = forPart(base, [&] { return readFace(panel->root, setup); });
+            const ReadFace tip = forPart(base, [&] { return readFace(panel->tip, setup); });
+            const Profile rootPlaced =
+                forPart(base, [&] { return placedRoot(root.profile, panel->shape); });
+            const Profile tipPlaced =
+                forPart(base, [&] { return placedTip(tip.profile, panel->shape); });
+            std::vector<PanelPart> halves{*panel};
+            if (panel->side == Side::Both) {
+                halves = {*panel, mirrored(*panel, setup.gTower)};
+                halves[0].side = Side::Left;
+            }
+            for (const PanelPart& half : halves) {
+                PartPlan part = base;
+                if (panel->side == Side::Both)
+                    part.title += half.side == Side::Left ? " (left)" : " (right)";
+                part.half = half.side;
+                part.rootIsG = rootTowerOf(half.side) == Tower::G;
+                JobFace rootFace = faceOf(root, rootPlaced, half.position, half.rootFace);
+                JobFace tipFace = faceOf(tip, tipPlaced, half.position,
+                                         korvex::tipFace(half, rootTowerOf(half.side)));
+                part.g = part.rootIsG ? rootFace : tipFace;
+                part.d = part.rootIsG ? tipFace : rootFace;
+                parts.push_back(std::move(part));
+            }
+        } else {
+            const auto& shape = std::get<ShapePart>(job.parts[i].kind);
+            PartPlan part = base;
+            part.isPanel = false;
+            const ReadFace g = forPart(part, [&] { return readFace(shape.g, setup); });
+            const ReadFace d = forPart(part, [&] { return readFace(shape.d, setup); });
+            part.g = faceOf(g, g.profile, shape.offset, shape.gFace);
+            part.d = faceOf(d, d.profile, shape.offset, shape.dFace);
+            parts.push_back(std::move(part));
+        }
+    }
+    return parts;
+}
+
+void shapeCore(PartPlan&, const Job&) {}
+
+void pairFaces(PartPlan& part, const Job& job, double minStep) {
+    part.paired = pairProfiles(part.g.part, part.d.part, {minStep, job.setup.cornerDegrees, {}});
+}
+
+void growByKerf(PartPlan& part, const Job& job, double minStep) {
+    // Each face's kerf follows from its own speed, which the pairing and the timing decide: a
+    // tapered panel's longer root is cut faster than its tip in the same time.
+    const double time = totalTime(timedToolpath(part.paired, job.setup.speed, timingOf(part, job)));
+    if (!(time > 0))
+        throw Error("The profiles have no length to cut");
+    part.g.speed = arcLengths(part.paired.g).back() / time;
+    part.d.speed = arcLengths(part.paired.d).back() / time;
+    for (JobFace* face : {&part.g, &part.d}) {
+        face->kerf = job.setup.kerfA + job.setup.kerfB / face->speed;
+        if (!std::isfinite(face->kerf))
+            throw Error("The kerf at the " + std::string(face == &part.root() ? "root" : "tip") +
+                        " face cannot be worked out");
+    }
+    if (part.g.kerf > 0 && part.d.kerf > 0) {
+        part.g.wire = grownByKerf(part.g.part, part.g.kerf);
+        part.d.wire = grownByKerf(part.d.part, part.d.kerf);
+        part.wire = pairedGrown(part.paired, part.g.wire, part.g.kerf / 2, part.d.wire,
+                                part.d.kerf / 2, {minStep, job.setup.cornerDegrees, {}});
+    } else {
+        part.g.wire = part.g.part.path;
+        part.d.wire = part.d.part.path;
+        part.wire = part.paired;
+    }
+}
+
+PairedProfiles leadInOut(const PartPlan& part, const Job& job) {
+    const JobSetup& s = job.setup;
+    const auto entryAt = [&](const JobFace& face, Point2 start) {
+        return s.entryFrom == EntryFrom::Above ? Point2{start.x, s.safeHeight}
+               : &face == &part.root()         ? s.entryRoot
+                                               : s.entryTip;
+    };
+    const PairedProfiles& cut = part.wire;
+    const Point2 gEntry = entryAt(part.g, cut.g.front());
+    const Point2 dEntry = entryAt(part.d, cut.d.front());
+    // Numbered as the part's own toolpath counts them: the entry its step 1, the exit its last.
+    const std::size_t exitStep = cut.g.size() + 1;
+    for (const JobFace* face : {&part.root(), &part.tip()}) {
+        const bool isG = face == &part.g;
+        const Point2 entry = isG ? gEntry : dEntry;
+        const auto& path = isG ? cut.g : cut.d;
+        const Extent e = extentOf(face->part.path);
+        const double onEdge = 1e-9 * std::max({1.0, e.max.x - e.min.x, e.max.y - e.min.y});
+        for (const auto& [from, to, what, step] :
+             {std::tuple{entry, path.front(), "entry", std::size_t{1}},
+              std::tuple{path.back(), entry, "exit", exitStep}}) {
+            if (crossesInside(from, to, face->part.path.points, onEdge))
+                throw Error(stepPrefix(step) + "the " + what + " at the " +
+                            (face == &part.root() ? "root" : "tip") +
+                            " face cuts through the part: " + pointText(from) + " to " +
+                            pointText(to));
+        }
+    }
+    PairedProfiles led;
+    led.pieces = cut.pieces;
+    led.g.reserve(cut.g.size() + 2);
+    led.d.reserve(cut.d.size() + 2);
+    led.g.push_back(gEntry);
+    led.d.push_back(dEntry);
+    led.g.insert(led.g.end(), cut.g.begin(), cut.g.end());
+    led.d.insert(led.d.end(), cut.d.begin(), cut.d.end());
+    led.g.push_back(gEntry);
+    led.d.push_back(dEntry);
+    return led;
+}
+
+TVertexArray projectPart(const PartPlan& part, const PairedProfiles& led, const Job& job) {
+    TVertexArray toolpath = timedToolpath(led, job.setup.speed, timingOf(part, job));
+    projectToTowerPlanes(toolpath, part.d.position, part.g.position, job.setup.gTower);
+    return toolpath;
+}
+
+TVertexArray linkParts(std::vector<PartPlan>& parts, const std::vector<TVertexArray>& projected,
+                       const MachineProfile& machine) {
+    // The travel feed is the machine's, per minute in its own units.
+    const double travelSpeed = machine.travelFeed / machine.scale / 60;
+    TVertexArray toolpath;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const TVertexArray& own = projected[k];
+        PartPlan& part = parts[k];
+        if (k == 0) {
+            toolpath = own;
+            part.entry = 0;
+        } else {
+            // The travel lands on the part's entry point; where the last exit is that point
+            // already, the part starts from there.
+            const TVertex& last = toolpath.back();
+            TVertex to = own.front();
+            const double length = std::max(std::hypot(to.XG - last.XG, to.YG - last.YG),
+                                           std::hypot(to.XD - last.XD, to.YD - last.YD));
+            if (length > 0) {
+                to.T = length / travelSpeed;
+                toolpath.push_back(to);
+            }
+            part.entry = toolpath.size() - 1;
+            toolpath.insert(toolpath.end(), own.begin() + 1, own.end());
+        }
+        part.cutFirst = part.entry + 1;
+        part.exit = toolpath.size() - 1;
+        part.cutLast = part.exit - 1;
+    }
+    return toolpath;
+}
+
+void checkPlan(const JobPlan& plan, const Job& job) {
+    for (const PartPlan& part : plan.parts) {
+        // The wire runs half a kerf outside the part, so a part that touches the block lets it
+        // out by that much.
+        const double allowance = std::max(part.g.kerf, part.d.kerf) / 2 + 1e-9;
+        forPart(part, [&] {
+            for (std::size_t i = part.cutFirst; i <= part.cutLast; ++i)
+                checkInBlock(plan.toolpath[i], i, job.setup.gTower, job.setup.block, allowance);
+        });
+    }
+    checkMovesClear(plan, job);
+    GcodeOptions check;
+    check.strict = true;
+    checkGcode(plan.toolpath, plan.machine, check);
+}
+
+void timePlan(JobPlan& plan, const Job& job) {
+    const double gTower = job.setup.gTower;
+    for (PartPlan& part : plan.parts) {
+        // Plain pairs: clang 14 cannot capture structured bindings.
+        const std::pair<Point2, Point2> gChord = chordEnds(part.g.outline);
+        const std::pair<Point2, Point2> dChord = chordEnds(part.d.outline);
+        const auto chordAt = [&](double position) {
+            return distance(
+                along(dChord.first, part.d.position, gChord.first, part.g.position, position),
+                along(dChord.second, part.d.position, gChord.second, part.g.position, position));
+        };
+        part.chordG = chordAt(gTower);
+        part.chordD = chordAt(0);
+        part.time = 0;
+        for (std::size_t i = part.cutFirst; i <= part.exit; ++i)
+            part.time += plan.toolpath[i].T;
+        speedsOver(plan.toolpath, part.cutFirst, part.exit, part.speedG, part.speedD);
+    }
+    plan.totalTime = totalTime(plan.toolpath);
+    speedsOver(plan.toolpath, 1, plan.toolpath.size() - 1, plan.speedG, plan.speedD);
+    GcodeOptions check;
+    check.strict = true;
+    plan.machineCheck = checkGcode(plan.toolpath, plan.machine, check);
+}
+
+JobPlan planJob(const Job& job) {
+    checkJob(job);
+    const MachineProfile machine = namedMachineProfile(job.setup.machine);
+    const std::vector<PartPlan> placed = placeParts(job);
+    // Short steps are the ones a controller cannot keep in time: once planned, the towers'
+    // speeds tell how long a step must be, and vertices closer than that are paired anew.
+    JobPlan plan = planned(job, placed, machine, kDefaultMinStep);
+    const double needed = stepForAcceleration(plan);
+    if (needed > plan.minStep)
+        plan = planned(job, placed, machine, needed);
+    return plan;
+}
+
+Job sideOfJob(const Job& job, Side side) {
+    Job out = job;
+    for (JobPart& part : out.parts)
+        if (auto* panel = std::get_if<PanelPart>(&part.kind); panel && panel->side == Side::Both)
+            panel->side = Side::Left;
+    if (side != Side::Right)
+        return out;
+    const double gTower = job.setup.gTower;
+    JobBlock& b = out.setup.block;
+    b = {.dFace = gTower - b.gFace,
+         .gFace = gTower - b.dFace,
+         .front = b.front,
+         .back = b.back,
+         .bottom = b.bottom,
+         .height = b.height};
+    for (JobPart& part : out.parts) {
+        if (auto* panel = std::get_if<PanelPart>(&part.kind)) {
+            *panel = mirrored(*panel, gTower);
+        } else {
+            auto& shape = std::get<ShapePart>(part.kind);
+            std::swap(shape.g, shape.d);
+            const double g = shape.gFace;
+            shape.gFace = gTower - shape.dFace;
+            shape.dFace = gTower - g;
+        }
+    }
+    return out;
+}
+
 std::string jobSummaryText(const Job& job, const JobPlan& plan) {
-    const auto face = [](const char* name, const JobProfile& p, const JobFace& f, double chord) {
-        std::string text = std::string(name) + ": " + p.file + " (" + profileSourceText(f.report) +
-                           "), chord " + numberText(chord) + " at position " +
+    const auto face = [](const char* name, const JobProfile& p, const JobFace& f,
+                         const std::string& size) {
+        std::string text = "  " + std::string(name) + ": " + p.file + " (" +
+                           profileSourceText(f.report) + ")" + size + " at position " +
                            numberText(f.position);
         if (!f.report.airfoil)
             text += std::string("; ") + kNotAnAirfoil + ": its leftmost point at x, its y as drawn";
         if (!f.report.unitWarning.empty())
-            text += "\n" + std::string(name) + ": " + f.report.unitWarning;
-        return text;
+            text += "\n  " + std::string(name) + ": " + f.report.unitWarning;
+        return text + "\n";
     };
     const auto speeds = [](const SpeedRange& r) {
         return fixedText(r.slowest, 2) + " to " + fixedText(r.fastest, 2);
     };
-    std::string t = face("Root", job.root, plan.root, job.shape.rootChord) + "\n" +
-                    face("Tip", job.tip, plan.tip, job.shape.tipChord) + "\n";
-    t += "Chords at the towers: G " + fixedText(plan.chordG, 2) + ", D " +
-         fixedText(plan.chordD, 2) + "\n";
-    t += "Kerf: root " + fixedText(plan.root.kerf, 3) + " at " + fixedText(plan.root.speed, 2) +
-         " units/s, tip " + fixedText(plan.tip.kerf, 3) + " at " + fixedText(plan.tip.speed, 2) +
-         " units/s";
-    if (!job.material.empty())
-        t += " (" + job.material + ")";
-    t += "\nSteps: " + integerText(static_cast<std::int64_t>(plan.toolpath.size())) +
+    std::string t;
+    for (const PartPlan& part : plan.parts) {
+        const JobPart& source = job.parts[part.index];
+        t += part.title + ": " + (part.isPanel ? "panel" : "shape") + "\n";
+        if (const auto* panel = std::get_if<PanelPart>(&source.kind)) {
+            t += face("Root", panel->root, part.root(),
+                      ", chord " + numberText(panel->shape.rootChord));
+            t +=
+                face("Tip", panel->tip, part.tip(), ", chord " + numberText(panel->shape.tipChord));
+        } else {
+            const auto& shape = std::get<ShapePart>(source.kind);
+            t += face("G face", shape.g, part.g, "");
+            t += face("D face", shape.d, part.d, "");
+        }
+        t += "  Chords at the towers: G " + fixedText(part.chordG, 2) + ", D " +
+             fixedText(part.chordD, 2) + "\n";
+        t += "  Kerf: " + std::string(part.isPanel ? "root " : "G ") +
+             fixedText(part.root().kerf, 3) + " at " + fixedText(part.root().speed, 2) +
+             " units/s, " + (part.isPanel ? "tip " : "D ") + fixedText(part.tip().kerf, 3) +
+             " at " + fixedText(part.tip().speed, 2) + " units/s";
+        if (!job.setup.material.empty())
+            t += " (" + job.setup.material + ")";
+        t += "\n  Steps: " + integerText(static_cast<std::int64_t>(part.exit - part.entry + 1)) +
+             "  Time: " + fixedText(part.time, 1) + " s\n";
+    }
+    t += "Steps: " + integerText(static_cast<std::int64_t>(plan.toolpath.size())) +
          "  Total time: " + fixedText(plan.totalTime, 1) +
          " s  Minimum step: " + fixedText(plan.minStep, 3) + "\n";
     t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +

@@ -1,5 +1,5 @@
-// Planning a job: the panel placed on the machine, grown by its kerf, paired, led in and out,
-// projected onto the tower planes, timed and checked against the block and the machine.
+// Planning a job: each part placed on the machine, shaped, grown by its kerf, paired, led in and
+// out, the parts linked in order, projected onto the tower planes, checked and timed.
 #pragma once
 
 #include "geometry/pairing.h"
@@ -10,16 +10,19 @@
 #include "profiles/profile_import.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace korvex {
 
-// One end face of the panel, in machine x and y at its position along the wire.
+// One end face of a part, in machine x and y at its position along the wire.
 struct JobFace {
     double position = 0;
     ProfileSideReport report; // what was read from its file
-    Profile part;             // the airfoil placed: the part's outline at this face
-    Path wire;                // where the wire runs: the outline grown by half the kerf
+    Profile outline;          // the airfoil or outline placed, as designed
+    Profile part;             // what is cut at this face: the outline, or a panel's core
+    Path wire;                // where the wire runs: the part grown by half the kerf
     double speed = 0;         // the wire's mean speed across this face, drawing units per second
     double kerf = 0;          // the width the wire melts away at that speed
 };
@@ -29,18 +32,40 @@ struct SpeedRange {
     double fastest = 0;
 };
 
-struct JobPlan {
-    JobFace root;
-    JobFace tip;
-    // At the tower planes: the entry (its first step the starting point, with no time), the cut
-    // round the profile from step cutFirst to step cutLast, and the exit back to the start.
-    TVertexArray toolpath;
+// One part as it is cut: a panel's half, or a shape.
+struct PartPlan {
+    std::size_t index = 0; // into Job::parts
+    std::string title;     // "Part 2 \"inner\" (right)", as messages and the summary name it
+    bool isPanel = true;
+    Side half = Side::Left; // a panel's: Left or Right
+    bool rootIsG = true;    // which face is the root (a shape's G face counts as its root)
+    JobFace g;              // the face toward the G tower
+    JobFace d;
+    PairedProfiles paired; // the parts at both faces, paired: the solid the part is
+    PairedProfiles wire;   // the grown faces, paired: what the wire follows
+    // Steps of the job's toolpath: the entry (at the part's entry point), the cut round the part
+    // from cutFirst to cutLast, and the exit back to the entry point.
+    std::size_t entry = 0;
     std::size_t cutFirst = 0;
     std::size_t cutLast = 0;
+    std::size_t exit = 0;
     double chordG = 0; // the part's chord carried out to each tower plane
     double chordD = 0;
+    double time = 0;   // seconds, entry to exit
+    SpeedRange speedG; // the wire ends' speeds at the towers over its cutting steps
+    SpeedRange speedD;
+
+    const JobFace& root() const { return rootIsG ? g : d; }
+    const JobFace& tip() const { return rootIsG ? d : g; }
+};
+
+struct JobPlan {
+    std::vector<PartPlan> parts;
+    // At the tower planes: each part's entry, cut and exit, the travel from each part's exit to
+    // the next part's entry between them. Step 0 is the first entry point, with no time.
+    TVertexArray toolpath;
     double totalTime = 0; // seconds
-    SpeedRange speedG;    // the wire ends' speeds at the towers over the steps that move
+    SpeedRange speedG;    // over every step that moves
     SpeedRange speedD;
     MachineProfile machine;
     GcodeSummary machineCheck; // the toolpath against the machine, its acceleration included
@@ -50,14 +75,21 @@ struct JobPlan {
 };
 
 // Reads the profiles and the machine and plans the cut. Throws Error for a job that cannot be
-// cut: a value out of range (JobValueError), a profile or machine file at fault (named), profiles
-// that do not pair, an entry that crosses the part, a wire that leaves the block, a step beyond
-// the machine's travel or speed (naming the step and what it exceeds).
+// cut, naming the part: a value out of range (JobValueError), a profile or machine file at fault
+// (named), profiles that do not pair, a core that cannot be shaped, an entry, exit or travel that
+// crosses a part, a wire that leaves the block or runs through another part, parts that overlap,
+// a step beyond the machine's travel or speed (naming the step and what it exceeds).
 JobPlan planJob(const Job& job);
 
-// The lines korvex-cli prints and the dialog shows: the chords at the towers, the kerfs, the
-// steps, the total time, the towers' slowest and fastest speeds, the acceleration each axis
-// needs and, when some steps are too short for the machine's, how many and how long it takes.
+// The job for one side of the wing: every panel cut `both` made `Left`; for `Right`, the whole
+// job mirrored about the middle between the towers (block, panels and shapes), so that its
+// program is the left one with the towers exchanged.
+Job sideOfJob(const Job& job, Side side);
+
+// The lines korvex-cli prints and the dialog shows: one block per part (its files, placement,
+// chords at the towers, kerfs, steps and time), then the job's steps, total time, the towers'
+// slowest and fastest speeds, the acceleration each axis needs and, when some steps are too
+// short for the machine's, how many and how long it takes.
 std::string jobSummaryText(const Job& job, const JobPlan& plan);
 
 } // namespace korvex
