@@ -8,6 +8,7 @@
 #include "geometry/flatten.h"
 #include "geometry/pairing.h"
 #include "job/job_file.h"
+#include "machine/machine_profile.h"
 #include "model/error.h"
 #include "model/number_text.h"
 
@@ -151,10 +152,18 @@ std::string samePlace(const std::string& path) {
 }
 
 Job withPlacesResolved(Job job) {
-    job.root.file = samePlace(job.root.file);
-    job.tip.file = samePlace(job.tip.file);
-    if (job.machine.find('/') != std::string::npos || job.machine.ends_with(".toml"))
-        job.machine = samePlace(job.machine);
+    for (JobPart& part : job.parts) {
+        if (auto* panel = std::get_if<PanelPart>(&part.kind)) {
+            panel->root.file = samePlace(panel->root.file);
+            panel->tip.file = samePlace(panel->tip.file);
+        } else {
+            auto& shape = std::get<ShapePart>(part.kind);
+            shape.g.file = samePlace(shape.g.file);
+            shape.d.file = samePlace(shape.d.file);
+        }
+    }
+    if (!isBuiltInMachine(job.setup.machine))
+        job.setup.machine = samePlace(job.setup.machine);
     return job;
 }
 

@@ -99,8 +99,10 @@ JobProfile profileOf(const TomlTable& side, const std::string& folder) {
         const std::string text = side.text("units");
         const std::optional<DrawingUnit> unit = drawingUnitOf(text);
         if (!unit)
-            side.fail(side.node("units"), side.name("units") + " must be one of " +
-                                              kDrawingUnitChoices + ", not " + inQuotes(text));
+            side.fail(side.node("units"), side.name("units") +
+                                              " must be \"mm\", \"cm\", \"m\", \"in\", "
+                                              "\"ft\" or \"drawing\", not " +
+                                              inQuotes(text));
         p.units = *unit;
     }
     return p;

@@ -85,39 +85,55 @@ double distance(Point2 a, Point2 b) {
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
+PanelPart& panelOf(Job& job) {
+    if (job.parts.empty())
+        job.parts.push_back({"", PanelPart{}});
+    return std::get<PanelPart>(job.parts[0].kind);
+}
+
+const PanelPart& panelOf(const Job& job) {
+    return std::get<PanelPart>(job.parts.at(0).kind);
+}
+
+Side sideFacing(Tower rootTower) {
+    return rootTower == Tower::G ? Side::Left : Side::Right;
+}
+
 // The airfoil's leading edge (0, 0) and trailing edge (1, 0) carried by hand to each face.
 struct Edges {
     Point2 le, te;
 };
 
 Edges rootEdges(const Job& job) {
-    const Point2 at = job.position;
-    return {at, {at.x + job.shape.rootChord, at.y}};
+    const Point2 at = panelOf(job).position;
+    return {at, {at.x + panelOf(job).shape.rootChord, at.y}};
 }
 
 // The tip: scaled, its leading edge at the sweep, turned nose-down about the pivot, raised.
 Edges tipEdges(const Job& job) {
-    const PanelShape& s = job.shape;
+    const PanelShape& s = panelOf(job).shape;
     const double a = s.washoutDegrees * std::numbers::pi / 180;
     const double pivot = s.sweep + s.pivot * s.tipChord;
     const double ahead = s.pivot * s.tipChord, behind = (1 - s.pivot) * s.tipChord;
-    const Point2 at{job.position.x, job.position.y + s.tipOffset};
+    const Point2 at{panelOf(job).position.x, panelOf(job).position.y + s.tipOffset};
     return {{at.x + pivot - ahead * std::cos(a), at.y - ahead * std::sin(a)},
             {at.x + pivot + behind * std::cos(a), at.y + behind * std::sin(a)}};
 }
 
 double handTipFace(const Job& job) {
-    return job.rootTower == Tower::G ? job.rootFace - job.span : job.rootFace + job.span;
+    return rootTowerOf(panelOf(job).side) == Tower::G ? panelOf(job).rootFace - panelOf(job).span
+                                                      : panelOf(job).rootFace + panelOf(job).span;
 }
 
 // The straight wire through a root-face point and a tip-face point, carried to the G tower plane
 // (at gTower) and the D tower plane (at 0).
 TVertex atTowers(const Job& job, Point2 root, Point2 tip) {
     const auto at = [&](double position) {
-        const double f = (position - job.rootFace) / (handTipFace(job) - job.rootFace);
+        const double f =
+            (position - panelOf(job).rootFace) / (handTipFace(job) - panelOf(job).rootFace);
         return Point2{root.x + f * (tip.x - root.x), root.y + f * (tip.y - root.y)};
     };
-    const Point2 g = at(job.gTower), d = at(0);
+    const Point2 g = at(job.setup.gTower), d = at(0);
     return {0, g.x, g.y, d.x, d.y};
 }
 
@@ -161,33 +177,33 @@ class JobTest : public test::FolderTest {
     // edge at (230, 20) at both faces. Root at 600 facing G, tip at 200, G tower at 1000.
     Job panel(const Points& airfoil = kDiamond) const {
         Job job;
-        job.machine = machineFile("wide.toml", kWideTravel);
-        job.root.file = job.tip.file = file("airfoil.dat", seligText(airfoil));
-        job.shape = {200, 200, 0, 0, 0.25, 0};
-        job.span = 400;
-        job.rootFace = 600;
-        job.rootTower = Tower::G;
-        job.position = {30, 20};
-        job.gTower = 1000;
-        job.block = {100, 700, 0, 300, -20, 80};
-        job.speed = 4;
-        job.safeHeight = 100;
+        job.setup.machine = machineFile("wide.toml", kWideTravel);
+        panelOf(job).root.file = panelOf(job).tip.file = file("airfoil.dat", seligText(airfoil));
+        panelOf(job).shape = {200, 200, 0, 0, 0.25, 0};
+        panelOf(job).span = 400;
+        panelOf(job).rootFace = 600;
+        panelOf(job).side = sideFacing(Tower::G);
+        panelOf(job).position = {30, 20};
+        job.setup.gTower = 1000;
+        job.setup.block = {100, 700, 0, 300, -20, 80};
+        job.setup.speed = 4;
+        job.setup.safeHeight = 100;
         return job;
     }
 
     // Tapered, swept, washed out and raised at the tip; the block's faces are the panel's.
     Job tapered(Tower rootTower) const {
         Job job = panel();
-        job.shape = {250, 180, 40, 2, 0.25, 10};
-        job.rootTower = rootTower;
-        job.rootFace = rootTower == Tower::G ? 600 : 300;
-        job.block = {std::min(job.rootFace, handTipFace(job)),
-                     std::max(job.rootFace, handTipFace(job)),
-                     0,
-                     400,
-                     -40,
-                     120};
-        job.safeHeight = 200;
+        panelOf(job).shape = {250, 180, 40, 2, 0.25, 10};
+        panelOf(job).side = sideFacing(rootTower);
+        panelOf(job).rootFace = rootTower == Tower::G ? 600 : 300;
+        job.setup.block = {std::min(panelOf(job).rootFace, handTipFace(job)),
+                           std::max(panelOf(job).rootFace, handTipFace(job)),
+                           0,
+                           400,
+                           -40,
+                           120};
+        job.setup.safeHeight = 200;
         return job;
     }
 };
@@ -210,12 +226,12 @@ TEST_F(JobTest, rectangular_wing_cuts_as_the_profile_imported_twice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Job job = panel(lens(30));
-        job.position = {0, 0};
-        job.block = {100, 700, -10, 300, -20, 60};
-        job.rootTower = c.rootTower;
-        job.rootFace = c.rootFace;
-        job.speedAt = c.speedAt;
-        job.shape.pivot = c.pivot;
+        panelOf(job).position = {0, 0};
+        job.setup.block = {100, 700, -10, 300, -20, 60};
+        panelOf(job).side = sideFacing(c.rootTower);
+        panelOf(job).rootFace = c.rootFace;
+        job.setup.speedAt = c.speedAt;
+        panelOf(job).shape.pivot = c.pivot;
         const JobPlan plan = planJob(job);
 
         ProfileImportOptions options;
@@ -223,11 +239,12 @@ TEST_F(JobTest, rectangular_wing_cuts_as_the_profile_imported_twice) {
         options.speed = 4;
         options.timing = StepTiming::G;
         const TVertexArray imported =
-            importProfiles(job.root.file, job.root.file, options).toolpath;
+            importProfiles(panelOf(job).root.file, panelOf(job).root.file, options).toolpath;
 
-        ASSERT_LT(plan.cutLast, plan.toolpath.size());
-        TVertexArray cut(plan.toolpath.begin() + static_cast<std::ptrdiff_t>(plan.cutFirst),
-                         plan.toolpath.begin() + static_cast<std::ptrdiff_t>(plan.cutLast) + 1);
+        ASSERT_LT(plan.parts[0].cutLast, plan.toolpath.size());
+        TVertexArray cut(
+            plan.toolpath.begin() + static_cast<std::ptrdiff_t>(plan.parts[0].cutFirst),
+            plan.toolpath.begin() + static_cast<std::ptrdiff_t>(plan.parts[0].cutLast) + 1);
         ASSERT_FALSE(cut.empty());
         // The first cut step's time is the lead-in's, which the import does not have.
         cut.front().T = imported.front().T;
@@ -246,9 +263,9 @@ TEST_F(JobTest, tapered_panel_edges_land_at_the_tower_planes) {
         const TVertex te = atTowers(job, root.te, tip.te);
         const TVertex le = atTowers(job, root.le, tip.le);
 
-        ASSERT_EQ(plan.cutFirst, 1u);
-        expectAt(plan.toolpath[plan.cutFirst], te, "trailing edge, first cut step");
-        expectAt(plan.toolpath[plan.cutLast], te, "trailing edge, last cut step");
+        ASSERT_EQ(plan.parts[0].cutFirst, 1u);
+        expectAt(plan.toolpath[plan.parts[0].cutFirst], te, "trailing edge, first cut step");
+        expectAt(plan.toolpath[plan.parts[0].cutLast], te, "trailing edge, last cut step");
         const auto off = [&](const TVertex& v) {
             return std::abs(v.XG - le.XG) + std::abs(v.YG - le.YG) + std::abs(v.XD - le.XD) +
                    std::abs(v.YD - le.YD);
@@ -258,8 +275,8 @@ TEST_F(JobTest, tapered_panel_edges_land_at_the_tower_planes) {
                              [&](const TVertex& a, const TVertex& b) { return off(a) < off(b); });
         expectAt(*nearest, le, "leading edge");
 
-        EXPECT_NEAR(plan.chordG, std::hypot(te.XG - le.XG, te.YG - le.YG), 1e-9);
-        EXPECT_NEAR(plan.chordD, std::hypot(te.XD - le.XD, te.YD - le.YD), 1e-9);
+        EXPECT_NEAR(plan.parts[0].chordG, std::hypot(te.XG - le.XG, te.YG - le.YG), 1e-9);
+        EXPECT_NEAR(plan.parts[0].chordD, std::hypot(te.XD - le.XD, te.YD - le.YD), 1e-9);
     }
 }
 
@@ -280,27 +297,28 @@ TEST_F(JobTest, kerf_grows_each_face_by_its_own_speed) {
         SCOPED_TRACE(c.name);
         // Edges of 39 degrees: mitred, within the limit, rather than squared off.
         Job job = panel(lens(40, 0.15, 0.08, false));
-        job.shape = {250, 150, 30, 0, 0.25, 0};
-        job.rootTower = c.rootTower;
-        job.rootFace = c.rootTower == Tower::G ? 600 : 300;
-        job.block = {100, 800, 0, 320, -20, 120};
-        job.safeHeight = 150;
-        job.speedAt = c.speedAt;
-        job.kerfA = 0.3;
-        job.kerfB = 1.2;
+        panelOf(job).shape = {250, 150, 30, 0, 0.25, 0};
+        panelOf(job).side = sideFacing(c.rootTower);
+        panelOf(job).rootFace = c.rootTower == Tower::G ? 600 : 300;
+        job.setup.block = {100, 800, 0, 320, -20, 120};
+        job.setup.safeHeight = 150;
+        job.setup.speedAt = c.speedAt;
+        job.setup.kerfA = 0.3;
+        job.setup.kerfB = 1.2;
         const JobPlan plan = planJob(job);
 
-        EXPECT_NEAR(plan.root.speed, c.rootSpeed, 1e-9);
-        EXPECT_NEAR(plan.tip.speed, 0.6 * c.rootSpeed, 1e-9);
-        EXPECT_DOUBLE_EQ(plan.root.kerf, 0.3 + 1.2 / plan.root.speed);
-        EXPECT_DOUBLE_EQ(plan.tip.kerf, 0.3 + 1.2 / plan.tip.speed);
-        EXPECT_GT(plan.tip.kerf, plan.root.kerf);
+        EXPECT_NEAR(plan.parts[0].root().speed, c.rootSpeed, 1e-9);
+        EXPECT_NEAR(plan.parts[0].tip().speed, 0.6 * c.rootSpeed, 1e-9);
+        EXPECT_DOUBLE_EQ(plan.parts[0].root().kerf, 0.3 + 1.2 / plan.parts[0].root().speed);
+        EXPECT_DOUBLE_EQ(plan.parts[0].tip().kerf, 0.3 + 1.2 / plan.parts[0].tip().speed);
+        EXPECT_GT(plan.parts[0].tip().kerf, plan.parts[0].root().kerf);
 
         const struct {
             const char* name;
             const JobFace& face;
             double position;
-        } faces[] = {{"root", plan.root, job.rootFace}, {"tip", plan.tip, handTipFace(job)}};
+        } faces[] = {{"root", plan.parts[0].root(), panelOf(job).rootFace},
+                     {"tip", plan.parts[0].tip(), handTipFace(job)}};
         for (const auto& f : faces) {
             SCOPED_TRACE(f.name);
             const Points& part = f.face.part.path.points;
@@ -326,8 +344,8 @@ TEST_F(JobTest, kerf_grows_each_face_by_its_own_speed) {
             const double excess = half * (1 / std::cos(turn / 2) - 1) + 2e-6;
 
             Points cutAtFace;
-            for (std::size_t i = plan.cutFirst; i <= plan.cutLast; ++i)
-                cutAtFace.push_back(wireAt(plan.toolpath[i], job.gTower, f.position));
+            for (std::size_t i = plan.parts[0].cutFirst; i <= plan.parts[0].cutLast; ++i)
+                cutAtFace.push_back(wireAt(plan.toolpath[i], job.setup.gTower, f.position));
             for (const Points* wire :
                  std::array<const Points*, 2>{&f.face.wire.points, &cutAtFace}) {
                 ASSERT_GT(wire->size(), 50u);
@@ -348,15 +366,15 @@ TEST_F(JobTest, kerf_grows_each_face_by_its_own_speed) {
         double sum = 0;
         for (std::size_t i = 1; i < plan.toolpath.size(); ++i) {
             const TVertex &a = plan.toolpath[i - 1], &b = plan.toolpath[i];
-            const double root =
-                distance(wireAt(a, job.gTower, job.rootFace), wireAt(b, job.gTower, job.rootFace));
-            const double tip = distance(wireAt(a, job.gTower, handTipFace(job)),
-                                        wireAt(b, job.gTower, handTipFace(job)));
+            const double root = distance(wireAt(a, job.setup.gTower, panelOf(job).rootFace),
+                                         wireAt(b, job.setup.gTower, panelOf(job).rootFace));
+            const double tip = distance(wireAt(a, job.setup.gTower, handTipFace(job)),
+                                        wireAt(b, job.setup.gTower, handTipFace(job)));
             const double moved = c.speedAt == SpeedFace::Root  ? root
                                  : c.speedAt == SpeedFace::Tip ? tip
                                                                : std::max(root, tip);
-            EXPECT_NEAR(b.T, moved / job.speed, 1e-9) << "step " << i;
-            sum += moved / job.speed;
+            EXPECT_NEAR(b.T, moved / job.setup.speed, 1e-9) << "step " << i;
+            sum += moved / job.setup.speed;
         }
         EXPECT_EQ(plan.toolpath.front().T, 0);
         EXPECT_NEAR(plan.totalTime, sum, 1e-7);
@@ -374,26 +392,27 @@ TEST_F(JobTest, an_entry_through_the_part_is_refused) {
          Tower::G,
          {10, 20},
          {260, 20},
-         "Step 1: the entry at the root face cuts through the part: (10, 20) to (230, 20)"},
+         "Part 1: Step 1: the entry at the root face cuts through the part: (10, 20) to (230, 20)"},
         {"ahead of the tip's leading edge",
          Tower::G,
          {260, 25},
          {0, 20},
-         "Step 1: the entry at the tip face cuts through the part: (0, 20) to (230, 20)"},
+         "Part 1: Step 1: the entry at the tip face cuts through the part: (0, 20) to (230, 20)"},
         {"inside the root, root at D",
          Tower::D,
          {130, 21},
          {230, 50},
-         "Step 1: the entry at the root face cuts through the part: (130, 21) to (230, 20)"},
+         "Part 1: Step 1: the entry at the root face cuts through the part: (130, 21) to (230, "
+         "20)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Job job = panel();
-        job.rootTower = c.rootTower;
-        job.rootFace = c.rootTower == Tower::G ? 600 : 300;
-        job.entryFrom = EntryFrom::Point;
-        job.entryRoot = c.entryRoot;
-        job.entryTip = c.entryTip;
+        panelOf(job).side = sideFacing(c.rootTower);
+        panelOf(job).rootFace = c.rootTower == Tower::G ? 600 : 300;
+        job.setup.entryFrom = EntryFrom::Point;
+        job.setup.entryRoot = c.entryRoot;
+        job.setup.entryTip = c.entryTip;
         EXPECT_EQ(errorOf([&] { planJob(job); }), c.error);
     }
 }
@@ -415,29 +434,33 @@ TEST_F(JobTest, kerf_corners_of_bunched_sharp_edges) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Job job = panel(c.airfoil);
-        job.shape = c.shape;
-        job.block = {100, 800, 0, 320, -20, 120};
-        job.safeHeight = 150;
-        job.kerfA = 0.3;
-        job.kerfB = 1.2;
+        panelOf(job).shape = c.shape;
+        job.setup.block = {100, 800, 0, 320, -20, 120};
+        job.setup.safeHeight = 150;
+        job.setup.kerfA = 0.3;
+        job.setup.kerfB = 1.2;
         const JobPlan plan = planJob(job);
         const Edges root = rootEdges(job), tip = tipEdges(job);
         const double tipFacePosition = handTipFace(job);
 
-        const Point2 start = wireAt(plan.toolpath[plan.cutFirst], job.gTower, job.rootFace);
+        const Point2 start =
+            wireAt(plan.toolpath[plan.parts[0].cutFirst], job.setup.gTower, panelOf(job).rootFace);
         EXPECT_GT(start.x, root.te.x);
-        EXPECT_GE(distance(start, root.te), plan.root.kerf / 2 - 1e-6);
-        EXPECT_LE(distance(start, root.te), 4 * plan.root.kerf / 2 + 1e-6); // the mitre limit
+        EXPECT_GE(distance(start, root.te), plan.parts[0].root().kerf / 2 - 1e-6);
+        EXPECT_LE(distance(start, root.te),
+                  4 * plan.parts[0].root().kerf / 2 + 1e-6); // the mitre limit
 
         // One step lies on a corner the kerf made at the leading edge at both faces at once:
         // within the mitre limit of both leading edges.
         double together = std::numeric_limits<double>::infinity();
-        for (std::size_t i = plan.cutFirst; i <= plan.cutLast; ++i) {
+        for (std::size_t i = plan.parts[0].cutFirst; i <= plan.parts[0].cutLast; ++i) {
             const TVertex& v = plan.toolpath[i];
             together = std::min(
                 together,
-                std::max(distance(wireAt(v, job.gTower, job.rootFace), root.le) / plan.root.kerf,
-                         distance(wireAt(v, job.gTower, tipFacePosition), tip.le) / plan.tip.kerf));
+                std::max(distance(wireAt(v, job.setup.gTower, panelOf(job).rootFace), root.le) /
+                             plan.parts[0].root().kerf,
+                         distance(wireAt(v, job.setup.gTower, tipFacePosition), tip.le) /
+                             plan.parts[0].tip().kerf));
         }
         EXPECT_LE(together, 4 * 0.5 + 1e-6);
     }
@@ -452,45 +475,46 @@ TEST_F(JobTest, drawings_of_a_real_producer_make_a_tapered_bar) {
         test::runPythonScript(KORVEX_DXF_PRODUCER, {dir_.string()}, path("producer.log"));
     ASSERT_EQ(made.status, 0) << made.output;
     Job job = panel();
-    job.root.file = path("rounded_r2000.dxf");
-    job.tip.file = path("rounded_lines_arcs_inches.dxf");
-    job.shape = {200, 150, 20, 0, 0.25, 0};
-    job.block = {100, 700, 0, 300, 0, 120};
-    job.safeHeight = 150;
-    job.kerfA = 0.5;
+    panelOf(job).root.file = path("rounded_r2000.dxf");
+    panelOf(job).tip.file = path("rounded_lines_arcs_inches.dxf");
+    panelOf(job).shape = {200, 150, 20, 0, 0.25, 0};
+    job.setup.block = {100, 700, 0, 300, 0, 120};
+    job.setup.safeHeight = 150;
+    job.setup.kerfA = 0.5;
     const JobPlan plan = planJob(job);
-    EXPECT_EQ(plan.root.report.format, "DXF");
-    EXPECT_EQ(plan.tip.report.format, "DXF");
+    EXPECT_EQ(plan.parts[0].root().report.format, "DXF");
+    EXPECT_EQ(plan.parts[0].tip().report.format, "DXF");
     // A rounded bar is no airfoil: the summary says how it was placed, and in which unit.
     const std::string summary = jobSummaryText(job, plan);
-    EXPECT_NE(summary.find("Root: " + job.root.file +
+    EXPECT_NE(summary.find("Root: " + panelOf(job).root.file +
                            " (DXF, millimetres by $INSUNITS), chord 200 at position 600; not an "
                            "airfoil (no sharp trailing edge): its leftmost point at x, its y as "
-                           "drawn\nTip: " +
-                           job.tip.file + " (DXF, inches by $INSUNITS, ×25.4), chord 150"),
+                           "drawn\n  Tip: " +
+                           panelOf(job).tip.file + " (DXF, inches by $INSUNITS, ×25.4), chord 150"),
               std::string::npos)
         << summary;
 
     const struct {
         const char* name;
         double position, leadingEdge, chord, kerf;
-    } faces[] = {{"root", job.rootFace, job.position.x, 200, plan.root.kerf},
-                 {"tip", handTipFace(job), job.position.x + 20, 150, plan.tip.kerf}};
+    } faces[] = {
+        {"root", panelOf(job).rootFace, panelOf(job).position.x, 200, plan.parts[0].root().kerf},
+        {"tip", handTipFace(job), panelOf(job).position.x + 20, 150, plan.parts[0].tip().kerf}};
     for (const auto& f : faces) {
         SCOPED_TRACE(f.name);
         EXPECT_DOUBLE_EQ(f.kerf, 0.5);
         Point2 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
         Point2 hi{-lo.x, -lo.y};
-        for (std::size_t i = plan.cutFirst; i <= plan.cutLast; ++i) {
-            const Point2 p = wireAt(plan.toolpath[i], job.gTower, f.position);
+        for (std::size_t i = plan.parts[0].cutFirst; i <= plan.parts[0].cutLast; ++i) {
+            const Point2 p = wireAt(plan.toolpath[i], job.setup.gTower, f.position);
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
         }
         const double half = f.kerf / 2;
         EXPECT_NEAR(lo.x, f.leadingEdge - half, 1e-5);
         EXPECT_NEAR(hi.x, f.leadingEdge + f.chord + half, 1e-5);
-        EXPECT_NEAR(lo.y, job.position.y - half, 1e-5);
-        EXPECT_NEAR(hi.y, job.position.y + 0.4 * f.chord + half, 1e-5);
+        EXPECT_NEAR(lo.y, panelOf(job).position.y - half, 1e-5);
+        EXPECT_NEAR(hi.y, panelOf(job).position.y + 0.4 * f.chord + half, 1e-5);
     }
 }
 
@@ -505,19 +529,20 @@ TEST_F(JobTest, a_drawn_root_places_like_a_table) {
     for (const Tower rootTower : {Tower::G, Tower::D}) {
         SCOPED_TRACE(rootTower == Tower::G ? "root at G" : "root at D");
         Job job = tapered(rootTower);
-        job.root.file = path("naca2412_at_15_7.dxf");
-        job.tip.file = path("naca2412_table.dat");
-        job.kerfA = 0.4;
+        panelOf(job).root.file = path("naca2412_at_15_7.dxf");
+        panelOf(job).tip.file = path("naca2412_table.dat");
+        job.setup.kerfA = 0.4;
         const JobPlan plan = planJob(job);
-        EXPECT_TRUE(plan.root.report.airfoil);
+        EXPECT_TRUE(plan.parts[0].root().report.airfoil);
 
         // Without kerf the cut's first step is the trailing edge and a step lands on the
         // leading edge; with it, each lies half a kerf out. So compare without, then with.
         Job bare = job;
-        bare.kerfA = 0;
+        bare.setup.kerfA = 0;
         const JobPlan exact = planJob(bare);
         const Edges root = rootEdges(job), tip = tipEdges(job);
-        expectAt(exact.toolpath[exact.cutFirst], atTowers(job, root.te, tip.te), "trailing edge");
+        expectAt(exact.toolpath[exact.parts[0].cutFirst], atTowers(job, root.te, tip.te),
+                 "trailing edge");
         const TVertex le = atTowers(job, root.le, tip.le);
         const auto found =
             std::find_if(exact.toolpath.begin(), exact.toolpath.end(), [&](const TVertex& v) {
@@ -527,7 +552,7 @@ TEST_F(JobTest, a_drawn_root_places_like_a_table) {
         EXPECT_NE(found, exact.toolpath.end()) << "a step on the leading edges";
 
         Job tables = job;
-        tables.root.file = tables.tip.file;
+        panelOf(tables).root.file = panelOf(tables).tip.file;
         const JobPlan same = planJob(tables);
         ASSERT_EQ(same.toolpath.size(), plan.toolpath.size());
         for (std::size_t i = 0; i < plan.toolpath.size(); ++i) {
@@ -555,13 +580,13 @@ TEST_F(JobTest, steps_are_as_long_as_the_machine_accelerates_for) {
     };
     Job job = tapered(Tower::G);
     // Two airfoils whose points fall at other fractions of their outlines.
-    job.root.file = file("lens.dat", seligText(lens(60)));
-    job.tip.file = file("other_lens.dat", seligText(lens(47, 0.12, 0.05)));
-    job.speed = 2;
-    job.machine = machineWith("quick.toml", "5000.0");
+    panelOf(job).root.file = file("lens.dat", seligText(lens(60)));
+    panelOf(job).tip.file = file("other_lens.dat", seligText(lens(47, 0.12, 0.05)));
+    job.setup.speed = 2;
+    job.setup.machine = machineWith("quick.toml", "5000.0");
     const JobPlan quick = planJob(job);
     EXPECT_EQ(quick.minStep, kDefaultMinStep);
-    job.machine = machineWith("slow.toml", "2.0");
+    job.setup.machine = machineWith("slow.toml", "2.0");
     const JobPlan slow = planJob(job);
     const double fastest = std::max(slow.speedG.fastest, slow.speedD.fastest);
     // Taken from the first plan's speeds, which the second pairing changes a little.
@@ -586,16 +611,16 @@ TEST_F(JobTest, entry_and_exit_are_one_point_at_the_tower_planes) {
         SCOPED_TRACE(c.name);
         Job job = tapered(c.rootTower);
         const Edges root = rootEdges(job), tip = tipEdges(job);
-        job.entryFrom = c.from;
-        job.entryRoot = {root.te.x + 30, root.te.y + 5};
-        job.entryTip = {tip.te.x + 20, tip.te.y - 5};
+        job.setup.entryFrom = c.from;
+        job.setup.entryRoot = {root.te.x + 30, root.te.y + 5};
+        job.setup.entryTip = {tip.te.x + 20, tip.te.y - 5};
         const TVertex entry = c.from == EntryFrom::Above
                                   ? atTowers(job, {root.te.x, 200}, {tip.te.x, 200})
-                                  : atTowers(job, job.entryRoot, job.entryTip);
+                                  : atTowers(job, job.setup.entryRoot, job.setup.entryTip);
         const JobPlan plan = planJob(job);
         ASSERT_GE(plan.toolpath.size(), 4u);
-        EXPECT_EQ(plan.cutFirst, 1u);
-        EXPECT_EQ(plan.cutLast, plan.toolpath.size() - 2);
+        EXPECT_EQ(plan.parts[0].cutFirst, 1u);
+        EXPECT_EQ(plan.parts[0].cutLast, plan.toolpath.size() - 2);
         expectAt(plan.toolpath.front(), entry, "entry");
         EXPECT_EQ(plan.toolpath.front().T, 0);
         const TVertex &first = plan.toolpath.front(), &last = plan.toolpath.back();
@@ -605,11 +630,12 @@ TEST_F(JobTest, entry_and_exit_are_one_point_at_the_tower_planes) {
     }
 }
 
-// The step number a "Step N: " message names, or -1.
+// The step number a "Step N: " message names, after its part's title, or -1.
 long stepOf(const std::string& message) {
     long n = -1;
-    if (message.starts_with("Step "))
-        std::from_chars(message.data() + 5, message.data() + message.size(), n);
+    const std::size_t at = message.find("Step ");
+    if (at != std::string::npos)
+        std::from_chars(message.data() + at + 5, message.data() + message.size(), n);
     return n;
 }
 
@@ -620,11 +646,11 @@ long stepOf(const std::string& message) {
 // too large to be one: each is reported with what it names.
 TEST_F(JobTest, machines_and_job_files_that_do_not_read) {
     Job job = panel();
-    job.machine = "nosuch";
+    job.setup.machine = "nosuch";
     EXPECT_TRUE(errorOf([&] { planJob(job); }).starts_with("Unknown machine \"nosuch\": "))
         << errorOf([&] { planJob(job); });
-    job.machine = path("absent.toml");
-    EXPECT_EQ(errorOf([&] { planJob(job); }), job.machine + ": File not found");
+    job.setup.machine = path("absent.toml");
+    EXPECT_EQ(errorOf([&] { planJob(job); }), job.setup.machine + ": File not found");
 
     const std::string big = file("big.toml", std::string(kMaxJobFileSize + 1, '#'));
     EXPECT_EQ(errorOf([&] { readJob(big); }), big + ": " + kJobFileTooLarge);
@@ -632,7 +658,7 @@ TEST_F(JobTest, machines_and_job_files_that_do_not_read) {
 
 TEST_F(JobTest, checks_before_cutting) {
     const Job base = panel();
-    const std::size_t cutLast = planJob(base).cutLast;
+    const std::size_t cutLast = planJob(base).parts[0].cutLast;
     const std::string narrowY = machineFile("narrow_y.toml", "xg = [-1000, 2000]\n"
                                                              "yg = [-1000, 2000]\n"
                                                              "xd = [-1000, 2000]\n"
@@ -648,28 +674,31 @@ TEST_F(JobTest, checks_before_cutting) {
         const char* ending;
         const char* key; // of a JobValueError, "" for none
     } cases[] = {
-        {"block too low", [](Job& j) { j.block.height = 30; },
-         "Step 1: the wire leaves the block at its D face: y 20 lies above its top at 10", nullptr,
-         ""},
-        {"block too short", [](Job& j) { j.block.back = 200; },
-         "Step 1: the wire leaves the block at its D face: x 230 lies beyond its back at 200",
+        {"block too low", [](Job& j) { j.setup.block.height = 30; },
+         "Part 1: Step 1: the wire leaves the block at its D face: y 20 lies above its top at 10",
          nullptr, ""},
-        {"block starting behind the leading edge", [](Job& j) { j.block.front = 40; },
+        {"block too short", [](Job& j) { j.setup.block.back = 200; },
+         "Part 1: Step 1: the wire leaves the block at its D face: x 230 lies beyond its back at "
+         "200",
+         nullptr, ""},
+        {"block starting behind the leading edge", [](Job& j) { j.setup.block.front = 40; },
          ": the wire leaves the block at its D face: x ", " lies before its front at 40", ""},
-        {"tip face outside the block", [](Job& j) { j.block.dFace = 250; },
-         "The tip face at 200 lies outside the block (250 to 700)", nullptr, "panel.span"},
-        {"root face outside the block", [](Job& j) { j.block.gFace = 550; },
-         "The root face at 600 lies outside the block (100 to 550)", nullptr, "panel.root_face"},
-        {"span lost in the root face's rounding", [](Job& j) { j.span = 1e-300; },
-         "The tip face coincides with the root face at 600: \"panel.span\" of 1E-300 is too "
+        {"tip face outside the block", [](Job& j) { j.setup.block.dFace = 250; },
+         "Part 1: The tip face at 200 lies outside the block (250 to 700)", nullptr,
+         "part[0].span"},
+        {"root face outside the block", [](Job& j) { j.setup.block.gFace = 550; },
+         "Part 1: The root face at 600 lies outside the block (100 to 550)", nullptr,
+         "part[0].root_face"},
+        {"span lost in the root face's rounding", [](Job& j) { panelOf(j).span = 1e-300; },
+         "Part 1: The tip face coincides with the root face at 600: \"span\" of 1E-300 is too "
          "small",
-         nullptr, "panel.span"},
-        {"entry beyond the G tower's travel", [&](Job& j) { j.machine = shortX; },
+         nullptr, "part[0].span"},
+        {"entry beyond the G tower's travel", [&](Job& j) { j.setup.machine = shortX; },
          "Step 0: X at 230 is outside the travel -1000 to 200", nullptr, ""},
-        {"lower side below the D tower's travel", [&](Job& j) { j.machine = narrowY; }, ": V at ",
-         " is outside the travel 15 to 500", ""},
+        {"lower side below the D tower's travel", [&](Job& j) { j.setup.machine = narrowY; },
+         ": V at ", " is outside the travel 15 to 500", ""},
         // 80 down from the safe height in 80 / 25 s: 1500 mm/min.
-        {"faster than the machine", [](Job& j) { j.speed = 25; },
+        {"faster than the machine", [](Job& j) { j.setup.speed = 25; },
          "Step 1: the G tower would move at 1500 mm/min, faster than its top speed of 1200 "
          "mm/min",
          nullptr, ""},
@@ -688,8 +717,9 @@ TEST_F(JobTest, checks_before_cutting) {
         const long step = stepOf(error);
         EXPECT_GT(step, 1) << error;
         EXPECT_LE(step, static_cast<long>(cutLast)) << error;
-        const std::string prefix = "Step " + integerText(step);
-        EXPECT_TRUE(error.starts_with(prefix + c.error)) << error;
+        // Checks of a part name it; the machine's are the whole program's.
+        const std::string words = "Step " + integerText(step) + c.error;
+        EXPECT_TRUE(error.starts_with(words) || error.starts_with("Part 1: " + words)) << error;
         EXPECT_TRUE(error.ends_with(c.ending)) << error;
     }
 }
@@ -762,7 +792,8 @@ TEST(JobFile, broken_texts_are_refused_where_they_break) {
          true},
         {"from = \"above\"", "from = \"side\"",
          "job.toml:45:8: \"entry.from\" must be \"above\" or \"point\", not \"side\"", true},
-        {"span = 400", "span = -3", "job.toml:12:8: \"panel.span\" must be above 0, not -3", true},
+        {"span = 400", "span = -3", "job.toml:12:8: Part 1: \"span\" must be above 0, not -3",
+         true},
         {"back = 400", "back = -5",
          "job.toml:29:8: The block's back at -5 must lie beyond its front at 0", true},
         {"safe_height = 200", "safe_height = 50",
@@ -813,9 +844,9 @@ TEST(JobFile, relative_paths_are_taken_from_the_folder) {
         text.replace(text.find("linuxcnc"), 8, c.machine);
         text.replace(text.find("tip.dat"), 7, c.tip);
         const Job job = parseJob(text, "job.toml", c.folder);
-        EXPECT_EQ(job.machine, c.wantMachine);
-        EXPECT_EQ(job.root.file, c.wantRoot);
-        EXPECT_EQ(job.tip.file, c.wantTip);
+        EXPECT_EQ(job.setup.machine, c.wantMachine);
+        EXPECT_EQ(panelOf(job).root.file, c.wantRoot);
+        EXPECT_EQ(panelOf(job).tip.file, c.wantTip);
     }
 }
 
@@ -823,38 +854,38 @@ class JobFileTest : public test::FolderTest {};
 
 TEST_F(JobFileTest, written_jobs_read_back_whole) {
     Job full;
-    full.machine = path("machines/foam wire.toml");
-    full.root = {path("wing \"A\\B\".dxf"), "root outline", Point2{12.5, -3.25},
-                 DrawingUnit::Inches};
-    full.tip = {"/elsewhere/tip.dat", "", Point2{1.0 / 3, 7}, DrawingUnit::Metres};
-    full.shape = {250.5, 180.25, 40.125, 2.5, 0.3, 10.75};
-    full.span = 400.5;
-    full.rootFace = 300.25;
-    full.rootTower = Tower::D;
-    full.position = {30.1, 20.2};
-    full.gTower = 1234.5;
-    full.block = {290, 710, -1.5, 400.5, -40.25, 120.5};
-    full.speed = 1.0 / 3;
-    full.speedAt = SpeedFace::Faster;
-    full.tolerance = 0.02;
-    full.cornerDegrees = 25;
-    full.material = "EPS \"20\" \\ grey";
-    full.kerfA = 0.4;
-    full.kerfB = 1.2;
+    full.setup.machine = path("machines/foam wire.toml");
+    panelOf(full).root = {path("wing \"A\\B\".dxf"), "root outline", Point2{12.5, -3.25},
+                          DrawingUnit::Inches};
+    panelOf(full).tip = {"/elsewhere/tip.dat", "", Point2{1.0 / 3, 7}, DrawingUnit::Metres};
+    panelOf(full).shape = {250.5, 180.25, 40.125, 2.5, 0.3, 10.75};
+    panelOf(full).span = 400.5;
+    panelOf(full).rootFace = 300.25;
+    panelOf(full).side = sideFacing(Tower::D);
+    panelOf(full).position = {30.1, 20.2};
+    full.setup.gTower = 1234.5;
+    full.setup.block = {290, 710, -1.5, 400.5, -40.25, 120.5};
+    full.setup.speed = 1.0 / 3;
+    full.setup.speedAt = SpeedFace::Faster;
+    full.setup.tolerance = 0.02;
+    full.setup.cornerDegrees = 25;
+    full.setup.material = "EPS \"20\" \\ grey";
+    full.setup.kerfA = 0.4;
+    full.setup.kerfB = 1.2;
 
     Job above = full;
-    above.entryFrom = EntryFrom::Above;
-    above.safeHeight = 210.5;
+    above.setup.entryFrom = EntryFrom::Above;
+    above.setup.safeHeight = 210.5;
     Job point = full;
-    point.entryFrom = EntryFrom::Point;
-    point.entryRoot = {300.5, 25.25};
-    point.entryTip = {-0.1, 1e-3};
+    point.setup.entryFrom = EntryFrom::Point;
+    point.setup.entryRoot = {300.5, 25.25};
+    point.setup.entryTip = {-0.1, 1e-3};
     Job plain = full; // no layers, no near points, no material, the built-in machine
-    plain.machine = "grblhal";
-    plain.root = {path("root.dat"), "", std::nullopt};
-    plain.tip = {path("sub/tip.dat"), "", std::nullopt};
-    plain.material = "";
-    plain.safeHeight = 500;
+    plain.setup.machine = "grblhal";
+    panelOf(plain).root = {path("root.dat"), "", std::nullopt};
+    panelOf(plain).tip = {path("sub/tip.dat"), "", std::nullopt};
+    plain.setup.material = "";
+    plain.setup.safeHeight = 500;
     const struct {
         const char* name;
         const Job& job;
