@@ -116,6 +116,8 @@ for dev in /dev/zero /dev/urandom; do
     # shellcheck disable=SC2086
     (cd "$work" && timeout 20 "$cli" ${args//DEV/$dev} >/dev/null 2>"$work/err"); rc=$?
     error=$(cat "$work/err")
+    # A job names the part whose profile failed before the profile's own words.
+    [ "$name" = "job profile" ] && error=${error/#korvex-cli: Part 1: /korvex-cli: }
     if [ -z "$message" ] && [ "$rc" = 0 ]; then
       continue
     elif [ -z "$message" ] || [ "$message" = "*" ]; then
@@ -381,16 +383,16 @@ mkdir -p "$jobs" "$work/elsewhere"
 cp "$root/examples/wing_panel.toml" "$root/examples/root_naca2412.dat" "$root/examples/tip_naca0010.dat" "$jobs"
 (cd "$work/elsewhere" && "$cli" job "$jobs/wing_panel.toml" -o "$work/panel.cut" >"$work/out" 2>"$work/err"); rc=$?
 check "job status" "0 " "$rc $(cat "$work/err")"
-check "job summary lines" "Root|Tip|Chords at the towers|Kerf|Steps|Tower speeds|Acceleration needed" "$(head -n 7 "$work/out" | cut -d: -f1 | paste -sd '|')"
-check "job root" "Root: $jobs/root_naca2412.dat (Selig), chord 250 at position 800" "$(sed -n 1p "$work/out")"
-check "job tip (root face less the span)" "Tip: $jobs/tip_naca0010.dat (Selig), chord 180 at position 200" "$(sed -n 2p "$work/out")"
+check "job summary lines" "Part 1|  Root|  Tip|  Chords at the towers|  Kerf|  Steps|Steps|Tower speeds|Acceleration needed" "$(head -n 9 "$work/out" | cut -d: -f1 | paste -sd '|')"
+check "job root" "  Root: $jobs/root_naca2412.dat (Selig), chord 250 at position 800" "$(sed -n 2p "$work/out")"
+check "job tip (root face less the span)" "  Tip: $jobs/tip_naca0010.dat (Selig), chord 180 at position 200" "$(sed -n 3p "$work/out")"
 # kerf_a + kerf_b / speed = 0.4 + 1.2 / 3 at the root, whose speed the job sets.
-check "job root kerf" "Kerf: root 0.8 at 3 units/s, tip" "$(sed -n 's/\(, tip\).*/\1/p' "$work/out")"
-check "job material" "(EPS 20 kg/m3)" "$(sed -n 's/^Kerf: .* (/(/p' "$work/out")"
+check "job root kerf" "  Kerf: root 0.8 at 3 units/s, tip" "$(sed -n 's/\(, tip\).*/\1/p' "$work/out")"
+check "job material" "(EPS 20 kg/m3)" "$(sed -n 's/^  Kerf: .* (/(/p' "$work/out")"
 # Steps, total time and tower speeds again from the cut file itself.
 check "job steps and time" \
   "$(tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' '{ t += $2 } END { printf "Steps: %d  Total time: %.1f s", NR, t }')" \
-  "$(sed -n 5p "$work/out" | sed 's/  Minimum step: .*//')"
+  "$(sed -n 7p "$work/out" | sed 's/  Minimum step: .*//')"
 # 2 v^2 / a: the G tower's top speed at LinuxCNC's 50 mm/s^2 asks for steps that long.
 check "job minimum step for the acceleration" "Minimum step: 0.471" "$(sed -n 's/.*  \(Minimum step: .*\)/\1/p' "$work/out")"
 check "job tower speeds" \
@@ -400,7 +402,7 @@ check "job tower speeds" \
                          if (g < gl) gl = g; if (g > gh) gh = g; if (d < dl) dl = d; if (d > dh) dh = d }
       { xg = $4; yg = $6; xd = $8; yd = $10 }
       END { printf "Tower speeds: G %.2f to %.2f units/s, D %.2f to %.2f units/s", gl, gh, dl, dh }')" \
-  "$(sed -n 6p "$work/out")"
+  "$(sed -n 8p "$work/out")"
 (cd "$work/elsewhere" && "$cli" job "$jobs/wing_panel.toml" -o "$work/panel.ngc" >"$work/gout" 2>"$work/err"); rc=$?
 check "job G-code status" "0 " "$rc $(cat "$work/err")"
 gcodeLine=$(tail -n 1 "$work/gout")
@@ -438,13 +440,13 @@ for accel in 1000 1; do
 done
 "$cli" job "$jobs/job1000.toml" -o "$work/fast.cut" --strict >"$work/out" 2>"$work/err"; rc=$?
 check "job quick enough status" "0 " "$rc $(cat "$work/err")"
-check "job quick enough lines" "Root|Tip|Chords at the towers|Kerf|Steps|Tower speeds|Acceleration needed" "$(cut -d: -f1 "$work/out" | paste -sd '|')"
+check "job quick enough lines" "Part 1|  Root|  Tip|  Chords at the towers|  Kerf|  Steps|Steps|Tower speeds|Acceleration needed" "$(cut -d: -f1 "$work/out" | paste -sd '|')"
 check "job quick enough needs" "1" \
   "$(tail -n 1 "$work/out" | grep -cE '^Acceleration needed: X [0-9.]+, Y [0-9.]+, U [0-9.]+, V [0-9.]+ mm/s² \(the machine.s: 1000, 1000, 1000, 1000\)$')"
 "$cli" job "$jobs/job1.toml" -o "$work/slow.ngc" >"$work/out" 2>"$work/err"; rc=$?
 check "job too slow status" "0 " "$rc $(cat "$work/err")"
 check "job too slow counts" "1" \
-  "$(sed -n 8p "$work/out" | grep -cE '^Too short for the acceleration: [0-9]+ \(most: step [0-9]+, [XYUV] needs [0-9.]+ mm/s², has 1\); the controller takes [0-9.]+ s, not [0-9.]+ s$')"
+  "$(sed -n 10p "$work/out" | grep -cE '^Too short for the acceleration: [0-9]+ \(most: step [0-9]+, [XYUV] needs [0-9.]+ mm/s², has 1\); the controller takes [0-9.]+ s, not [0-9.]+ s$')"
 for ext in cut ngc; do
   printf 'keep me\r\n' > "$work/keep.$ext"
   "$cli" job "$jobs/job1.toml" -o "$work/keep.$ext" --strict >"$work/out" 2>"$work/err"; rc=$?
@@ -464,8 +466,8 @@ sed 's/^span = 600.0$/span = -3/' "$jobs/wing_panel.toml" > "$jobs/negative.toml
 sed 's/^file = "root_naca2412.dat"/file = "nosuch.dat"/' "$jobs/wing_panel.toml" > "$jobs/noroot.toml"
 for case in \
   "unknown key|typo.toml|jobs/typo.toml:16:1: unknown key \"panel.spam\" (did you mean \"panel.span\"?)" \
-  "negative span|negative.toml|jobs/negative.toml:16:8: \"panel.span\" must be above 0, not -3" \
-  "missing root profile|noroot.toml|jobs/nosuch.dat: File not found" \
+  "negative span|negative.toml|jobs/negative.toml:16:8: Part 1: \"span\" must be above 0, not -3" \
+  "missing root profile|noroot.toml|Part 1: jobs/nosuch.dat: File not found" \
   "missing job file|nosuch.toml|jobs/nosuch.toml: File not found"; do
   IFS='|' read -r name file message <<< "$case"
   (cd "$work" && "$cli" job "jobs/$file" -o "$work/job_bad.cut" >/dev/null 2>"$work/err"); rc=$?
@@ -480,8 +482,8 @@ for ext in cut ngc; do
   printf 'keep me\r\n' > "$work/keep.$ext"
   "$cli" job "$jobs/low.toml" -o "$work/keep.$ext" >"$work/out" 2>"$work/err"; rc=$?
   # The block's top is its bottom, 20, plus its height, now 20.
-  check "job leaves the block .$ext" "1 korvex-cli: Step 1: the wire leaves the block|above its top at 40" \
-    "$rc $(cut -c 1-45 "$work/err")|$(sed -n 's/.*\(above its top at [0-9.]*\)$/\1/p' "$work/err")"
+  check "job leaves the block .$ext" "1 korvex-cli: Part 1: Step 1: the wire leaves the block|above its top at 40" \
+    "$rc $(cut -c 1-53 "$work/err")|$(sed -n 's/.*\(above its top at [0-9.]*\)$/\1/p' "$work/err")"
   check "job leaves the block .$ext prints nothing" "" "$(cat "$work/out")"
   check "job leaves the block keeps .$ext" "$(printf 'keep me\r\n' | od -c)" "$(od -c < "$work/keep.$ext")"
 done
