@@ -458,7 +458,17 @@ void timePlan(JobPlan& plan, const Job& job) {
         speedsOver(plan.toolpath, part.cutFirst, part.exit, part.speedG, part.speedD);
     }
     plan.totalTime = totalTime(plan.toolpath);
-    speedsOver(plan.toolpath, 1, plan.toolpath.size() - 1, plan.speedG, plan.speedD);
+    // The travels between parts run at the machine's travel feed, not the cutting speed the
+    // towers' speeds and the pairing's minimum step are about.
+    plan.speedG = plan.parts.front().speedG;
+    plan.speedD = plan.parts.front().speedD;
+    for (const PartPlan& part : plan.parts) {
+        for (const auto& [all, own] :
+             {std::pair{&plan.speedG, &part.speedG}, std::pair{&plan.speedD, &part.speedD}}) {
+            all->slowest = std::min(all->slowest, own->slowest);
+            all->fastest = std::max(all->fastest, own->fastest);
+        }
+    }
     GcodeOptions check;
     check.strict = true;
     plan.machineCheck = checkGcode(plan.toolpath, plan.machine, check);

@@ -65,7 +65,7 @@ struct JobPlan {
     // the next part's entry between them. Step 0 is the first entry point, with no time.
     TVertexArray toolpath;
     double totalTime = 0; // seconds
-    SpeedRange speedG;    // over every step that moves
+    SpeedRange speedG;    // over every part's steps that move, the travels between left out
     SpeedRange speedD;
     MachineProfile machine;
     GcodeSummary machineCheck; // the toolpath against the machine, its acceleration included

@@ -837,6 +837,10 @@ TEST(JobFile, relative_paths_are_taken_from_the_folder) {
         {"/jobs/wing", "foam.toml", "/airfoils/tip.dat", "/jobs/wing/foam.toml",
          "/jobs/wing/root.dat", "/airfoils/tip.dat"},
         {"", "machines/foam.toml", "tip.dat", "machines/foam.toml", "root.dat", "tip.dat"},
+        // A profile named without a folder or extension is still the job's, not the working
+        // folder's.
+        {"/jobs/wing", "cutter", "tip.dat", "/jobs/wing/cutter", "/jobs/wing/root.dat",
+         "/jobs/wing/tip.dat"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " " + c.machine + " " + c.tip);
@@ -847,6 +851,140 @@ TEST(JobFile, relative_paths_are_taken_from_the_folder) {
         EXPECT_EQ(job.setup.machine, c.wantMachine);
         EXPECT_EQ(panelOf(job).root.file, c.wantRoot);
         EXPECT_EQ(panelOf(job).tip.file, c.wantTip);
+    }
+}
+
+// A job file of the older form, one panel in [root], [tip] and [panel], is that panel; it is
+// written back as a part.
+TEST(JobFile, older_form_reads_as_one_panel) {
+    const Job older = parseJob(kJobText, "job.toml", "/jobs");
+    ASSERT_EQ(older.parts.size(), 1u);
+    const PanelPart& panel = panelOf(older);
+    EXPECT_EQ(panel.side, Side::Left); // root_tower "G"
+    EXPECT_EQ(panel.root.file, "/jobs/root.dat");
+    EXPECT_EQ(panel.shape.tipChord, 180);
+    EXPECT_EQ(panel.span, 400);
+    EXPECT_EQ(panel.sheetingTop, 0);
+    EXPECT_TRUE(panel.slots.empty());
+    const std::string written = jobToml(older, "/jobs");
+    EXPECT_NE(written.find("[[part]]\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("[panel]"), std::string::npos) << written;
+    EXPECT_TRUE(parseJob(written, "job.toml", "/jobs") == older);
+
+    std::string rightSide = kJobText;
+    rightSide.replace(rightSide.find("root_tower = \"G\""), 16, "root_tower = \"D\"");
+    rightSide.replace(rightSide.find("root_face = 600"), 15, "root_face = 200");
+    EXPECT_EQ(panelOf(parseJob(rightSide, "job.toml", "/jobs")).side, Side::Right);
+}
+
+// A job of the current form: the setup of kJobText, a panel with a slot, and a shape.
+std::string partsText() {
+    std::string text = kJobText;
+    text = text.substr(text.find("[towers]"));
+    return "machine = \"linuxcnc\"\n\n" + text + R"(
+[[part]]
+name = "inner"
+kind = "panel"
+side = "left"
+span = 400
+root_face = 600
+x = 30
+y = 20
+sheeting = 1.5
+le_cut = "5%"
+te_cut = 10
+
+[part.root]
+file = "root.dat"
+chord = 250
+
+[part.tip]
+file = "tip.dat"
+chord = 180
+
+[[part.slot]]
+surface = "upper"
+at = 30
+width = 6
+depth = 4
+
+[[part]]
+kind = "shape"
+g_face = 650
+d_face = 150
+
+[part.g]
+file = "g.dxf"
+
+[part.d]
+file = "d.dxf"
+)";
+}
+
+// Every error names its place in the text, and a part's names the part and the key.
+TEST(JobFile, errors_in_parts_name_the_part_and_the_key) {
+    {
+        const Job job = parseJob(partsText(), "job.toml", "");
+        ASSERT_EQ(job.parts.size(), 2u);
+        const PanelPart& inner = panelOf(job);
+        EXPECT_EQ(job.parts[0].name, "inner");
+        EXPECT_EQ(inner.sheetingTop, 1.5);
+        EXPECT_EQ(inner.sheetingBottom, 1.5);
+        EXPECT_EQ(inner.leCut, (ChordLength{5, true}));
+        EXPECT_EQ(inner.teCut, (ChordLength{10, false}));
+        ASSERT_EQ(inner.slots.size(), 1u);
+        EXPECT_EQ(inner.slots[0].tipAt, 30); // the root's, left out
+        EXPECT_EQ(std::get<ShapePart>(job.parts[1].kind).offset, (Point2{0, 0}));
+    }
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error;
+    } cases[] = {
+        {"depth = 4", "depth = -4",
+         "job.toml:53:9: Part 1 \"inner\": slot 1: \"depth\" must be above 0, not -4"},
+        {"at = 30", "at = 99",
+         "job.toml:51:6: Part 1 \"inner\": slot 1: The slot, 6 wide at 99% of the root chord of 250, "
+         "does not lie within the chord"},
+        {"surface = \"upper\"", "surface = \"top\"",
+         "job.toml:50:11: \"slot[0].surface\" must be \"upper\" or \"lower\", not \"top\""},
+        {"le_cut = \"5%\"", "le_cut = \"5 mm\"",
+         "job.toml:38:10: \"part[0].le_cut\" must be a length in mm or a percentage of the "
+         "chord (\"5%\"), not \"5 mm\""},
+        {"te_cut = 10", "te_cut = \"96%\"",
+         "job.toml:39:10: Part 1 \"inner\": The leading and trailing edge cuts (5%, 96%) leave "
+         "nothing of the root chord of 250"},
+        {"sheeting = 1.5", "sheeting = 1.5\nsheeting_top = 2",
+         "job.toml:38:16: \"part[0].sheeting_top\" and \"part[0].sheeting\" cannot both be given"},
+        {"kind = \"shape\"", "kind = \"cone\"",
+         "job.toml:56:8: \"part[1].kind\" must be \"panel\" or \"shape\", not \"cone\""},
+        {"g_face = 650", "g_face = 100",
+         "job.toml:57:10: Part 2: The G face at 100 must lie beyond the D face at 150"},
+        {"d_face = 150", "d_face = 50",
+         "job.toml:58:10: Part 2: The D face at 50 lies outside the block (100 to 700)"},
+        {"[part.d]\nfile = \"d.dxf\"\n", "",
+         "job.toml:55:1: missing table [d]"},
+        {"side = \"left\"", "side = \"both\"",
+         "job.toml:33:8: Part 1 \"inner\": The tip face (right) at 800 lies outside the block "
+         "(100 to 700)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string text = partsText();
+        const auto at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::string_view(c.from).size(), c.to);
+        EXPECT_EQ(errorOf([&] { parseJob(text, "job.toml", ""); }), c.error);
+    }
+}
+
+// korvex-cli job --new: a starting job that reads, its profiles named for the operator to change.
+TEST(JobFile, starting_jobs_read) {
+    for (const char* kind : {"wing", "shape"}) {
+        SCOPED_TRACE(kind);
+        const Job job = parseJob(starterJobToml(kind), "job.toml", "");
+        ASSERT_EQ(job.parts.size(), 1u);
+        EXPECT_EQ(job.parts[0].kind.index(), std::string_view(kind) == "wing" ? 0u : 1u);
     }
 }
 
@@ -886,10 +1024,35 @@ TEST_F(JobFileTest, written_jobs_read_back_whole) {
     panelOf(plain).tip = {path("sub/tip.dat"), "", std::nullopt};
     plain.setup.material = "";
     plain.setup.safeHeight = 500;
+    // Two panels, the second a builder's core, and a shape from a drawing's layer.
+    Job several = above;
+    PanelPart core = panelOf(several);
+    core.side = Side::Both;
+    core.rootFace = 650; // the left half 650 to 450, the right mirrored to 584.5 to 784.5
+    core.span = 200;
+    several.setup.block.gFace = 1000;
+    core.sheetingTop = 1.5;
+    core.sheetingBottom = 0.75;
+    core.leCut = {5, true};
+    core.teCut = {12.5, false};
+    core.slots = {{SlotSurface::Upper, 30, 35.5, 6, 4}, {SlotSurface::Lower, 60, 60, 3.5, 2}};
+    ShapePart shape{{path("fuselage.dxf"), "CUT", Point2{10, 20}, DrawingUnit::Centimetres},
+                    {path("fuselage d.dxf"), "", std::nullopt},
+                    700.5,
+                    290.25,
+                    {-3, 4.5}};
+    several.parts.push_back({"core \"B\"", core});
+    several.parts.push_back({"fuselage", shape});
+    Job sheetedEqually = several;
+    std::get<PanelPart>(sheetedEqually.parts[1].kind).sheetingBottom = 1.5;
     const struct {
         const char* name;
         const Job& job;
-    } cases[] = {{"entry from above", above}, {"entry from points", point}, {"plain", plain}};
+    } cases[] = {{"entry from above", above},
+                 {"entry from points", point},
+                 {"plain", plain},
+                 {"several parts", several},
+                 {"sheeting the same on both sides", sheetedEqually}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = dir_.string();
