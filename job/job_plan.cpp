@@ -104,14 +104,16 @@ Point2 wireAt(const TVertex& v, double position, double gTower) {
     return along({v.XD, v.YD}, 0, {v.XG, v.YG}, gTower, position);
 }
 
-// The step checked against the block's cross-section grown by `allowance`, at both its faces.
-void checkInBlock(const TVertex& v, std::size_t step, double gTower, const JobBlock& block,
-                  double allowance) {
+// The step checked against the block's cross-section grown by `allowance`, at both faces of the
+// part it cuts: beyond them the wire runs through waste, and other parts are checked on their
+// own.
+void checkInBlock(const TVertex& v, std::size_t step, const PartPlan& part, double gTower,
+                  const JobBlock& block, double allowance) {
     for (const auto& [faceName, position] :
-         {std::pair{"D", block.dFace}, std::pair{"G", block.gFace}}) {
+         {std::pair{"D", part.d.position}, std::pair{"G", part.g.position}}) {
         const Point2 p = wireAt(v, position, gTower);
         const std::string where =
-            stepPrefix(step) + "the wire leaves the block at its " + faceName + " face: ";
+            stepPrefix(step) + "the wire leaves the block at the part's " + faceName + " face: ";
         const double top = block.bottom + block.height;
         if (p.x < block.front - allowance)
             throw Error(where + "x " + fixedText(p.x, 3) + " lies before its front at " +
@@ -282,8 +284,8 @@ std::vector<PartPlan> placeParts(const Job& job) {
                 forPart(base, [&] { return placedTip(tip.profile, panel->shape); });
             std::vector<PanelPart> halves{*panel};
             if (panel->side == Side::Both) {
-                halves = {*panel, mirrored(*panel, setup.gTower)};
                 halves[0].side = Side::Left;
+                halves.push_back(mirrored(halves[0], setup.gTower));
             }
             for (const PanelPart& half : halves) {
                 PartPlan part = base;
@@ -430,7 +432,8 @@ void checkPlan(const JobPlan& plan, const Job& job) {
         const double allowance = std::max(part.g.kerf, part.d.kerf) / 2 + 1e-9;
         forPart(part, [&] {
             for (std::size_t i = part.cutFirst; i <= part.cutLast; ++i)
-                checkInBlock(plan.toolpath[i], i, job.setup.gTower, job.setup.block, allowance);
+                checkInBlock(plan.toolpath[i], i, part, job.setup.gTower, job.setup.block,
+                             allowance);
         });
     }
     checkMovesClear(plan, job);

@@ -630,6 +630,110 @@ TEST_F(JobTest, entry_and_exit_are_one_point_at_the_tower_planes) {
     }
 }
 
+// Two panels one behind the other in one block, cut in order: the wire leaves the first the way
+// it came, travels above the block at the safe height and the machine's travel feed, and comes
+// down into the second, the first's steps moved along x.
+TEST_F(JobTest, several_parts_are_cut_in_order_linked_above_the_block) {
+    Job job = panel(lens(20));
+    job.setup.block.back = 600;
+    PanelPart second = panelOf(job);
+    second.position = {330, 20};
+    job.parts.push_back({"second", second});
+    const JobPlan plan = planJob(job);
+    ASSERT_EQ(plan.parts.size(), 2u);
+    const PartPlan &a = plan.parts[0], &b = plan.parts[1];
+    EXPECT_EQ(a.entry, 0u);
+    EXPECT_EQ(b.entry, a.exit + 1);
+    EXPECT_EQ(b.exit, plan.toolpath.size() - 1);
+    ASSERT_EQ(b.exit - b.entry, a.exit - a.entry);
+    for (std::size_t i = 1; i <= a.exit - a.entry; ++i) {
+        const TVertex &p = plan.toolpath[a.entry + i], &q = plan.toolpath[b.entry + i];
+        ASSERT_NEAR(q.XG, p.XG + 300, 1e-9) << i;
+        ASSERT_NEAR(q.XD, p.XD + 300, 1e-9) << i;
+        ASSERT_NEAR(q.YG, p.YG, 1e-9) << i;
+        ASSERT_NEAR(q.T, p.T, 1e-9) << i;
+    }
+    const TVertex &from = plan.toolpath[a.exit], &to = plan.toolpath[b.entry];
+    const double travelFeed = plan.machine.travelFeed / plan.machine.scale / 60;
+    EXPECT_NEAR(to.T, 300 / travelFeed, 1e-9);
+    const double top = job.setup.block.bottom + job.setup.block.height;
+    for (const TVertex* v : {&from, &to})
+        for (const double face : {job.setup.block.dFace, job.setup.block.gFace})
+            EXPECT_EQ(wireAt(*v, job.setup.gTower, face).y, job.setup.safeHeight) << face;
+    EXPECT_GT(job.setup.safeHeight, top);
+    EXPECT_NEAR(plan.totalTime, a.time + b.time + to.T, 1e-9);
+    const std::string summary = jobSummaryText(job, plan);
+    EXPECT_NE(summary.find("Part 1: panel\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Part 2 \"second\": panel\n"), std::string::npos) << summary;
+}
+
+// Nothing passes through a part it does not cut: neither another part's outline, nor its way in
+// or out, nor the wire's run between the towers.
+TEST_F(JobTest, parts_that_meet_are_refused) {
+    Job two = panel(lens(20));
+    two.setup.block.back = 600;
+    two.parts.push_back({"second", panelOf(two)});
+    const struct {
+        const char* name;
+        std::function<void(Job&)> change;
+        const char* error;
+    } cases[] = {
+        {"second overlapping the first",
+         [](Job& j) { std::get<PanelPart>(j.parts[1].kind).position.x = 100; },
+         "Step 1: the entry of Part 1 runs through Part 2 \"second\" at position "},
+        {"entries from behind both parts",
+         [](Job& j) {
+             std::get<PanelPart>(j.parts[1].kind).position.x = 330;
+             j.setup.entryFrom = EntryFrom::Point;
+             j.setup.entryRoot = j.setup.entryTip = {590, 20};
+         },
+         "Step 1: the entry of Part 1 runs through Part 2 \"second\" at position "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = two;
+        c.change(job);
+        const std::string error = errorOf([&] { planJob(job); });
+        EXPECT_TRUE(error.starts_with(c.error)) << error;
+    }
+}
+
+// A panel cut `both` is its left half and its mirror image: on their own, the right program is
+// the left one with the towers exchanged; in one program, the right half follows the left.
+TEST_F(JobTest, both_sides_are_mirror_images) {
+    Job job = tapered(Tower::G); // root at 600, tip at 200, G tower at 1000
+    // Tapered only: the left half's wire, run on toward G, passes round the right half, which
+    // is smaller there, rather than through it.
+    panelOf(job).shape = {250, 180, 0, 0, 0.25, 0};
+    panelOf(job).side = Side::Both;
+    panelOf(job).rootFace = 500; // the left half 500 to 100, the right 500 to 900
+    panelOf(job).span = 400;
+    job.setup.block.dFace = 100;
+    job.setup.block.gFace = 900;
+    const JobPlan left = planJob(sideOfJob(job, Side::Left));
+    const JobPlan right = planJob(sideOfJob(job, Side::Right));
+    ASSERT_EQ(left.toolpath.size(), right.toolpath.size());
+    for (std::size_t i = 0; i < left.toolpath.size(); ++i) {
+        const TVertex &l = left.toolpath[i], &r = right.toolpath[i];
+        ASSERT_NEAR(r.XG, l.XD, 1e-9) << i;
+        ASSERT_NEAR(r.YG, l.YD, 1e-9) << i;
+        ASSERT_NEAR(r.XD, l.XG, 1e-9) << i;
+        ASSERT_NEAR(r.YD, l.YG, 1e-9) << i;
+        ASSERT_NEAR(r.T, l.T, 1e-9) << i;
+    }
+    const JobPlan both = planJob(job);
+    ASSERT_EQ(both.parts.size(), 2u);
+    EXPECT_EQ(both.parts[0].title, "Part 1 (left)");
+    EXPECT_EQ(both.parts[1].title, "Part 1 (right)");
+    EXPECT_EQ(both.parts[1].root().position, 500);
+    EXPECT_EQ(both.parts[1].tip().position, 900);
+    const TVertexArray& path = both.toolpath;
+    for (std::size_t i = 1; i < right.toolpath.size(); ++i) {
+        const TVertex &r = right.toolpath[i], &b = path[both.parts[1].entry + i];
+        ASSERT_EQ((std::array{r.XG, r.YG, r.XD, r.YD}), (std::array{b.XG, b.YG, b.XD, b.YD})) << i;
+    }
+}
+
 // The step number a "Step N: " message names, after its part's title, or -1.
 long stepOf(const std::string& message) {
     long n = -1;
@@ -675,14 +779,17 @@ TEST_F(JobTest, checks_before_cutting) {
         const char* key; // of a JobValueError, "" for none
     } cases[] = {
         {"block too low", [](Job& j) { j.setup.block.height = 30; },
-         "Part 1: Step 1: the wire leaves the block at its D face: y 20 lies above its top at 10",
+         "Part 1: Step 1: the wire leaves the block at the part's D face: y 20 lies above its top "
+         "at 10",
          nullptr, ""},
         {"block too short", [](Job& j) { j.setup.block.back = 200; },
-         "Part 1: Step 1: the wire leaves the block at its D face: x 230 lies beyond its back at "
+         "Part 1: Step 1: the wire leaves the block at the part's D face: x 230 lies beyond its "
+         "back at "
          "200",
          nullptr, ""},
         {"block starting behind the leading edge", [](Job& j) { j.setup.block.front = 40; },
-         ": the wire leaves the block at its D face: x ", " lies before its front at 40", ""},
+         ": the wire leaves the block at the part's D face: x ", " lies before its front at 40",
+         ""},
         {"tip face outside the block", [](Job& j) { j.setup.block.dFace = 250; },
          "Part 1: The tip face at 200 lies outside the block (250 to 700)", nullptr,
          "part[0].span"},
@@ -944,7 +1051,8 @@ TEST(JobFile, errors_in_parts_name_the_part_and_the_key) {
         {"depth = 4", "depth = -4",
          "job.toml:53:9: Part 1 \"inner\": slot 1: \"depth\" must be above 0, not -4"},
         {"at = 30", "at = 99",
-         "job.toml:51:6: Part 1 \"inner\": slot 1: The slot, 6 wide at 99% of the root chord of 250, "
+         "job.toml:51:6: Part 1 \"inner\": slot 1: The slot, 6 wide at 99% of the root chord of "
+         "250, "
          "does not lie within the chord"},
         {"surface = \"upper\"", "surface = \"top\"",
          "job.toml:50:11: \"slot[0].surface\" must be \"upper\" or \"lower\", not \"top\""},
@@ -962,8 +1070,7 @@ TEST(JobFile, errors_in_parts_name_the_part_and_the_key) {
          "job.toml:57:10: Part 2: The G face at 100 must lie beyond the D face at 150"},
         {"d_face = 150", "d_face = 50",
          "job.toml:58:10: Part 2: The D face at 50 lies outside the block (100 to 700)"},
-        {"[part.d]\nfile = \"d.dxf\"\n", "",
-         "job.toml:55:1: missing table [d]"},
+        {"[part.d]\nfile = \"d.dxf\"\n", "", "job.toml:55:1: missing table [d]"},
         {"side = \"left\"", "side = \"both\"",
          "job.toml:33:8: Part 1 \"inner\": The tip face (right) at 800 lies outside the block "
          "(100 to 700)"},
