@@ -4,6 +4,8 @@
 #include "geometry/core_outline.h"
 #include "model/error.h"
 
+#include <algorithm>
+
 namespace korvex {
 
 double overlapArea(const std::vector<Point2>& a, const std::vector<Point2>& b) {

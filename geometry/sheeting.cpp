@@ -68,13 +68,14 @@ void addBand(ClipperLib::ClipperOffset& offset, const ClipperLib::Path& surface,
 Profile sheetedCore(const Profile& airfoil, double top, double bottom) {
     checkThickness("top", top);
     checkThickness("bottom", bottom);
-    const auto chord = chordLine(airfoil);
-    if (!chord || *airfoil.leadingEdge >= airfoil.path.points.size() ||
-        *airfoil.trailingEdge >= airfoil.path.points.size())
+    const std::size_t n = airfoil.path.points.size();
+    if (!airfoil.leadingEdge || !airfoil.trailingEdge || *airfoil.leadingEdge >= n ||
+        *airfoil.trailingEdge >= n)
         throw Error("Only an airfoil with its leading and trailing edge known can be sheeted");
+    const ChordLine chord = *chordLine(airfoil);
     if (top == 0 && bottom == 0)
         return airfoil;
-    const core::ChordFrame frame = core::frameOf(*chord);
+    const core::ChordFrame frame = core::frameOf(chord);
     const ClipperLib::Path polygon = core::polygonOf(airfoil, top + bottom, "sheeted");
 
     ClipperLib::Path upper, lower;
