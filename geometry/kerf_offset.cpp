@@ -1,9 +1,8 @@
 // The kerf offset on Clipper's integer polygon offsetting.
 #include "geometry/kerf_offset.h"
 
+#include "geometry/clipper_paths.h"
 #include "model/error.h"
-
-#include <polyclipping/clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -13,40 +12,12 @@
 namespace korvex {
 namespace {
 
-// Clipper works in integers. A millionth of a drawing unit (a nanometre when drawing in
-// millimetres) is far finer than any wire or machine can follow, so rounding to it loses
-// nothing, while the coordinates still fit comfortably in Clipper's 64-bit range.
-constexpr double kScale = 1e6;
-
-// Scaled coordinates are kept below 2^52 so that every integer Clipper makes is exactly a double
-// and the offset's own arithmetic in doubles does not round them; that allows about 4.5e9
-// drawing units, and Clipper's own limit (2^62) is far beyond it.
-constexpr double kMaxScaled = 4503599627370496.0; // 2^52
+using clipper::kScale;
 
 // A mitre limit of 4 (times the distance) keeps every corner sharp down to an angle of about
 // 29 degrees; sharper points, such as an airfoil's trailing edge, are squared off instead, so the
 // wire is not sent far out into the foam on a thin spike.
 constexpr double kMiterLimit = 4.0;
-
-bool fits(const Path& path, double distance) {
-    return std::all_of(path.points.begin(), path.points.end(), [&](const Point2& p) {
-        return (std::abs(p.x) + distance) * kScale < kMaxScaled &&
-               (std::abs(p.y) + distance) * kScale < kMaxScaled;
-    });
-}
-
-ClipperLib::Path toClipper(const Path& path) {
-    std::vector<Point2> points = path.points;
-    // Clipper closes polygons itself; the repeated closing point would be an edge of length 0.
-    if (points.size() > 1 && points.front() == points.back())
-        points.pop_back();
-    ClipperLib::Path out;
-    out.reserve(points.size());
-    for (const Point2& p : points)
-        out.emplace_back(static_cast<ClipperLib::cInt>(std::llround(p.x * kScale)),
-                         static_cast<ClipperLib::cInt>(std::llround(p.y * kScale)));
-    return out;
-}
 
 ClipperLib::Paths offsetScaled(const ClipperLib::Path& path, double distance) {
     ClipperLib::ClipperOffset offset(kMiterLimit);
@@ -67,10 +38,7 @@ double squaredDistance(const Point2& a, const Point2& b) {
 
 // Counter-clockwise from the point nearest `start`, closed by repeating that point.
 Path closedFrom(const ClipperLib::Path& scaled, const Point2& start) {
-    std::vector<Point2> points;
-    points.reserve(scaled.size() + 1);
-    for (const ClipperLib::IntPoint& p : scaled)
-        points.push_back({static_cast<double>(p.X) / kScale, static_cast<double>(p.Y) / kScale});
+    std::vector<Point2> points = clipper::fromClipper(scaled);
     // Clipper's positive area is counter-clockwise with y pointing up, as in the drawing.
     if (ClipperLib::Area(scaled) < 0)
         std::reverse(points.begin(), points.end());
@@ -93,9 +61,9 @@ Path kerfOffset(const Path& closedProfile, double distance) {
         throw Error("The kerf offset cannot be negative");
     if (distance == 0)
         return closedProfile;
-    if (!fits(closedProfile, distance))
+    if (!clipper::fits(closedProfile.points, distance))
         throw Error("The profile is too large to offset");
-    const ClipperLib::Paths solution = offsetScaled(toClipper(closedProfile), distance);
+    const ClipperLib::Paths solution = offsetScaled(clipper::toClipper(closedProfile), distance);
     if (solution.empty())
         throw Error("The offset leaves no outline");
     // More than one path is either separate outlines or an outline with a hole where the kerf
