@@ -145,6 +145,10 @@ void checkPanel(const Place& at, const PanelPart& p, const JobSetup& s) {
         if (tip == root)
             at.fail("span", "The tip face coincides with the root face at " + numberText(root) +
                                 ": \"span\" of " + numberText(p.span) + " is too small");
+        // The right half of `both` is checked against the block when it is planned: cut on its
+        // own (korvex-cli job --each-side), its block is the mirror image of this one.
+        if (half == Side::Right && p.side == Side::Both)
+            continue;
         at.inBlock("root_face", "The root face" + which, root, s.block);
         at.inBlock("span", "The tip face" + which, tip, s.block);
     }

@@ -6,13 +6,18 @@
 #include "geometry/arc_length.h"
 #include "geometry/chain.h"
 #include "geometry/chord.h"
+#include "geometry/chord_trim.h"
 #include "geometry/grown_pairing.h"
 #include "geometry/inside_outline.h"
 #include "geometry/kerf_offset.h"
+#include "geometry/outline_overlap.h"
 #include "geometry/placement.h"
 #include "geometry/projection.h"
 #include "geometry/ruled_section.h"
 #include "geometry/segment.h"
+#include "geometry/sheeting.h"
+#include "geometry/spar_slot.h"
+#include "job/job_keys.h"
 #include "job/plan_stages.h"
 #include "model/number_text.h"
 
@@ -211,6 +216,29 @@ const PartPlan* cutBy(const std::vector<PartPlan>& parts, std::size_t step) {
     return nullptr;
 }
 
+// Two parts that share foam cannot both be cut from it. Their sections are compared where both
+// stand: at the ends and the middle of the stretch of wire they share.
+void checkNoOverlap(const JobPlan& plan) {
+    for (std::size_t j = 0; j < plan.parts.size(); ++j) {
+        for (std::size_t k = j + 1; k < plan.parts.size(); ++k) {
+            const Solid a = solidOf(plan.parts[j]), b = solidOf(plan.parts[k]);
+            const double lo = std::max(a.lo, b.lo), hi = std::min(a.hi, b.hi);
+            // Parts end to end along the wire (two halves root to root) only touch.
+            if (!(hi - lo > 1e-9 * std::max(1.0, hi)))
+                continue;
+            for (const double position : {lo, (lo + hi) / 2, hi}) {
+                const double shared =
+                    overlapArea(sectionOf(*a.part, position), sectionOf(*b.part, position));
+                // Sections that only touch share no area; rounding leaves a sliver at most.
+                if (shared > 1e-6)
+                    throw Error(a.part->title + " and " + b.part->title +
+                                " overlap in the block at position " + numberText(position) +
+                                ": they share " + fixedText(shared, 2) + " mm² there");
+            }
+        }
+    }
+}
+
 void checkMovesClear(const JobPlan& plan, const Job& job) {
     const double gTower = job.setup.gTower;
     std::vector<Solid> solids;
@@ -314,7 +342,45 @@ std::vector<PartPlan> placeParts(const Job& job) {
     return parts;
 }
 
-void shapeCore(PartPlan&, const Job&) {}
+void shapeCore(PartPlan& part, const Job& job) {
+    if (!part.isPanel)
+        return;
+    const auto& panel = std::get<PanelPart>(job.parts[part.index].kind);
+    const bool sheeted = panel.sheetingTop > 0 || panel.sheetingBottom > 0;
+    const bool trimmed = panel.leCut.value > 0 || panel.teCut.value > 0;
+    if (!sheeted && !trimmed && panel.slots.empty())
+        return;
+    for (const bool isRoot : {true, false}) {
+        JobFace& face = isRoot == part.rootIsG ? part.g : part.d;
+        const char* name = isRoot ? "root" : "tip";
+        // Trims and slots stand where the airfoil puts them, on its own chord line, whatever
+        // the sheeting took off before.
+        const std::optional<ChordLine> chord = chordLine(face.outline);
+        if (!chord)
+            throw Error(std::string("A core is shaped from an airfoil, and the ") + name +
+                        " is none (" + kNotAnAirfoil + ")");
+        const double length = distance(chord->leadingEdge, chord->trailingEdge);
+        const auto inMillimetres = [&](const ChordLength& cut) {
+            return cut.percent ? cut.value / 100 * length : cut.value;
+        };
+        try {
+            Profile core = face.outline;
+            if (sheeted)
+                core = sheetedCore(core, panel.sheetingTop, panel.sheetingBottom);
+            if (trimmed)
+                core = trimmedAcrossChord(core, *chord, inMillimetres(panel.leCut),
+                                          inMillimetres(panel.teCut));
+            for (const SparSlot& slot : panel.slots)
+                core = withSparSlot(
+                    core, *chord,
+                    slot.surface == SlotSurface::Upper ? Surface::Upper : Surface::Lower,
+                    (isRoot ? slot.rootAt : slot.tipAt) / 100 * length, slot.width, slot.depth);
+            face.part = std::move(core);
+        } catch (const Error& e) {
+            throw Error(std::string("The ") + name + " core: " + e.message());
+        }
+    }
+}
 
 void pairFaces(PartPlan& part, const Job& job, double minStep) {
     part.paired = pairProfiles(part.g.part, part.d.part, {minStep, job.setup.cornerDegrees, {}});
@@ -426,6 +492,17 @@ TVertexArray linkParts(std::vector<PartPlan>& parts, const std::vector<TVertexAr
 }
 
 void checkPlan(const JobPlan& plan, const Job& job) {
+    const JobBlock& block = job.setup.block;
+    for (const PartPlan& part : plan.parts) {
+        for (const JobFace* face : {&part.root(), &part.tip()}) {
+            if (face->position < block.dFace || face->position > block.gFace)
+                throw Error(part.title + ": the " +
+                            (part.isPanel ? (face == &part.root() ? "root" : "tip")
+                                          : (face == &part.g ? "G" : "D")) +
+                            " face at " + numberText(face->position) + " lies outside the block (" +
+                            numberText(block.dFace) + " to " + numberText(block.gFace) + ")");
+        }
+    }
     for (const PartPlan& part : plan.parts) {
         // The wire runs half a kerf outside the part, so a part that touches the block lets it
         // out by that much.
@@ -436,6 +513,7 @@ void checkPlan(const JobPlan& plan, const Job& job) {
                              allowance);
         });
     }
+    checkNoOverlap(plan);
     checkMovesClear(plan, job);
     GcodeOptions check;
     check.strict = true;
@@ -519,13 +597,42 @@ Job sideOfJob(const Job& job, Side side) {
     return out;
 }
 
+namespace {
+
+// "  Core: sheeting 1.5 top, 1 bottom; leading edge cut 6, trailing edge cut 5%; 2 spar
+// slots", or nothing for a panel cut whole.
+std::string coreText(const PanelPart& panel) {
+    std::vector<std::string> items;
+    if (panel.sheetingTop > 0 || panel.sheetingBottom > 0)
+        items.push_back("sheeting " + numberText(panel.sheetingTop) + " top, " +
+                        numberText(panel.sheetingBottom) + " bottom");
+    std::string cuts;
+    if (panel.leCut.value > 0)
+        cuts = "leading edge cut " + chordLengthText(panel.leCut);
+    if (panel.teCut.value > 0)
+        cuts += (cuts.empty() ? "" : ", ") + std::string("trailing edge cut ") +
+                chordLengthText(panel.teCut);
+    if (!cuts.empty())
+        items.push_back(cuts);
+    if (!panel.slots.empty())
+        items.push_back(integerText(static_cast<std::int64_t>(panel.slots.size())) +
+                        (panel.slots.size() == 1 ? " spar slot" : " spar slots"));
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "  Core: " : "; ") + item;
+    return text.empty() ? text : text + "\n";
+}
+
+} // namespace
+
 std::string jobSummaryText(const Job& job, const JobPlan& plan) {
     const auto face = [](const char* name, const JobProfile& p, const JobFace& f,
                          const std::string& size) {
         std::string text = "  " + std::string(name) + ": " + p.file + " (" +
                            profileSourceText(f.report) + ")" + size + " at position " +
                            numberText(f.position);
-        if (!f.report.airfoil)
+        // A shape stands as drawn; only a panel is placed by its airfoil's chord.
+        if (!f.report.airfoil && !size.empty())
             text += std::string("; ") + kNotAnAirfoil + ": its leftmost point at x, its y as drawn";
         if (!f.report.unitWarning.empty())
             text += "\n  " + std::string(name) + ": " + f.report.unitWarning;
@@ -543,13 +650,14 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan) {
                       ", chord " + numberText(panel->shape.rootChord));
             t +=
                 face("Tip", panel->tip, part.tip(), ", chord " + numberText(panel->shape.tipChord));
+            t += coreText(*panel);
         } else {
             const auto& shape = std::get<ShapePart>(source.kind);
             t += face("G face", shape.g, part.g, "");
             t += face("D face", shape.d, part.d, "");
         }
-        t += "  Chords at the towers: G " + fixedText(part.chordG, 2) + ", D " +
-             fixedText(part.chordD, 2) + "\n";
+        t += std::string(part.isPanel ? "  Chords" : "  Widths") + " at the towers: G " +
+             fixedText(part.chordG, 2) + ", D " + fixedText(part.chordD, 2) + "\n";
         t += "  Kerf: " + std::string(part.isPanel ? "root " : "G ") +
              fixedText(part.root().kerf, 3) + " at " + fixedText(part.root().speed, 2) +
              " units/s, " + (part.isPanel ? "tip " : "D ") + fixedText(part.tip().kerf, 3) +

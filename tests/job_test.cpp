@@ -680,7 +680,7 @@ TEST_F(JobTest, parts_that_meet_are_refused) {
     } cases[] = {
         {"second overlapping the first",
          [](Job& j) { std::get<PanelPart>(j.parts[1].kind).position.x = 100; },
-         "Step 1: the entry of Part 1 runs through Part 2 \"second\" at position "},
+         "Part 1 and Part 2 \"second\" overlap in the block at position 200: they share "},
         {"entries from behind both parts",
          [](Job& j) {
              std::get<PanelPart>(j.parts[1].kind).position.x = 330;
@@ -721,6 +721,11 @@ TEST_F(JobTest, both_sides_are_mirror_images) {
         ASSERT_NEAR(r.YD, l.YG, 1e-9) << i;
         ASSERT_NEAR(r.T, l.T, 1e-9) << i;
     }
+    // In one program both halves are cut from the job's block, which must hold the right one too.
+    Job shortBlock = job;
+    shortBlock.setup.block.gFace = 850;
+    EXPECT_EQ(errorOf([&] { planJob(shortBlock); }),
+              "Part 1 (right): the tip face at 900 lies outside the block (100 to 850)");
     const JobPlan both = planJob(job);
     ASSERT_EQ(both.parts.size(), 2u);
     EXPECT_EQ(both.parts[0].title, "Part 1 (left)");
@@ -732,6 +737,72 @@ TEST_F(JobTest, both_sides_are_mirror_images) {
         const TVertex &r = right.toolpath[i], &b = path[both.parts[1].entry + i];
         ASSERT_EQ((std::array{r.XG, r.YG, r.XD, r.YD}), (std::array{b.XG, b.YG, b.XD, b.YD})) << i;
     }
+}
+
+// A builder's core at both faces of a tapered, washed-out panel: inside the airfoil by the
+// sheeting, starting behind the leading edge cut, slotted as the slot says, at the face's own
+// chord; and the wire runs round the core, not the airfoil.
+TEST_F(JobTest, cores_are_sheeted_trimmed_and_slotted_at_both_faces) {
+    Job unslotted = tapered(Tower::G);
+    PanelPart& p = panelOf(unslotted);
+    p.root.file = p.tip.file = file("lens.dat", seligText(lens(40, 0.09, 0.06)));
+    p.sheetingTop = 1.5;
+    p.sheetingBottom = 1;
+    p.leCut = {5, true};
+    Job job = unslotted;
+    panelOf(job).slots = {{SlotSurface::Upper, 30, 40, 6, 3}};
+    const JobPlan plain = planJob(unslotted);
+    const JobPlan plan = planJob(job);
+    for (const bool isRoot : {true, false}) {
+        SCOPED_TRACE(isRoot ? "root" : "tip");
+        const double chord = isRoot ? p.shape.rootChord : p.shape.tipChord;
+        const double centre = (isRoot ? 0.30 : 0.40) * chord;
+        const Edges edges = isRoot ? rootEdges(job) : tipEdges(job);
+        const Point2 along{(edges.te.x - edges.le.x) / chord, (edges.te.y - edges.le.y) / chord};
+        // Along the chord from the leading edge, and square to it, up.
+        const auto at = [&](Point2 q) {
+            return (q.x - edges.le.x) * along.x + (q.y - edges.le.y) * along.y;
+        };
+        const auto up = [&](Point2 q) {
+            return -(q.x - edges.le.x) * along.y + (q.y - edges.le.y) * along.x;
+        };
+        const JobFace& face = isRoot ? plan.parts[0].root() : plan.parts[0].tip();
+        const Points& airfoil = face.outline.path.points;
+        const Points& core = face.part.path.points;
+        ASSERT_GT(core.size(), 10u);
+        // Each wall of the slot: its top on the surface, its foot on the floor.
+        std::vector<double> front, back;
+        for (const Point2& q : core) {
+            // Inside the airfoil by at least the thinner skin, and behind the cut at 5 %.
+            EXPECT_GE(distanceToOutline(q, airfoil), 1 - 0.01) << q.x << " " << q.y;
+            EXPECT_GE(at(q), 0.05 * chord - 1e-6) << q.x << " " << q.y;
+            if (up(q) > 0 && std::abs(at(q) - (centre - 3)) < 1e-6)
+                front.push_back(up(q));
+            if (up(q) > 0 && std::abs(at(q) - (centre + 3)) < 1e-6)
+                back.push_back(up(q));
+        }
+        ASSERT_EQ(front.size(), 2u);
+        ASSERT_EQ(back.size(), 2u);
+        // The floor lies 3 under the core's upper surface at the slot's centre, as the core
+        // without the slot has it, and square to the chord.
+        const Points& whole =
+            (isRoot ? plain.parts[0].root() : plain.parts[0].tip()).part.path.points;
+        double surface = -std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i + 1 < whole.size(); ++i) {
+            const Point2 a = whole[i], b = whole[i + 1];
+            if ((at(a) - centre) * (at(b) - centre) <= 0 && at(a) != at(b))
+                surface =
+                    std::max(surface, up(a) + (centre - at(a)) / (at(b) - at(a)) * (up(b) - up(a)));
+        }
+        const double floor = *std::min_element(front.begin(), front.end());
+        EXPECT_NEAR(floor, surface - 3, 1e-6);
+        EXPECT_NEAR(*std::min_element(back.begin(), back.end()), floor, 1e-6);
+        // The wire runs outside the core by half the kerf, so the airfoil is not what it cuts.
+        EXPECT_GT(distanceToOutline(face.wire.points.front(), airfoil), 0.5);
+    }
+    EXPECT_NE(jobSummaryText(job, plan).find(
+                  "  Core: sheeting 1.5 top, 1 bottom; leading edge cut 5%; 1 spar slot\n"),
+              std::string::npos);
 }
 
 // The step number a "Step N: " message names, after its part's title, or -1.
@@ -1071,9 +1142,6 @@ TEST(JobFile, errors_in_parts_name_the_part_and_the_key) {
         {"d_face = 150", "d_face = 50",
          "job.toml:58:10: Part 2: The D face at 50 lies outside the block (100 to 700)"},
         {"[part.d]\nfile = \"d.dxf\"\n", "", "job.toml:55:1: missing table [d]"},
-        {"side = \"left\"", "side = \"both\"",
-         "job.toml:33:8: Part 1 \"inner\": The tip face (right) at 800 lies outside the block "
-         "(100 to 700)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);
