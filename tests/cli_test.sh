@@ -422,14 +422,19 @@ check "job G-code units and absolute" "G21 G90" "$(grep -v '^(' "$work/panel.ngc
 profile=$("$cli" machines --show linuxcnc)
 setting() { sed -n "s/^$1 = \([^ ]*\).*/\1/p" <<<"$profile" | tr -d '"'; }
 check "job machine has no park" "[]" "$(setting park)"
-tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' -v units="$(setting units)" -v decimals="$(setting decimals)" \
-  -v preheat="$(setting preheat)" -v scale="$(setting scale)" '
-  function at() { return sprintf("%.17g %.17g %.17g %.17g", $4 * scale, $6 * scale, $8 * scale, $10 * scale) }
-  NR == 1 { print "units " units; print "decimals " decimals; print "start " at(); if (preheat > 0) print "preheat " preheat; next }
-  { print "step " $2 " " at(); t += $2 }
-  END { printf "total %.17g\n", t }' > "$work/panel.expected"
-/usr/bin/python3 "$root/tests/gcode/linuxcnc_check.py" "$work/panel.ngc" "$work/panel.expected" >"$work/lcnc" 2>&1; rc=$?
-check "job on LinuxCNC's interpreter" "0 $(($(wc -l < "$work/panel.cut") - 1)) moves checked" "$rc $(cut -d, -f1 "$work/lcnc")"
+# on_linuxcnc NAME PROGRAM CUT: the program runs on LinuxCNC's interpreter as the cut file of
+# the same job has it, step for step.
+on_linuxcnc() {
+  tr -d '\r' < "$3" | awk -F'[: ]' -v units="$(setting units)" -v decimals="$(setting decimals)" \
+    -v preheat="$(setting preheat)" -v scale="$(setting scale)" '
+    function at() { return sprintf("%.17g %.17g %.17g %.17g", $4 * scale, $6 * scale, $8 * scale, $10 * scale) }
+    NR == 1 { print "units " units; print "decimals " decimals; print "start " at(); if (preheat > 0) print "preheat " preheat; next }
+    { print "step " $2 " " at(); t += $2 }
+    END { printf "total %.17g\n", t }' > "$work/lcnc.expected"
+  /usr/bin/python3 "$root/tests/gcode/linuxcnc_check.py" "$2" "$work/lcnc.expected" >"$work/lcnc" 2>&1; rc=$?
+  check "$1 on LinuxCNC's interpreter" "0 $(($(wc -l < "$3") - 1)) moves checked" "$rc $(cut -d, -f1 "$work/lcnc")"
+}
+on_linuxcnc "job" "$work/panel.ngc" "$work/panel.cut"
 
 # The acceleration each axis needs against the machine's: the job's own machine with every axis at
 # 1000 mm/s² keeps every step's time; at 1 mm/s² the steps at cutting speed are too short,
@@ -459,6 +464,52 @@ done
 # The committed example program, made from the repository's root as its header shows.
 (cd "$root" && "$cli" job examples/wing_panel.toml -o "$work/wing_panel.ngc" >/dev/null)
 check "example wing panel G-code" "$(sha256sum < "$root/examples/wing_panel.ngc")" "$(sha256sum < "$work/wing_panel.ngc")"
+
+# The wing of cores: two panels cut both ways, one program a side, each a travel from the first
+# panel to the second; and the fuselage from two drawings. Both committed byte for byte, and
+# both run on LinuxCNC's interpreter as their cut files have them.
+(cd "$root" && "$cli" job examples/wing_cores.toml -o "$work/wing_cores.ngc" --each-side >"$work/out" 2>"$work/err"); rc=$?
+check "example wing cores status" "0 " "$rc $(cat "$work/err")"
+check "example wing cores parts" "$work/wing_cores-left.ngc:|Part 1 \"inner\": panel|Part 2 \"outer\": panel|$work/wing_cores-right.ngc:|Part 1 \"inner\": panel|Part 2 \"outer\": panel" \
+  "$(grep -E '^(Part|/)' "$work/out" | paste -sd '|')"
+check "example wing cores core" "2" "$(grep -c '^  Core: sheeting 1.5 top, 1.5 bottom; leading edge cut 6; 2 spar slots$' <(sed -n '1,/right.ngc:$/p' "$work/out"))"
+(cd "$root" && "$cli" job examples/fuselage.toml -o "$work/fuselage.ngc" >/dev/null)
+for program in wing_cores-left wing_cores-right fuselage; do
+  check "example $program G-code" "$(sha256sum < "$root/examples/$program.ngc")" "$(sha256sum < "$work/$program.ngc")"
+done
+(cd "$root" && "$cli" job examples/wing_cores.toml -o "$work/wing_cores.cut" --each-side >/dev/null)
+(cd "$root" && "$cli" job examples/fuselage.toml -o "$work/fuselage.cut" >/dev/null)
+on_linuxcnc "wing cores, left" "$work/wing_cores-left.ngc" "$work/wing_cores-left.cut"
+on_linuxcnc "fuselage" "$work/fuselage.ngc" "$work/fuselage.cut"
+# The right half's program is the left's with the towers exchanged: X with U, Y with V, each
+# line's words in one order for both.
+words() {
+  grep -v '^(' "$1" | awk -v swap="$2" '{
+    delete word; line = ""
+    for (i = 1; i <= NF; i++) {
+      l = substr($i, 1, 1); r = substr($i, 2)
+      if (swap) { if (l == "X") l = "U"; else if (l == "U") l = "X"; else if (l == "Y") l = "V"; else if (l == "V") l = "Y" }
+      word[l] = word[l] " " l r
+    }
+    n = split("G X Y U V F P S M", order, " ")
+    for (j = 1; j <= n; j++) line = line word[order[j]]
+    print line }'
+}
+check "wing cores right is left mirrored" "$(words "$work/wing_cores-right.ngc" 0 | sha256sum)" \
+  "$(words "$work/wing_cores-left.ngc" 1 | sha256sum)"
+# The travel between the panels: the left program's one step at the safe height at both
+# towers from the first panel's exit to the second's entry.
+check "wing cores travel above the block" "110 110 110 110" \
+  "$(tr -d '\r' < "$work/wing_cores-left.cut" | awk -F'[: ]' 'NR > 1 && $6 == 110 && $10 == 110 && p6 == 110 && p10 == 110 && $4 != p4 { print p6, p10, $6, $10 } { p4 = $4; p6 = $6; p10 = $10 }')"
+
+# Starting jobs: each reads, and with its profiles named, plans.
+for kind in wing shape; do
+  "$cli" job --new $kind > "$jobs/new_$kind.toml" 2>"$work/err"; rc=$?
+  check "job --new $kind" "0 " "$rc $(cat "$work/err")"
+done
+sed 's/"root.dat"/"root_naca2412.dat"/; s/"tip.dat"/"tip_naca0010.dat"/' "$jobs/new_wing.toml" > "$jobs/started.toml"
+"$cli" job "$jobs/started.toml" -o "$work/started.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "job --new wing plans" "0 Part 1 \"panel\": panel" "$rc $(head -n 1 "$work/out")$(cat "$work/err")"
 
 # Job errors: the text's at PATH:LINE:COLUMN, a profile by its path beside the job; status 1.
 sed 's/^span = /spam = /' "$jobs/wing_panel.toml" > "$jobs/typo.toml"
@@ -497,7 +548,9 @@ for case in \
   "job $jobs/wing_panel.toml -o $work/u.txt|job writes a cut file (.cut) or G-code (.ngc, .nc, .gcode, .tap), not $work/u.txt" \
   "job $jobs/wing_panel.toml $jobs/typo.toml -o $work/u.cut|job takes one job file" \
   "job -o $work/u.cut|job takes one job file" \
-  "job $jobs/wing_panel.toml -o $work/u.cut --bad|unknown option --bad"; do
+  "job $jobs/wing_panel.toml -o $work/u.cut --bad|unknown option --bad" \
+  "job --new plane|job --new takes wing or shape, not plane" \
+  "job --new wing $jobs/wing_panel.toml|job --new writes a starting job to standard output and takes no files"; do
   IFS='|' read -r args message <<< "$case"
   # shellcheck disable=SC2086
   "$cli" $args >/dev/null 2>"$work/err"; rc=$?
