@@ -204,7 +204,7 @@ class UiTest : public QObject {
             n += TForm1::isApplied(e) ? 1 : 0;
         return n;
     }
-  private slots:
+  private Q_SLOTS:
     void initTestCase() {
         // The remembered machine goes to a test folder, never to the user's settings.
         QStandardPaths::setTestModeEnabled(true);
