@@ -21,7 +21,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -186,6 +188,14 @@ QPushButton* button(QWidget* parent, const char* text) {
     return b;
 }
 
+// The "…" beside a file's field: only as wide as its text.
+QPushButton* browseButton(QWidget* parent) {
+    QPushButton* b = button(parent, "…");
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3 + 16);
+    return b;
+}
+
 } // namespace
 
 void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan) {
@@ -249,11 +259,15 @@ JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWid
     saveDialog.fileName = path;
 
     auto* tabs = new QTabWidget(this);
+    // Forms scroll up and down only: wide enough for their fields, as tall as the window allows.
     auto scrolled = [this](QWidget* inside) {
         auto* area = new QScrollArea(this);
         area->setWidget(inside);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setMinimumWidth(inside->minimumSizeHint().width() +
+                              area->verticalScrollBar()->sizeHint().width());
         return area;
     };
     tabs->addTab(scrolled(makeSetup()), QStringLiteral("Setup"));
@@ -303,6 +317,11 @@ JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWid
     layout->addWidget(preview, 0, Qt::AlignHCenter);
     layout->addWidget(messageArea, 1);
     layout->addLayout(buttons);
+
+    // Room for the setup's groups and a panel's form with the preview under them, on screens
+    // that have it.
+    const QRect screen = this->screen()->availableGeometry();
+    resize(std::min(1040, screen.width()), std::min(900, screen.height()));
 
     connect(machineBrowse, &QPushButton::clicked, this, &JobDialog::browseMachine);
     connect(rootBrowse, &QPushButton::clicked, this, [this] { browse(rootDialog, rootFile); });
@@ -380,7 +399,7 @@ QWidget* JobDialog::makeSetup() {
     machine->setInsertPolicy(QComboBox::NoInsert);
     for (const std::string& name : builtInMachineNames())
         machine->addItem(QString::fromStdString(name));
-    machineBrowse = button(page, "…");
+    machineBrowse = browseButton(page);
     auto* machineRow = new QHBoxLayout;
     machineRow->addWidget(machine, 1);
     machineRow->addWidget(machineBrowse);
@@ -454,20 +473,23 @@ QWidget* JobDialog::makePanelPage() {
     panelPage = new QWidget(this);
     auto* layout = new QVBoxLayout(panelPage);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The files across the page, the numbers in two columns under them.
+    auto* files = new QFormLayout;
+    layout->addLayout(files);
     auto* columns = new QHBoxLayout;
     QFormLayout* forms[] = {new QFormLayout, new QFormLayout};
     for (QFormLayout* form : forms)
         columns->addLayout(form, 1);
     layout->addLayout(columns);
-    auto file = [&](const char* label, QLineEdit*& edit, QPushButton*& browseButton) {
+    auto file = [&](const char* label, QLineEdit*& edit, QPushButton*& browser) {
         auto* row = new QHBoxLayout;
         edit = new QLineEdit(panelPage);
         edit->setMinimumWidth(180);
         edit->setToolTip(shown(keyText("file").tooltip));
-        browseButton = button(panelPage, "…");
+        browser = browseButton(panelPage);
         row->addWidget(edit, 1);
-        row->addWidget(browseButton);
-        forms[0]->addRow(QString::fromUtf8(label), row);
+        row->addWidget(browser);
+        files->addRow(QString::fromUtf8(label), row);
     };
     file("Root file", rootFile, rootBrowse);
     file("Tip file", tipFile, tipBrowse);
@@ -535,14 +557,14 @@ QWidget* JobDialog::makeShapePage() {
     shapePage = new QWidget(this);
     auto* form = new QFormLayout(shapePage);
     form->setContentsMargins(0, 0, 0, 0);
-    auto file = [&](const char* label, QLineEdit*& edit, QPushButton*& browseButton) {
+    auto file = [&](const char* label, QLineEdit*& edit, QPushButton*& browser) {
         auto* row = new QHBoxLayout;
         edit = new QLineEdit(shapePage);
         edit->setMinimumWidth(180);
         edit->setToolTip(shown(keyText("file").tooltip));
-        browseButton = button(shapePage, "…");
+        browser = browseButton(shapePage);
         row->addWidget(edit, 1);
-        row->addWidget(browseButton);
+        row->addWidget(browser);
         form->addRow(QString::fromUtf8(label), row);
     };
     file("G face file", gFile, gBrowse);
