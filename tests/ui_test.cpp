@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -39,7 +40,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -158,6 +161,14 @@ QString example(const char* name) {
     return qEnvironmentVariable("KORVEX_EXAMPLES") + "/" + name;
 }
 
+// The first part of a job, a panel.
+PanelPart& panelOf(Job& job) {
+    return std::get<PanelPart>(job.parts.at(0).kind);
+}
+const PanelPart& panelOf(const Job& job) {
+    return std::get<PanelPart>(job.parts.at(0).kind);
+}
+
 // Every value of a job as its file says it, for comparing two jobs whole.
 std::string jobText(const Job& job) {
     return jobToml(job, "/");
@@ -204,7 +215,7 @@ class UiTest : public QObject {
             n += TForm1::isApplied(e) ? 1 : 0;
         return n;
     }
-  private slots:
+  private Q_SLOTS:
     void initTestCase() {
         // The remembered machine goes to a test folder, never to the user's settings.
         QStandardPaths::setTestModeEnabled(true);
@@ -1163,10 +1174,15 @@ class UiTest : public QObject {
             auto& dialog = dynamic_cast<JobDialog&>(d);
             dialog.show();
             title = dialog.windowTitle();
-            shown = {dialog.span->text(), dialog.machine->currentText(), dialog.rootFile->text(),
-                     dialog.speedAt->currentText(), dialog.material->text()};
+            shown = {dialog.panelField("span")->text(),
+                     dialog.machine->currentText(),
+                     dialog.rootFile->text(),
+                     dialog.setupChoice("cut.speed_at")->currentText(),
+                     dialog.material->text(),
+                     dialog.parts->item(0)->text()};
             // The entry comes from above: the point fields are not read, whatever they hold.
-            entryFields = dialog.safeHeight->isEnabled() && !dialog.entryTipX->isEnabled();
+            entryFields = dialog.setupField("entry.safe_height")->isEnabled() &&
+                          !dialog.entryTipX->isEnabled();
             dialog.entryTipX->setText("not read");
             dialog.previewButton->click();
             summary = dialog.message->text();
@@ -1177,9 +1193,10 @@ class UiTest : public QObject {
         window.openJobAction->trigger();
         QCOMPARE(dialogs->modalRuns, 1);
         QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
-        QCOMPARE(title, QString("wing_panel.toml - Wing panel job"));
-        QCOMPARE(shown, (QStringList{"600", "linuxcnc", QString::fromStdString(job.root.file),
-                                     "root", "EPS 20 kg/m3"}));
+        QCOMPARE(title, QString("wing_panel.toml - Job"));
+        QCOMPARE(shown,
+                 (QStringList{"600", "linuxcnc", QString::fromStdString(panelOf(job).root.file),
+                              "root", "EPS 20 kg/m3", "Part 1 – panel, left"}));
         QVERIFY(entryFields);
         QCOMPARE(summary, QString::fromStdString(jobSummaryText(job, plan)));
 
@@ -1216,25 +1233,35 @@ class UiTest : public QObject {
     void job_dialog_errors_change_nothing() {
         const Job good = readJob(pathText(example("wing_panel.toml")));
         Job negative = good;
-        negative.span = -3;
+        panelOf(negative).span = -3;
         Job missing = good;
-        missing.tip.file = "/no/such/tip.dat";
+        panelOf(missing).tip.file = "/no/such/tip.dat";
+        Job badCut = good;
+        panelOf(badCut).teCut = {100, true};
         struct Case {
             const char* name;
-            QLineEdit* JobDialog::*field;
+            std::function<QLineEdit*(JobDialog&)> field;
             QString text;
             QString message;
         };
+        const auto span = [](JobDialog& d) { return d.panelField("span"); };
         const Case cases[] = {
-            {"span below 0", &JobDialog::span, "-3",
+            {"span below 0", span, "-3",
              QString::fromStdString(test::errorOf([&] { planJob(negative); }))},
-            {"span no number", &JobDialog::span, "6OO", "Span: \"6OO\" is an invalid float"},
-            {"empty kerf", &JobDialog::kerfB, "", "Kerf b: \"\" is an invalid float"},
-            {"missing tip file", &JobDialog::tipFile, "/no/such/tip.dat",
+            {"span no number", span, "6OO", "Part 1: Span: \"6OO\" is an invalid float"},
+            {"empty kerf", [](JobDialog& d) { return d.setupField("material.kerf_b"); }, "",
+             "Kerf b (mm²/s): \"\" is an invalid float"},
+            {"missing tip file", [](JobDialog& d) { return d.tipFile; }, "/no/such/tip.dat",
              QString::fromStdString(test::errorOf([&] { planJob(missing); }))},
+            {"edge cut no length", [](JobDialog& d) { return d.leCut; }, "5 mm",
+             "Part 1: Leading edge cut: \"5 mm\" is neither a length in mm nor a percentage "
+             "of the chord (\"5%\")"},
+            {"edge cut the whole chord", [](JobDialog& d) { return d.teCut; }, "100 %",
+             QString::fromStdString(test::errorOf([&] { planJob(badCut); }))},
         };
-        QVERIFY(cases[0].message.contains("\"panel.span\" must be above 0"));
+        QVERIFY(cases[0].message.contains("Part 1: \"span\" must be above 0"));
         QVERIFY(cases[3].message.contains("tip.dat"));
+        QVERIFY(cases[5].message.contains("te_cut"));
         const TVertexArray before = {{1, 2, 3, 4, 5}};
         for (const Case& c : cases) {
             qInfo() << c.name;
@@ -1247,7 +1274,7 @@ class UiTest : public QObject {
                 dialog.show();
                 dialog.previewButton->click(); // a picture first, for the error to clear
                 plannedFirst = dialog.planned().has_value();
-                (dialog.*c.field)->setText(c.text);
+                c.field(dialog)->setText(c.text);
                 dialog.previewButton->click();
                 shown = dialog.message->text();
                 picture.emplace(dialog.previewImage());
@@ -1274,41 +1301,50 @@ class UiTest : public QObject {
         QTemporaryDir dir;
         const QString saved = dir.filePath("my job.toml");
         Job job = readJob(pathText(example("wing_panel.toml")));
-        job.root.layer = "ROOT";
-        job.tip.near = Point2{12.5, -3};
+        panelOf(job).root.layer = "ROOT";
+        panelOf(job).tip.near = Point2{12.5, -3};
         JobDialog dialog(*dialogs, job);
-        QCOMPARE(dialog.windowTitle(), QString("Wing panel job"));
-        dialog.sweep->setText("35.25");
-        dialog.speedAt->setCurrentText("faster");
+        QCOMPARE(dialog.windowTitle(), QString("Job"));
+        dialog.panelField("sweep")->setText("35.25");
+        dialog.setupChoice("cut.speed_at")->setCurrentText("faster");
         dialog.machine->setCurrentText("marlin");
         dialog.material->setText("XPS \"blue\"");
-        dialog.entryFrom->setCurrentText("point");
-        QVERIFY(!dialog.safeHeight->isEnabled() && dialog.entryRootY->isEnabled());
-        dialog.safeHeight->setText("not read");
+        dialog.setupChoice("entry.from")->setCurrentText("point");
+        QLineEdit* safeHeight = dialog.setupField("entry.safe_height");
+        QVERIFY(!safeHeight->isEnabled() && dialog.entryRootY->isEnabled());
+        safeHeight->setText("not read");
         dialog.entryRootX->setText("330");
         dialog.entryRootY->setText("50");
         dialog.entryTipX->setText("330");
         dialog.entryTipY->setText("1e2");
+        dialog.leCut->setText("4 %");
+        dialog.teCut->setText("6.5");
+        dialog.addSlotButton->click();
+        dialog.slotTable->item(0, 4)->setText("4.5"); // depth
         Job expected = job;
-        expected.shape.sweep = 35.25;
-        expected.speedAt = SpeedFace::Faster;
-        expected.machine = "marlin";
-        expected.material = "XPS \"blue\"";
-        expected.entryFrom = EntryFrom::Point;
-        expected.entryRoot = {330, 50};
-        expected.entryTip = {330, 100};
+        panelOf(expected).shape.sweep = 35.25;
+        panelOf(expected).leCut = {4, true};
+        panelOf(expected).teCut = {6.5, false};
+        panelOf(expected).slots = {SparSlot{.depth = 4.5}};
+        expected.setup.speedAt = SpeedFace::Faster;
+        expected.setup.machine = "marlin";
+        expected.setup.material = "XPS \"blue\"";
+        expected.setup.entryFrom = EntryFrom::Point;
+        expected.setup.entryRoot = {330, 50};
+        expected.setup.entryTip = {330, 100};
+        QCOMPARE(jobText(dialog.job()), jobText(expected));
 
         dialogs->answers = {saved, std::nullopt};
         dialog.saveButton->click();
         QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialog.message->text()));
         QCOMPARE(dialogs->titles, QStringList{"Save job"});
         QCOMPARE(jobText(readJob(pathText(saved))), jobText(expected));
-        QCOMPARE(dialog.windowTitle(), QString("my job.toml - Wing panel job"));
+        QCOMPARE(dialog.windowTitle(), QString("my job.toml - Job"));
         dialog.saveButton->click(); // offers the file; cancelled
         QCOMPARE(dialogs->offered, (QStringList{"", saved}));
 
         // A job the reader would refuse is not saved, nor is a file asked for.
-        dialog.blockHeight->setText("0");
+        dialog.setupField("block.height")->setText("0");
         dialog.saveButton->click();
         QCOMPARE(dialogs->offered.size(), 2);
         QVERIFY(dialog.message->text().contains("block.height"));
@@ -1329,11 +1365,11 @@ class UiTest : public QObject {
             return d.result() == QDialog::Accepted;
         };
         window.newJobAction->trigger();
-        QCOMPARE(title, QString("Wing panel job"));
+        QCOMPARE(title, QString("Job"));
         QCOMPARE(rootFile, QString());
         Job job = defaultJob();
-        job.root.file = pathText(example("root_naca2412.dat"));
-        job.tip.file = pathText(example("tip_naca0010.dat"));
+        panelOf(job).root.file = pathText(example("root_naca2412.dat"));
+        panelOf(job).tip.file = pathText(example("tip_naca0010.dat"));
         const TVertexArray expected = planJob(job).toolpath;
         QVERIFY(!expected.empty());
         QVERIFY(test::rows(window.form().Vertex) == test::rows(expected));
@@ -1375,17 +1411,180 @@ class UiTest : public QObject {
     // The "…" buttons fill the profile and machine fields from their file dialogs.
     void job_dialog_file_buttons() {
         JobDialog dialog(*dialogs, defaultJob());
-        dialogs->answers = {"/r.dat", "/t.dxf", std::nullopt, "/m.toml"};
+        dialogs->answers = {"/r.dat", "/t.dxf", std::nullopt, "/m.toml", "/g.dxf", "/d.dat"};
         dialog.rootBrowse->click();
         dialog.tipBrowse->click();
         dialog.machineBrowse->click();
         dialog.machineBrowse->click();
-        QCOMPARE(dialog.rootFile->text(), QString("/r.dat"));
-        QCOMPARE(dialog.tipFile->text(), QString("/t.dxf"));
+        dialog.addShapeButton->click();
+        dialog.gBrowse->click();
+        dialog.dBrowse->click();
         QCOMPARE(dialog.machine->currentText(), QString("/m.toml"));
         QCOMPARE(dialogs->titles, (QStringList{"Open root profile", "Open tip profile",
-                                               "Open machine profile", "Open machine profile"}));
-        QCOMPARE(dialog.job().machine, std::string("/m.toml"));
+                                               "Open machine profile", "Open machine profile",
+                                               "Open G face outline", "Open D face outline"}));
+        const Job job = dialog.job();
+        QCOMPARE(job.setup.machine, std::string("/m.toml"));
+        QCOMPARE(job.parts.size(), std::size_t{2});
+        QCOMPARE(std::get<PanelPart>(job.parts[0].kind).root.file, std::string("/r.dat"));
+        QCOMPARE(std::get<PanelPart>(job.parts[0].kind).tip.file, std::string("/t.dxf"));
+        QCOMPARE(std::get<ShapePart>(job.parts[1].kind).g.file, std::string("/g.dxf"));
+        QCOMPARE(std::get<ShapePart>(job.parts[1].kind).d.file, std::string("/d.dat"));
+    }
+
+    // Parts added, edited, moved, copied, mirrored and removed in the list: job() gives them in
+    // the list's order, each with the edits made while it was shown, a field that does not read
+    // keeps its part shown, and the file saved reads back as the same job.
+    void job_dialog_edits_a_list_of_parts() {
+        QTemporaryDir dir;
+        JobDialog dialog(*dialogs, defaultJob());
+        // A block from 25 to 625 between towers at 0 and 650: mirrored parts stay inside it.
+        dialog.setupField("towers.g_tower")->setText("650");
+        dialog.setupField("block.d_face")->setText("25");
+        dialog.setupField("block.g_face")->setText("625");
+        dialog.partName->setText("inner");
+        dialog.panelField("span")->setText("500");
+        dialog.rootFile->setText(example("root_naca2412.dat"));
+        dialog.tipFile->setText(example("tip_naca0010.dat"));
+        dialog.addShapeButton->click();
+        QCOMPARE(dialog.parts->currentRow(), 1);
+        QCOMPARE(dialog.partForms->currentWidget(), dialog.shapePage);
+        dialog.partName->setText("fin");
+        dialog.gFile->setText(example("wing_root_G.dxf"));
+        dialog.dFile->setText(example("wing_tip_D.dxf"));
+        dialog.shapeField("d_face")->setText("50");
+        dialog.shapeField("x")->setText("380");
+        dialog.upButton->click(); // the shape first
+        dialog.parts->setCurrentRow(1);
+        QCOMPARE(dialog.partForms->currentWidget(), dialog.panelPage);
+        QCOMPARE(dialog.panelField("span")->text(), QString("500"));
+
+        // A number that does not read keeps its part shown, the error naming both.
+        dialog.panelField("span")->setText("5OO");
+        dialog.parts->setCurrentRow(0);
+        QCOMPARE(dialog.parts->currentRow(), 1);
+        QCOMPARE(dialog.message->text(),
+                 QString("Part 2 \"inner\": Span: \"5OO\" is an invalid float"));
+        dialog.panelField("span")->setText("500");
+
+        dialog.duplicateButton->click(); // a copy after it, shown
+        QCOMPARE(dialog.parts->currentRow(), 2);
+        dialog.mirrorButton->click();
+        dialog.parts->setCurrentRow(0);
+        dialog.mirrorButton->click();
+        dialog.addPanelButton->click();
+        QCOMPARE(dialog.parts->count(), 4);
+        dialog.removeButton->click();
+        QCOMPARE(dialog.parts->currentRow(), 2);
+        QVERIFY(!dialog.downButton->isEnabled() && dialog.upButton->isEnabled());
+
+        PanelPart inner = defaultPanel();
+        inner.span = 500;
+        inner.root.file = pathText(example("root_naca2412.dat"));
+        inner.tip.file = pathText(example("tip_naca0010.dat"));
+        PanelPart right = inner; // the root at 650 - 600, facing D; the tip at 50 + 500
+        right.side = Side::Right;
+        right.rootFace = 50;
+        ShapePart fin = defaultShape(); // mirrored: the D outline at 650 - 50, the G at 650 - 600
+        fin.g.file = pathText(example("wing_tip_D.dxf"));
+        fin.d.file = pathText(example("wing_root_G.dxf"));
+        fin.gFace = 600;
+        fin.dFace = 50;
+        fin.offset.x = 380;
+        Job expected = defaultJob();
+        expected.setup.gTower = 650;
+        expected.setup.block.dFace = 25;
+        expected.setup.block.gFace = 625;
+        expected.parts = {{"fin", fin}, {"inner", inner}, {"inner", right}};
+        const Job job = dialog.job();
+        QCOMPARE(jobText(job), jobText(expected));
+        QVERIFY(job == expected);
+        QStringList items;
+        for (int i = 0; i < dialog.parts->count(); ++i)
+            items << dialog.parts->item(i)->text();
+        QCOMPARE(items, (QStringList{"Part 1 \"fin\" – shape", "Part 2 \"inner\" – panel, left",
+                                     "Part 3 \"inner\" – panel, right"}));
+
+        const QString saved = dir.filePath("two parts.toml");
+        dialogs->answers = {saved};
+        dialog.saveButton->click();
+        QCOMPARE(dialog.message->text(), "Saved " + saved);
+        QCOMPARE(jobText(readJob(pathText(saved))), jobText(expected));
+        QVERIFY(readJob(pathText(saved)) == expected);
+
+        // Opened again, the dialog shows the same parts and gives the same job.
+        JobDialog again(*dialogs, readJob(pathText(saved)));
+        QCOMPARE(again.parts->count(), 3);
+        QVERIFY(again.job() == expected);
+    }
+
+    // The preview draws every part's outlines where the part lies in the block: a part left out
+    // of the job leaves its place without the part colour.
+    void job_preview_shows_every_part() {
+        Job two = defaultJob();
+        two.setup.block = {
+            .dFace = 0, .gFace = 600, .front = 0, .back = 760, .bottom = 0, .height = 150};
+        two.setup.safeHeight = 200;
+        two.setup.kerfA = 3; // the wire's path clear of the part's outline
+        PanelPart& panel = panelOf(two);
+        panel.root.file = pathText(example("root_naca2412.dat"));
+        panel.tip.file = pathText(example("tip_naca0010.dat"));
+        panel.position = {20, 40};
+        ShapePart shape = defaultShape();
+        shape.g.file = pathText(example("wing_root_G.dxf"));
+        shape.d.file = pathText(example("wing_tip_D.dxf"));
+        shape.offset = {380, 20};
+        two.parts.push_back({"fin", shape});
+        Job panelOnly = two;
+        panelOnly.parts.pop_back();
+        Job shapeOnly = two;
+        shapeOnly.parts.erase(shapeOnly.parts.begin());
+        struct Case {
+            const char* name;
+            const Job& job;
+            bool panelDrawn;
+            bool shapeDrawn;
+        };
+        const Case cases[] = {
+            {"both", two, true, true},
+            {"panel only", panelOnly, true, false},
+            {"shape only", shapeOnly, false, true},
+        };
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            JobDialog dialog(*dialogs, c.job);
+            dialog.previewButton->click();
+            QVERIFY2(dialog.planned(), qPrintable(dialog.message->text()));
+            const QImage image = dialog.previewImage();
+            // The block's front and back, as drawn, give the scale across the wire.
+            int front = image.width(), back = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) == kBlockGrey) {
+                        front = std::min(front, x);
+                        back = std::max(back, x);
+                    }
+            QVERIFY(back > front);
+            const auto blueBetween = [&](double from, double to) {
+                const auto column = [&](double x) {
+                    return static_cast<int>(front + x * (back - front) / 760);
+                };
+                int n = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = column(from); x <= column(to); ++x)
+                        n += image.pixel(x, y) == kPartBlue ? 1 : 0;
+                return n;
+            };
+            // The panel's chords lie from 20 to 220, the shape's from 380 to 715.
+            const int panelBlue = blueBetween(30, 160);
+            const int shapeBlue = blueBetween(420, 620);
+            QCOMPARE(panelBlue > 20, c.panelDrawn);
+            QCOMPARE(shapeBlue > 20, c.shapeDrawn);
+            if (!c.panelDrawn)
+                QCOMPARE(panelBlue, 0);
+            if (!c.shapeDrawn)
+                QCOMPARE(shapeBlue, 0);
+        }
     }
 
     void error_box_text_and_cancel() {

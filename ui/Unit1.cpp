@@ -488,7 +488,7 @@ void TForm1::runJobDialog(JobDialog& dialog) {
         Button2->setEnabled(true);
         Button3->setEnabled(true);
         rememberMachine(
-            QFile::decodeName(QByteArray::fromStdString(dialog.planned()->job.machine)));
+            QFile::decodeName(QByteArray::fromStdString(dialog.planned()->job.setup.machine)));
     });
 }
 

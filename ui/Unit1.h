@@ -104,7 +104,7 @@ class TForm1 : public QWidget {
     void Draw();
     void AutoScale(const TVertexArray& toolpath);
 
-  public slots:
+  public Q_SLOTS:
     void Button1Click();
     void Button2Click();
     void Button3Click();

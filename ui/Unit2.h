@@ -23,7 +23,7 @@ class TForm2 : public QWidget {
     // Shows the window centred on the desktop.
     void showCentred();
 
-  public slots:
+  public Q_SLOTS:
     void FormClick();
     void Memo1Click();
 

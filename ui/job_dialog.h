@@ -1,5 +1,5 @@
-// File → New job / Open job: every value of a wing-panel job in one form, a preview of its plan,
-// saving it as a job file and loading its toolpath into the main form.
+// File → New job / Open job: a job's setup and its list of parts in one form, a preview of its
+// plan, saving it as a job file and loading its toolpath into the main form.
 #pragma once
 
 #include "job/job.h"
@@ -11,12 +11,17 @@
 #include <QImage>
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
+class QStackedWidget;
+class QTableWidget;
 
 namespace korvex {
 
@@ -31,8 +36,13 @@ inline constexpr Colour kPartBlue = rgb(64, 96, 255);
 inline constexpr Colour kWireRed = rgb(208, 0, 0);
 
 // The job fitted to the raster, one scale for x and y, y upwards: the block's cross-section in
-// grey, both placed parts, both faces' wire paths and the toolpath at both tower planes.
+// grey, every part's placed outlines and cores at both faces, their wire paths, and the toolpath
+// at both tower planes, the travels between parts included.
 void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan);
+
+// A part seen from the other side of the machine's middle: a panel's half exchanged (both
+// halves stay as they are), a shape's two outlines exchanged; faces at gTower - position.
+JobPart mirroredPart(JobPart part, double gTower);
 
 // A job and the plan made from it.
 struct PlannedJob {
@@ -48,10 +58,11 @@ class JobDialog : public QDialog {
     JobDialog(Dialogs& dialogs, const Job& job, const QString& path = {},
               QWidget* parent = nullptr);
 
-    // Fills the fields from `job`; the values the form does not show (a DXF's layer and
-    // nearest point) are kept as they are for the next job().
+    // Fills the setup and the list of parts from `job` and shows its first part; the values the
+    // form does not show (a DXF's layer, nearest point and units) are kept for the next job().
     void setJob(const Job& job);
-    // The job as the fields stand. Throws Error naming the field whose text is not a number.
+    // The job as the fields stand. Throws Error naming the field whose text does not read, and
+    // the part it belongs to ("Part 2: Span: ...").
     Job job() const;
 
     // The plan of the last Preview or Load, nothing after a failure.
@@ -59,49 +70,55 @@ class JobDialog : public QDialog {
     // The preview's picture (null before the first Preview).
     QImage previewImage() const;
 
-    QLineEdit* rootFile;
-    QPushButton* rootBrowse;
-    QLineEdit* rootChord;
-    QLineEdit* tipFile;
-    QPushButton* tipBrowse;
-    QLineEdit* tipChord;
+    // The edits and choices made from the key tables, by the key's path ("block.height",
+    // "cut.speed_at", "span", "side", "g_face"); null for a path the table does not hold.
+    QLineEdit* setupField(std::string_view path) const;
+    QComboBox* setupChoice(std::string_view path) const;
+    QLineEdit* panelField(std::string_view path) const;
+    QComboBox* panelChoice(std::string_view path) const;
+    QLineEdit* shapeField(std::string_view path) const;
+
+    // The setup.
     QComboBox* machine; // a built-in name, or a profile file's path typed or browsed
     QPushButton* machineBrowse;
-
-    QLineEdit* span;
-    QLineEdit* rootFace;
-    QComboBox* rootTower; // "G", "D"
-    QLineEdit* panelX;
-    QLineEdit* panelY;
-    QLineEdit* sweep;
-    QLineEdit* washout;
-    QLineEdit* pivot;
-    QLineEdit* tipOffset;
-
-    QLineEdit* gTower;
-
-    QLineEdit* dFace;
-    QLineEdit* gFace;
-    QLineEdit* blockFront;
-    QLineEdit* blockBack;
-    QLineEdit* blockBottom;
-    QLineEdit* blockHeight;
-
-    QLineEdit* speed;
-    QComboBox* speedAt; // "root", "tip", "faster"
-    QLineEdit* tolerance;
-    QLineEdit* corner;
-
     QLineEdit* material;
-    QLineEdit* kerfA;
-    QLineEdit* kerfB;
-
-    QComboBox* entryFrom; // "above", "point"
-    QLineEdit* safeHeight;
     QLineEdit* entryRootX;
     QLineEdit* entryRootY;
     QLineEdit* entryTipX;
     QLineEdit* entryTipY;
+
+    // The parts: one row each, "Part 1 - panel, left".
+    QListWidget* parts;
+    QPushButton* addPanelButton;
+    QPushButton* addShapeButton;
+    QPushButton* removeButton;
+    QPushButton* upButton;
+    QPushButton* downButton;
+    QPushButton* duplicateButton;
+    QPushButton* mirrorButton;
+
+    // The selected part's form: its name, then the panel's or the shape's page.
+    QLineEdit* partName;
+    QStackedWidget* partForms;
+    QWidget* panelPage;
+    QWidget* shapePage;
+    QWidget* noPartPage;
+
+    QLineEdit* rootFile;
+    QPushButton* rootBrowse;
+    QLineEdit* tipFile;
+    QPushButton* tipBrowse;
+    QLineEdit* leCut; // "12" (mm) or "5%" (of the chord)
+    QLineEdit* teCut;
+    // One row a slot: its surface (a combo box), then its numbers in the slot table's order.
+    QTableWidget* slotTable;
+    QPushButton* addSlotButton;
+    QPushButton* removeSlotButton;
+
+    QLineEdit* gFile;
+    QPushButton* gBrowse;
+    QLineEdit* dFile;
+    QPushButton* dBrowse;
 
     QPushButton* previewButton;
     RasterView* preview;
@@ -118,6 +135,14 @@ class JobDialog : public QDialog {
                          QStringLiteral("Open tip profile"),
                          {},
                          QStringLiteral("Profiles (*.dat *.dxf);;All files (*)")};
+    FileDialog gDialog{FileDialog::Kind::Open,
+                       QStringLiteral("Open G face outline"),
+                       {},
+                       QStringLiteral("Profiles (*.dat *.dxf);;All files (*)")};
+    FileDialog dDialog{FileDialog::Kind::Open,
+                       QStringLiteral("Open D face outline"),
+                       {},
+                       QStringLiteral("Profiles (*.dat *.dxf);;All files (*)")};
     FileDialog machineDialog{FileDialog::Kind::Open,
                              QStringLiteral("Open machine profile"),
                              {},
@@ -128,29 +153,59 @@ class JobDialog : public QDialog {
                           {},
                           QStringLiteral("Jobs (*.toml);;All files (*)")};
 
-  public slots:
+  public Q_SLOTS:
     void Preview();
     void Save();
     void Load();
+    void AddPanel();
+    void AddShape();
+    void RemovePart();
+    void MoveUp();
+    void MoveDown();
+    void Duplicate();
+    void Mirror();
 
   private:
-    struct NumberField {
-        QString name; // as the form labels it, and as an error names it
-        QLineEdit* edit;
-        double& (*value)(Job&);
-        std::optional<EntryFrom> usedBy; // only read when the entry is of this kind
+    template <class T> struct Fields {
+        std::vector<QLineEdit*> numbers; // one a key of T's number table, in its order
+        std::vector<QComboBox*> choices; // one a key of T's choice table
     };
 
+    QWidget* makeSetup();
+    QWidget* makePartList();
+    QWidget* makePanelPage();
+    QWidget* makeShapePage();
     void browse(FileDialog& dialog, QLineEdit* edit);
     void browseMachine();
     void showEntryFields();
     void showTitle();
+
+    JobSetup readSetup() const;
+    JobPart readPart(const Job& job, std::size_t index) const;
+    void showPart(int row);
+    void showSlots(const std::vector<SparSlot>& slots);
+    void addSlotRow(const SparSlot& slot);
+    // Stores the shown part's form back into the job kept here; false, with the error in the
+    // message, when a field does not read.
+    bool keepPart();
+    void selectionChanged(int row);
+    // The shown part's row as its name and side stand in the form.
+    void showItemText();
+    void showButtons();
+    void refreshList(int select);
+    // Keeps the shown part, changes the parts with `change` (which returns the row to select)
+    // and shows the list again.
+    template <class Change> void changeParts(Change&& change);
+
     bool attempt();
     void showError(const std::string& text);
 
     Dialogs& dialogs_;
-    Job base_; // the job last set, for the values the form does not show
-    std::vector<NumberField> numbers_;
+    Job job_;        // the job last set, with every part as last kept from its form
+    int shown_ = -1; // the part whose form is shown
+    Fields<JobSetup> setup_;
+    Fields<PanelPart> panel_;
+    Fields<ShapePart> shape_;
     Raster picture_;
     std::optional<PlannedJob> planned_;
 };

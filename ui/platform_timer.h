@@ -19,7 +19,7 @@ class PlatformTimer : public QObject {
     bool isActive() const { return timer_.isActive(); }
     int interval() const { return timer_.interval(); }
 
-  signals:
+  Q_SIGNALS:
     void timeout();
 
   private:

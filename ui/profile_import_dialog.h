@@ -68,7 +68,7 @@ class ProfileImportDialog : public QDialog {
                        {},
                        QStringLiteral("Profiles (*.dxf *.dat);;All files (*)")};
 
-  public slots:
+  public Q_SLOTS:
     void Preview();
     void Import();
 
