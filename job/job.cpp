@@ -206,6 +206,22 @@ double tipFace(const PanelPart& panel, Tower rootTower) {
     return rootTower == Tower::G ? panel.rootFace - panel.span : panel.rootFace + panel.span;
 }
 
+JobPart mirroredPart(JobPart part, double gTower) {
+    if (auto* panel = std::get_if<PanelPart>(&part.kind)) {
+        if (panel->side == Side::Both)
+            return part;
+        panel->side = panel->side == Side::Left ? Side::Right : Side::Left;
+        panel->rootFace = gTower - panel->rootFace;
+        return part;
+    }
+    auto& shape = std::get<ShapePart>(part.kind);
+    std::swap(shape.g, shape.d);
+    const double g = shape.gFace;
+    shape.gFace = gTower - shape.dFace;
+    shape.dFace = gTower - g;
+    return part;
+}
+
 std::string partTitle(const Job& job, std::size_t index) {
     std::string title = "Part " + std::to_string(index + 1);
     if (index < job.parts.size() && !job.parts[index].name.empty())

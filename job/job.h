@@ -179,4 +179,9 @@ double tipFace(const PanelPart& panel, Tower rootTower);
 // The tower a half's root faces.
 Tower rootTowerOf(Side side);
 
+// The part's mirror image about the middle between the towers: a panel's root at the other tower
+// (left and right exchanged; `both` is the same two halves mirrored, so stays as it is), a
+// shape's two outlines exchanged, every position p at gTower - p.
+JobPart mirroredPart(JobPart part, double gTower);
+
 } // namespace korvex

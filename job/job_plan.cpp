@@ -32,12 +32,6 @@ std::string pointText(Point2 p) {
     return "(" + fixedText(p.x, 3) + ", " + fixedText(p.y, 3) + ")";
 }
 
-PanelPart mirrored(PanelPart panel, double gTower) {
-    panel.side = panel.side == Side::Left ? Side::Right : Side::Left;
-    panel.rootFace = gTower - panel.rootFace;
-    return panel;
-}
-
 // The part at one face: its file read and, for a panel, the airfoil scaled, twisted and shifted
 // for its end, then set where the panel lies on the machine.
 struct ReadFace {
@@ -313,7 +307,8 @@ std::vector<PartPlan> placeParts(const Job& job) {
             std::vector<PanelPart> halves{*panel};
             if (panel->side == Side::Both) {
                 halves[0].side = Side::Left;
-                halves.push_back(mirrored(halves[0], setup.gTower));
+                halves.push_back(
+                    std::get<PanelPart>(mirroredPart({"", halves[0]}, setup.gTower).kind));
             }
             for (const PanelPart& half : halves) {
                 PartPlan part = base;
@@ -583,17 +578,8 @@ Job sideOfJob(const Job& job, Side side) {
          .back = b.back,
          .bottom = b.bottom,
          .height = b.height};
-    for (JobPart& part : out.parts) {
-        if (auto* panel = std::get_if<PanelPart>(&part.kind)) {
-            *panel = mirrored(*panel, gTower);
-        } else {
-            auto& shape = std::get<ShapePart>(part.kind);
-            std::swap(shape.g, shape.d);
-            const double g = shape.gFace;
-            shape.gFace = gTower - shape.dFace;
-            shape.dFace = gTower - g;
-        }
-    }
+    for (JobPart& part : out.parts)
+        part = mirroredPart(part, gTower);
     return out;
 }
 

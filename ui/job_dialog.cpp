@@ -237,23 +237,6 @@ void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan) {
     }
 }
 
-JobPart mirroredPart(JobPart part, double gTower) {
-    if (auto* panel = std::get_if<PanelPart>(&part.kind)) {
-        // Both halves mirrored are the same two halves.
-        if (panel->side == Side::Both)
-            return part;
-        panel->side = panel->side == Side::Left ? Side::Right : Side::Left;
-        panel->rootFace = gTower - panel->rootFace;
-        return part;
-    }
-    auto& shape = std::get<ShapePart>(part.kind);
-    std::swap(shape.g, shape.d);
-    const double g = shape.gFace;
-    shape.gFace = gTower - shape.dFace;
-    shape.dFace = gTower - g;
-    return part;
-}
-
 JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), picture_(kJobPreviewWidth, kJobPreviewHeight) {
     saveDialog.fileName = path;

@@ -40,10 +40,6 @@ inline constexpr Colour kWireRed = rgb(208, 0, 0);
 // at both tower planes, the travels between parts included.
 void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan);
 
-// A part seen from the other side of the machine's middle: a panel's half exchanged (both
-// halves stay as they are), a shape's two outlines exchanged; faces at gTower - position.
-JobPart mirroredPart(JobPart part, double gTower);
-
 // A job and the plan made from it.
 struct PlannedJob {
     Job job;
