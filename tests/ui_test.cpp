@@ -1376,6 +1376,32 @@ class UiTest : public QObject {
         QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
     }
 
+    // A wing cut `both` on a block for one half: as a whole job its right halves fall outside
+    // the block, and the program of each side previews and loads as korvex-cli writes it.
+    void job_dialog_plans_either_side() {
+        const Job job = readJob(pathText(example("wing_cores.toml")));
+        JobDialog dialog(*dialogs, job);
+        dialog.Preview();
+        QVERIFY(!dialog.planned());
+        QVERIFY2(dialog.message->text().contains("(right): the root face at 200 lies outside the "
+                                                 "block (250 to 850)"),
+                 qPrintable(dialog.message->text()));
+        const struct {
+            int index;
+            Side side;
+        } cases[] = {{1, Side::Left}, {2, Side::Right}};
+        for (const auto& c : cases) {
+            dialog.program->setCurrentIndex(c.index);
+            dialog.Preview();
+            QVERIFY2(dialog.planned(), qPrintable(dialog.message->text()));
+            const JobPlan expected = planJob(sideOfJob(job, c.side));
+            QCOMPARE(dialog.planned()->plan.parts.size(), 2u);
+            QVERIFY(test::rows(dialog.planned()->plan.toolpath) == test::rows(expected.toolpath));
+        }
+        // What is saved is the job itself, both halves and all.
+        QVERIFY(dialog.job() == job);
+    }
+
     // A job file that does not read goes to the error box, naming the file once, and no
     // dialog opens; a cancelled Open does nothing.
     void open_job_failures_show_the_error_box() {

@@ -276,6 +276,13 @@ JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWid
     tabs->setCurrentWidget(partsTab);
 
     previewButton = button(this, "Preview");
+    // A wing cut `both` is often two programs, one a side: the preview and Load can take either.
+    program = new QComboBox(this);
+    program->addItems(
+        {QStringLiteral("Whole job"), QStringLiteral("Left side"), QStringLiteral("Right side")});
+    program->setToolTip(QStringLiteral(
+        "What Preview and Load plan: the whole job, or the program of one side (panels cut both "
+        "as their left halves, or the job's mirror image for the right)"));
     preview = new RasterView(this);
     preview->setFixedSize(kJobPreviewWidth, kJobPreviewHeight);
     message = new QLabel(this);
@@ -290,6 +297,7 @@ JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWid
     cancelButton = button(this, "Cancel");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(previewButton);
+    buttons->addWidget(program);
     buttons->addWidget(saveButton);
     buttons->addStretch();
     buttons->addWidget(loadButton);
@@ -915,6 +923,8 @@ bool JobDialog::attempt() {
     const auto failure = failureOf([&] {
         // The fields first: a bad number stops before any file is read.
         Job job = this->job();
+        if (program->currentIndex() > 0)
+            job = sideOfJob(job, program->currentIndex() == 1 ? Side::Left : Side::Right);
         JobPlan plan = planJob(job);
         made = PlannedJob{std::move(job), std::move(plan)};
     });

@@ -61,7 +61,7 @@ class JobDialog : public QDialog {
     // the part it belongs to ("Part 2: Span: ...").
     Job job() const;
 
-    // The plan of the last Preview or Load, nothing after a failure.
+    // The plan of the last Preview or Load (of the side `program` names), nothing after a failure.
     const std::optional<PlannedJob>& planned() const { return planned_; }
     // The preview's picture (null before the first Preview).
     QImage previewImage() const;
@@ -117,6 +117,7 @@ class JobDialog : public QDialog {
     QPushButton* dBrowse;
 
     QPushButton* previewButton;
+    QComboBox* program; // "Whole job", "Left side", "Right side": what Preview and Load plan
     RasterView* preview;
     QLabel* message; // the plan's summary under the preview, or the error in its place
     QPushButton* saveButton;
