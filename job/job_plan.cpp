@@ -45,6 +45,7 @@ ReadFace readFace(const JobProfile& source, const JobSetup& setup) {
     options.cornerDegrees = setup.cornerDegrees;
     options.layer = source.layer;
     options.units = source.units;
+    options.chooseOutline = "layer = \"NAME\" or near = [x, y] in the part's profile table";
     const ProfileRead read = readProfile(source.file, 0, options, source.near);
     return {read.report, read.profile};
 }
@@ -352,8 +353,8 @@ void shapeCore(PartPlan& part, const Job& job) {
         // the sheeting took off before.
         const std::optional<ChordLine> chord = chordLine(face.outline);
         if (!chord)
-            throw Error(std::string("A core is shaped from an airfoil, and the ") + name +
-                        " is none (" + kNotAnAirfoil + ")");
+            throw Error(std::string("A core is shaped from an airfoil: the ") + name + " is " +
+                        kNotAnAirfoil);
         const double length = distance(chord->leadingEdge, chord->trailingEdge);
         const auto inMillimetres = [&](const ChordLength& cut) {
             return cut.percent ? cut.value / 100 * length : cut.value;

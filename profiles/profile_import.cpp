@@ -115,7 +115,7 @@ std::size_t withoutStrokesOnOthers(std::vector<Path>& paths, double tolerance) {
     return left;
 }
 
-[[noreturn]] void throwSeveralOutlines(const std::vector<Path>& paths) {
+[[noreturn]] void throwSeveralOutlines(const std::vector<Path>& paths, const std::string& choose) {
     std::string message = "The drawing holds " +
                           integerText(static_cast<std::int64_t>(paths.size())) +
                           " separate outlines:";
@@ -126,7 +126,7 @@ std::size_t withoutStrokesOnOthers(std::vector<Path>& paths, double tolerance) {
         message += extentText(extentOf(paths[i]));
         message += ';';
     }
-    message += " choose one with --layer NAME or a point near it";
+    message += " choose one with " + choose;
     throw Error(message);
 }
 
@@ -228,7 +228,7 @@ ProfileRead readDrawing(LineReader& lines, const ProfileImportOptions& options,
     std::size_t chosen = 0;
     if (paths.size() > 1) {
         if (!near)
-            throwSeveralOutlines(paths);
+            throwSeveralOutlines(paths, options.chooseOutline);
         chosen = nearestPath(paths, *near);
     }
     ProfileRead side;

@@ -27,6 +27,9 @@ struct ProfileImportOptions {
     std::optional<Point2> nearG; // DXF with several outlines: the one nearest this point
     std::optional<Point2> nearD;
     std::optional<Point2> start; // outlines: start at the point nearest this (default rightmost)
+    // How a drawing of several outlines tells the operator to choose one, in the words of
+    // wherever the choice is made.
+    std::string chooseOutline = "--layer NAME or a point near it";
 };
 
 // What was read and made, for the operator.

@@ -502,6 +502,16 @@ check "wing cores right is left mirrored" "$(words "$work/wing_cores-right.ngc" 
 check "wing cores travel above the block" "110 110 110 110" \
   "$(tr -d '\r' < "$work/wing_cores-left.cut" | awk -F'[: ]' 'NR > 1 && $6 == 110 && $10 == 110 && p6 == 110 && p10 == 110 && $4 != p4 { print p6, p10, $6, $10 } { p4 = $4; p6 = $6; p10 = $10 }')"
 
+# A drawing of several outlines: a shape takes the one its layer or a point near it names, and
+# without either the error says how to name one.
+cp "$root/examples/fuselage.toml" "$root/examples/fuselage_G.dxf" "$root/examples/fuselage_D.dxf" "$jobs"
+sed '/^layer = "CUT"/d' "$jobs/fuselage.toml" > "$jobs/fuselage_any.toml"
+sed 's/^layer = "CUT".*/near = [150.0, 50.0]/' "$jobs/fuselage.toml" > "$jobs/fuselage_near.toml"
+"$cli" job "$jobs/fuselage_any.toml" -o "$work/any.cut" >/dev/null 2>"$work/err"; rc=$?
+check "shape of several outlines" "1 korvex-cli: Part 1 \"fuselage\": $jobs/fuselage_G.dxf: The drawing holds 2 separate outlines: 1) (90, 15) to (210, 85); 2) (0, 0) to (300, 100); choose one with layer = \"NAME\" or near = [x, y] in the part's profile table" "$rc $(cat "$work/err")"
+"$cli" job "$jobs/fuselage_near.toml" -o "$work/near.cut" >/dev/null 2>"$work/err"; rc=$?
+check "shape near its outline" "0 $(sha256sum < "$work/fuselage.cut")" "$rc $(sha256sum < "$work/near.cut")$(cat "$work/err")"
+
 # Starting jobs: each reads, and with its profiles named, plans.
 for kind in wing shape; do
   "$cli" job --new $kind > "$jobs/new_$kind.toml" 2>"$work/err"; rc=$?

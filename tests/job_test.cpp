@@ -4,6 +4,7 @@
 #include "job/job.h"
 #include "job/job_file.h"
 #include "job/job_plan.h"
+#include "job/plan_stages.h"
 #include "machine/machine_profile.h"
 #include "model/number_text.h"
 #include "profiles/profile_import.h"
@@ -803,6 +804,104 @@ TEST_F(JobTest, cores_are_sheeted_trimmed_and_slotted_at_both_faces) {
     EXPECT_NE(jobSummaryText(job, plan).find(
                   "  Core: sheeting 1.5 top, 1 bottom; leading edge cut 5%; 1 spar slot\n"),
               std::string::npos);
+}
+
+// Placing: a panel cut both is its left half and its mirror image, each face read and set on
+// the machine; a shape's outlines stand as read, shifted by its offset.
+TEST_F(JobTest, placing_sets_every_half_and_shape) {
+    Job job = panel(lens(20));
+    panelOf(job).side = Side::Both;
+    panelOf(job).rootFace = 500; // left 500 to 100, right 500 to 900 with the G tower at 1000
+    const std::string square =
+        file("square.dat", seligText({{1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}}));
+    job.parts.push_back(
+        {"block",
+         ShapePart{{square, "", std::nullopt}, {square, "", std::nullopt}, 650, 150, {100, 5}}});
+    const std::vector<PartPlan> parts = placeParts(job);
+    ASSERT_EQ(parts.size(), 3u);
+    const struct {
+        const char* title;
+        double g, d;
+        bool rootIsG;
+    } expected[] = {{"Part 1 (left)", 500, 100, true},
+                    {"Part 1 (right)", 900, 500, false},
+                    {"Part 2 \"block\"", 650, 150, true}};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(parts[i].title, expected[i].title);
+        EXPECT_EQ(parts[i].g.position, expected[i].g);
+        EXPECT_EQ(parts[i].d.position, expected[i].d);
+        EXPECT_EQ(parts[i].rootIsG, expected[i].rootIsG);
+        EXPECT_EQ(parts[i].g.part.path.points, parts[i].g.outline.path.points);
+    }
+    // The mirror image has the same root at the other tower.
+    EXPECT_EQ(parts[1].root().outline.path.points, parts[0].root().outline.path.points);
+    const Points& shape = parts[2].g.part.path.points;
+    const auto [lo, hi] = std::minmax_element(
+        shape.begin(), shape.end(), [](Point2 a, Point2 b) { return a.x + a.y < b.x + b.y; });
+    EXPECT_EQ(*lo, (Point2{100, 5}));
+    EXPECT_EQ(*hi, (Point2{101, 6}));
+}
+
+// Shaping: a panel cut whole keeps its outline; a core needs an airfoil to shape.
+TEST_F(JobTest, shaping_needs_an_airfoil) {
+    Job job = panel(lens(20));
+    PartPlan whole = placeParts(job)[0];
+    shapeCore(whole, job);
+    EXPECT_EQ(whole.g.part.path.points, whole.g.outline.path.points);
+
+    // A drawn bar with rounded ends has no trailing edge to sheet from.
+    const test::ScriptRun made =
+        test::runPythonScript(KORVEX_DXF_PRODUCER, {dir_.string()}, path("producer.log"));
+    ASSERT_EQ(made.status, 0) << made.output;
+    panelOf(job).root.file = panelOf(job).tip.file = path("rounded_r2000.dxf");
+    panelOf(job).sheetingTop = 1;
+    PartPlan bar = placeParts(job)[0];
+    EXPECT_EQ(errorOf([&] { shapeCore(bar, job); }),
+              "A core is shaped from an airfoil: the root is not an airfoil (no sharp trailing "
+              "edge)");
+}
+
+// Leading in and out: from above, straight down to the start of the wire's path at each face
+// and back up the same way.
+TEST_F(JobTest, leading_in_and_out_from_above) {
+    Job job = panel(lens(20));
+    job.setup.kerfA = 0.5;
+    PartPlan part = placeParts(job)[0];
+    shapeCore(part, job);
+    pairFaces(part, job, kDefaultMinStep);
+    growByKerf(part, job, kDefaultMinStep);
+    const PairedProfiles led = leadInOut(part, job);
+    ASSERT_EQ(led.g.size(), part.wire.g.size() + 2);
+    for (const auto& [path, wire] :
+         {std::pair{&led.g, &part.wire.g}, std::pair{&led.d, &part.wire.d}}) {
+        EXPECT_EQ(path->front(), (Point2{wire->front().x, job.setup.safeHeight}));
+        EXPECT_EQ(path->back(), path->front());
+        EXPECT_EQ((*path)[1], wire->front());
+    }
+}
+
+// Linking: each part's toolpath after the last, joined by a travel at the machine's travel
+// feed, timed by the tower that moves farther; none where the last exit is the next entry.
+TEST_F(JobTest, linking_travels_between_parts) {
+    std::vector<PartPlan> parts(3);
+    const TVertexArray first{{0, 0, 10, 0, 10}, {2, 5, 0, 5, 0}, {2, 0, 10, 0, 10}};
+    const TVertexArray second{{0, 30, 10, 20, 10}, {3, 35, 0, 25, 0}, {3, 30, 10, 20, 10}};
+    const TVertexArray third{{0, 30, 10, 20, 10}, {4, 40, 0, 30, 0}, {4, 30, 10, 20, 10}};
+    MachineProfile machine = builtInMachine("linuxcnc");
+    machine.travelFeed = 600; // 10 mm/s
+    machine.scale = 1;
+    const TVertexArray path = linkParts(parts, {first, second, third}, machine);
+    ASSERT_EQ(path.size(), 3u + 3u + 2u);
+    EXPECT_EQ((std::array{parts[0].entry, parts[0].cutFirst, parts[0].cutLast, parts[0].exit}),
+              (std::array<std::size_t, 4>{0, 1, 1, 2}));
+    EXPECT_EQ((std::array{parts[1].entry, parts[1].exit}), (std::array<std::size_t, 2>{3, 5}));
+    // The G tower travels 30, the D tower 20: 3 s at 10 mm/s.
+    EXPECT_EQ(path[3].XG, 30);
+    EXPECT_DOUBLE_EQ(path[3].T, 3);
+    // The third starts where the second left off: no travel.
+    EXPECT_EQ((std::array{parts[2].entry, parts[2].exit}), (std::array<std::size_t, 2>{5, 7}));
+    EXPECT_EQ(path[6].T, 4);
 }
 
 // The step number a "Step N: " message names, after its part's title, or -1.
