@@ -430,7 +430,8 @@ std::string panelToml(const PanelPart& p, const std::string& folder) {
     }
     t += sheeting;
     for (const auto& [name, cut] : {std::pair{"le_cut", p.leCut}, std::pair{"te_cut", p.teCut}})
-        t += keyLine(name, cut.percent ? tomlString(chordLengthText(cut)) : tomlNumber(cut.value),
+        t += keyLine(name,
+                     cut.percent ? tomlString(tomlNumber(cut.value) + "%") : tomlNumber(cut.value),
                      "", keyText(name).tooltip);
     t += profileToml("part.root", p.root, folder, numbersToml(numbers, "root", p));
     t += profileToml("part.tip", p.tip, folder, numbersToml(numbers, "tip", p));

@@ -155,19 +155,31 @@ void speedsOver(const TVertexArray& toolpath, std::size_t from, std::size_t to, 
 }
 
 // A part's solid, for the checks: its sections between its two faces.
+std::vector<Point2> sectionOf(const PartPlan& part, double position) {
+    return sectionAt(part.paired.d, part.d.position, part.paired.g, part.g.position, position);
+}
+
+// A part's solid, for the checks: where along the wire it is looked at, its two faces and its
+// middle, and its sections there. The parts and the wire's moves are straight along the wire,
+// so these catch a move that runs through a part everywhere but where it only clips it between
+// them.
 struct Solid {
     const PartPlan* part;
-    double lo, hi; // positions of its faces
+    double lo, hi;                               // positions of its faces
+    std::array<double, 3> at;                    // lo, the middle, hi
+    std::array<std::vector<Point2>, 3> sections; // there
     Extent extent; // of both faces' outlines, so most moves are passed over at once
     double onEdge;
 };
 
 Solid solidOf(const PartPlan& part) {
-    Solid s{&part,
-            std::min(part.d.position, part.g.position),
-            std::max(part.d.position, part.g.position),
-            {},
-            0};
+    Solid s;
+    s.part = &part;
+    s.lo = std::min(part.d.position, part.g.position);
+    s.hi = std::max(part.d.position, part.g.position);
+    s.at = {s.lo, (s.lo + s.hi) / 2, s.hi};
+    for (std::size_t i = 0; i < s.at.size(); ++i)
+        s.sections[i] = sectionOf(part, s.at[i]);
     s.extent = extentOf(Path{part.paired.g, true});
     const Extent e = extentOf(Path{part.paired.d, true});
     s.extent.min = {std::min(s.extent.min.x, e.min.x), std::min(s.extent.min.y, e.min.y)};
@@ -175,17 +187,6 @@ Solid solidOf(const PartPlan& part) {
     s.onEdge =
         1e-9 * std::max({1.0, s.extent.max.x - s.extent.min.x, s.extent.max.y - s.extent.min.y});
     return s;
-}
-
-std::vector<Point2> sectionOf(const PartPlan& part, double position) {
-    return sectionAt(part.paired.d, part.d.position, part.paired.g, part.g.position, position);
-}
-
-// Where along the wire a part is looked at: its two faces and its middle. The parts and the
-// wire's moves are straight along the wire, so these catch a move that runs through a part
-// everywhere but where it only clips it between them.
-std::array<double, 3> probes(const Solid& s) {
-    return {s.lo, (s.lo + s.hi) / 2, s.hi};
 }
 
 // What step i of the toolpath does, for messages: "the entry", "the exit", "the travel".
@@ -213,10 +214,10 @@ const PartPlan* cutBy(const std::vector<PartPlan>& parts, std::size_t step) {
 
 // Two parts that share foam cannot both be cut from it. Their sections are compared where both
 // stand: at the ends and the middle of the stretch of wire they share.
-void checkNoOverlap(const JobPlan& plan) {
-    for (std::size_t j = 0; j < plan.parts.size(); ++j) {
-        for (std::size_t k = j + 1; k < plan.parts.size(); ++k) {
-            const Solid a = solidOf(plan.parts[j]), b = solidOf(plan.parts[k]);
+void checkNoOverlap(const std::vector<Solid>& solids) {
+    for (std::size_t j = 0; j < solids.size(); ++j) {
+        for (std::size_t k = j + 1; k < solids.size(); ++k) {
+            const Solid &a = solids[j], &b = solids[k];
             const double lo = std::max(a.lo, b.lo), hi = std::min(a.hi, b.hi);
             // Parts end to end along the wire (two halves root to root) only touch.
             if (!(hi - lo > 1e-9 * std::max(1.0, hi)))
@@ -234,23 +235,20 @@ void checkNoOverlap(const JobPlan& plan) {
     }
 }
 
-void checkMovesClear(const JobPlan& plan, const Job& job) {
-    const double gTower = job.setup.gTower;
-    std::vector<Solid> solids;
-    for (const PartPlan& part : plan.parts)
-        solids.push_back(solidOf(part));
+void checkMovesClear(const JobPlan& plan, const std::vector<Solid>& solids, double gTower) {
     for (std::size_t i = 1; i < plan.toolpath.size(); ++i) {
         const PartPlan* own = cutBy(plan.parts, i);
         for (const Solid& s : solids) {
             if (s.part == own)
                 continue;
-            for (const double position : probes(s)) {
+            for (std::size_t k = 0; k < s.at.size(); ++k) {
+                const double position = s.at[k];
                 const Point2 a = wireAt(plan.toolpath[i - 1], position, gTower);
                 const Point2 b = wireAt(plan.toolpath[i], position, gTower);
                 if (std::max(a.x, b.x) < s.extent.min.x || std::min(a.x, b.x) > s.extent.max.x ||
                     std::max(a.y, b.y) < s.extent.min.y || std::min(a.y, b.y) > s.extent.max.y)
                     continue;
-                if (crossesInside(a, b, sectionOf(*s.part, position), s.onEdge))
+                if (crossesInside(a, b, s.sections[k], s.onEdge))
                     throw Error(stepPrefix(i) + moveName(plan.parts, i) + " runs through " +
                                 s.part->title + " at position " + numberText(position) + ": " +
                                 pointText(a) + " to " + pointText(b));
@@ -509,8 +507,11 @@ void checkPlan(const JobPlan& plan, const Job& job) {
                              allowance);
         });
     }
-    checkNoOverlap(plan);
-    checkMovesClear(plan, job);
+    std::vector<Solid> solids;
+    for (const PartPlan& part : plan.parts)
+        solids.push_back(solidOf(part));
+    checkNoOverlap(solids);
+    checkMovesClear(plan, solids, job.setup.gTower);
     GcodeOptions check;
     check.strict = true;
     checkGcode(plan.toolpath, plan.machine, check);

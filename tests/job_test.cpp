@@ -1307,7 +1307,7 @@ TEST_F(JobFileTest, written_jobs_read_back_whole) {
     several.setup.block.gFace = 1000;
     core.sheetingTop = 1.5;
     core.sheetingBottom = 0.75;
-    core.leCut = {5, true};
+    core.leCut = {100.0 / 3, true}; // every digit written back
     core.teCut = {12.5, false};
     core.slots = {{SlotSurface::Upper, 30, 35.5, 6, 4}, {SlotSurface::Lower, 60, 60, 3.5, 2}};
     ShapePart shape{{path("fuselage.dxf"), "CUT", Point2{10, 20}, DrawingUnit::Centimetres},
