@@ -122,7 +122,7 @@ void checkSlots(const Place& at, const PanelPart& p) {
 
 void checkPanel(const Place& at, const PanelPart& p, const JobSetup& s) {
     at.named("root.file", p.root.file);
-    at.named("tip.file", p.tip.file);
+    // An empty tip file is the root's: a panel of one airfoil names it once.
     at.numbers(panelNumbers(), p);
     checkTrims(at, p);
     checkSlots(at, p);
@@ -196,6 +196,10 @@ ShapePart defaultShape() {
 
 Job defaultJob() {
     return {defaultSetup(), {JobPart{"", defaultPanel()}}};
+}
+
+const JobProfile& tipProfile(const PanelPart& panel) {
+    return panel.tip.file.empty() ? panel.root : panel.tip;
 }
 
 Tower rootTowerOf(Side side) {

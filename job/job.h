@@ -104,7 +104,7 @@ struct SparSlot {
 // core a builder sheets: shrunk by the skins, trimmed at either edge, slotted for spars.
 struct PanelPart {
     JobProfile root;
-    JobProfile tip;
+    JobProfile tip;   // an empty file: the root's profile
     PanelShape shape; // chords, sweep, washout about the pivot, tip offset
     double span = 0;
     double rootFace = 0; // position of the root face (of the left half, for Both)
@@ -175,6 +175,9 @@ void checkJob(const Job& job);
 
 // A panel's tip face: `span` from the root face, toward the tower the root does not face.
 double tipFace(const PanelPart& panel, Tower rootTower);
+
+// The profile a panel's tip is cut from: its own, or the root's when its file is left empty.
+const JobProfile& tipProfile(const PanelPart& panel);
 
 // The tower a half's root faces.
 Tower rootTowerOf(Side side);

@@ -298,7 +298,7 @@ std::vector<PartPlan> placeParts(const Job& job) {
         base.title = partTitle(job, i);
         if (const auto* panel = std::get_if<PanelPart>(&job.parts[i].kind)) {
             const ReadFace root = forPart(base, [&] { return readFace(panel->root, setup); });
-            const ReadFace tip = forPart(base, [&] { return readFace(panel->tip, setup); });
+            const ReadFace tip = forPart(base, [&] { return readFace(tipProfile(*panel), setup); });
             const Profile rootPlaced =
                 forPart(base, [&] { return placedRoot(root.profile, panel->shape); });
             const Profile tipPlaced =
@@ -636,8 +636,8 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan) {
         if (const auto* panel = std::get_if<PanelPart>(&source.kind)) {
             t += face("Root", panel->root, part.root(),
                       ", chord " + numberText(panel->shape.rootChord));
-            t +=
-                face("Tip", panel->tip, part.tip(), ", chord " + numberText(panel->shape.tipChord));
+            t += face("Tip", tipProfile(*panel), part.tip(),
+                      ", chord " + numberText(panel->shape.tipChord));
             t += coreText(*panel);
         } else {
             const auto& shape = std::get<ShapePart>(source.kind);

@@ -806,6 +806,17 @@ TEST_F(JobTest, cores_are_sheeted_trimmed_and_slotted_at_both_faces) {
               std::string::npos);
 }
 
+// A panel of one airfoil names its file once: the tip's, left empty, is the root's.
+TEST_F(JobTest, an_empty_tip_file_is_the_root) {
+    const Job named = tapered(Tower::G);
+    Job once = named;
+    panelOf(once).tip.file.clear();
+    const JobPlan a = planJob(named), b = planJob(once);
+    EXPECT_EQ(rows(b.toolpath), rows(a.toolpath));
+    EXPECT_NE(jobSummaryText(once, b).find("  Tip: " + panelOf(named).root.file + " ("),
+              std::string::npos);
+}
+
 // Placing: a panel cut both is its left half and its mirror image, each face read and set on
 // the machine; a shape's outlines stand as read, shifted by its offset.
 TEST_F(JobTest, placing_sets_every_half_and_shape) {
