@@ -18,7 +18,11 @@
 #include "ui/platform_timer.h"
 #include "ui/profile_import_dialog.h"
 #include "ui/raster_view.h"
+#include "ui/recent_files.h"
+#include "ui/settings.h"
+#include "view/draw.h"
 #include "view/raster.h"
+#include "view/speed_profile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +32,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +43,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -67,6 +75,8 @@ class FakeDialogs : public Dialogs {
     QStringList titles;
     QStringList messages;
     QStringList errors;
+    QStringList warningTitles;
+    QStringList warnings;
     bool errorAnswer = true;
     std::deque<std::optional<QString>> machines; // the machine chosen, or nullopt for Cancel
     QStringList machineChoices;                  // the choices of the last machine chooser
@@ -90,6 +100,10 @@ class FakeDialogs : public Dialogs {
     bool error(QWidget*, const QString& text) override {
         errors << text;
         return errorAnswer;
+    }
+    void warning(QWidget*, const QString& title, const QString& text) override {
+        warningTitles << title;
+        warnings << text;
     }
     [[noreturn]] void terminate() override { throw Terminated{}; }
     std::optional<QString> chooseMachine(QWidget*, const QStringList& choices,
@@ -209,9 +223,11 @@ class UiTest : public QObject {
         return {form->Edit1, form->Edit2, form->Edit3, form->Edit4,  form->Edit5, form->Edit6,
                 form->Edit7, form->Edit8, form->Edit9, form->Edit10, form->Edit11};
     }
-    int appliedCount() const {
+    int appliedCount() const { return appliedCount(*form); }
+    static int appliedCount(const TForm1& f) {
         int n = 0;
-        for (auto* e : edits())
+        for (auto* e : {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8,
+                        f.Edit9, f.Edit10, f.Edit11})
             n += TForm1::isApplied(e) ? 1 : 0;
         return n;
     }
@@ -313,12 +329,18 @@ class UiTest : public QObject {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         TForm1& client = window.form();
-        QCOMPARE(window.centralWidget(), &client);
+        QCOMPARE(window.centralWidget(), window.clientArea);
+        QCOMPARE(window.clientArea->widget(), &client);
+        // Large enough to show the form whole, as a screen of 1280 × 1100 gives it.
+        window.resize(1094, 1000 + window.menuBar()->height());
+        QTRY_COMPARE(window.clientArea->size(), QSize(1094, 1000));
         const QRect bar = window.menuBar()->geometry();
         QVERIFY(bar.height() > 0);
         QCOMPARE(bar, QRect(0, 0, 1094, bar.height()));
-        QCOMPARE(client.geometry(), QRect(0, bar.height(), 1094, 1000));
-        QCOMPARE(window.size(), QSize(1094, 1000 + bar.height()));
+        QCOMPARE(client.size(), QSize(1094, 1000));
+        QCOMPARE(client.mapTo(&window, QPoint(0, 0)), QPoint(0, bar.height()));
+        QTRY_VERIFY(!window.clientArea->horizontalScrollBar()->isVisible());
+        QTRY_VERIFY(!window.clientArea->verticalScrollBar()->isVisible());
         QCOMPARE(window.windowTitle(), QString("Korvex - Foam cutting"));
 
         const auto controls = [](const QWidget& w) {
@@ -347,7 +369,8 @@ class UiTest : public QObject {
         for (const QAction* a : menus[0]->menu()->actions())
             items << a->text();
         QCOMPARE(items, (QStringList{"&Export G-code…", "&Import profiles…", "&New job…",
-                                     "&Open job…", "", "&Quit"}));
+                                     "&Open job…", "Open &Recent", "", "Open .&cut file…",
+                                     "&Save .cut file…", "", "&Quit"}));
         QCOMPARE(window.quitAction->shortcut(), QKeySequence("Ctrl+Q"));
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -458,6 +481,7 @@ class UiTest : public QObject {
             std::function<void()> open;
             QStringList errors;
             QString previewed;
+            QStringList warnings = {};
         };
         const Case cases[] = {
             {"Open .cut file", [&] { form->Button1->click(); }, {tooLarge}, ""},
@@ -465,8 +489,9 @@ class UiTest : public QObject {
             {"XD DXF", [&] { form->Button6->click(); }, {tooLarge}, ""},
             {"Open job",
              [&] { form->OpenJobClick(); },
-             {errorText("/dev/zero: Too large for a job file (over 1 MiB)")},
-             ""},
+             {},
+             "",
+             {"/dev/zero: Too large for a job file (over 1 MiB)"}},
             {"Import profiles",
              [&] {
                  dialogs->modal = [&](QDialog& d) {
@@ -490,10 +515,12 @@ class UiTest : public QObject {
         for (const Case& c : cases) {
             qInfo() << c.name;
             dialogs->errors.clear();
+            dialogs->warnings.clear();
             dialogs->answers = {zero};
             previewed.clear();
             c.open();
             QCOMPARE(dialogs->errors, c.errors);
+            QCOMPARE(dialogs->warnings, c.warnings);
             QCOMPARE(previewed, c.previewed);
             QVERIFY(test::rows(form->Vertex) == test::rows(before));
         }
@@ -801,8 +828,8 @@ class UiTest : public QObject {
         QCOMPARE(dialogs->errors, QStringList{errorText("File not found")});
     }
 
-    // Errors reach the error box through the window's one edge; no file is left, an existing one
-    // keeps its bytes, and a profile that does not read is not remembered.
+    // Errors reach a warning titled "Export G-code" through the window's one edge; no file is
+    // left, an existing one keeps its bytes, and a profile that does not read is not remembered.
     void failed_exports_show_the_error_and_leave_files_alone() {
         QTemporaryDir dir;
         const QString broken = dir.filePath("broken.toml");
@@ -817,19 +844,19 @@ class UiTest : public QObject {
             QStringList answers; // the profile file, if any, then the output
             QString message;
         };
+        const auto messageOf = [](auto&& call) {
+            return QString::fromStdString(test::errorOf(call));
+        };
         const Case cases[] = {
-            {"output folder missing",
-             good,
-             {dir.filePath("missing/out.ngc")},
-             errorText("Invalid filename")},
+            {"output folder missing", good, {dir.filePath("missing/out.ngc")}, "Invalid filename"},
             {"profile file missing",
              good,
              {dir.filePath("none.toml"), dir.filePath("out.ngc")},
-             errorBoxOf([&] { readMachineProfile(dir.filePath("none.toml").toStdString()); })},
-            {"broken profile", good, {broken, dir.filePath("out.ngc")}, errorBoxOf([&] {
+             messageOf([&] { readMachineProfile(dir.filePath("none.toml").toStdString()); })},
+            {"broken profile", good, {broken, dir.filePath("out.ngc")}, messageOf([&] {
                  readMachineProfile(broken.toStdString());
              })},
-            {"bad step over an existing file", badTime, {old}, errorBoxOf([&] {
+            {"bad step over an existing file", badTime, {old}, messageOf([&] {
                  gcodeProgram(badTime, builtInMachine("linuxcnc"), {});
              })},
         };
@@ -837,12 +864,15 @@ class UiTest : public QObject {
         const QStringList before = filesIn(dir);
         for (const Case& c : cases) {
             form->Vertex = c.toolpath;
-            dialogs->errors.clear();
+            dialogs->warnings.clear();
+            dialogs->warningTitles.clear();
             dialogs->machines = {c.answers.size() == 2 ? kProfileFileChoice : QString("linuxcnc")};
             for (const QString& answer : c.answers)
                 dialogs->answers.push_back(answer);
             form->ExportGcodeClick();
-            QVERIFY2(dialogs->errors == QStringList{c.message}, c.name);
+            QVERIFY2(dialogs->warnings == QStringList{c.message}, c.name);
+            QVERIFY2(dialogs->warningTitles == QStringList{"Export G-code"}, c.name);
+            QVERIFY2(dialogs->errors.isEmpty(), c.name);
             QVERIFY2(!c.message.isEmpty(), c.name);
             QVERIFY2(dialogs->messages.isEmpty(), c.name);
             QVERIFY2(filesIn(dir) == before, c.name);
@@ -1402,22 +1432,22 @@ class UiTest : public QObject {
         QVERIFY(dialog.job() == job);
     }
 
-    // A job file that does not read goes to the error box, naming the file once, and no
-    // dialog opens; a cancelled Open does nothing.
+    // A job file that does not read goes to a warning titled "Open job", naming the file once,
+    // and no dialog opens; a cancelled Open does nothing.
     void open_job_failures_show_the_error_box() {
         QTemporaryDir dir;
         const QString missing = dir.filePath("none.toml");
         const QString broken = dir.filePath("broken.toml");
         writeFile(broken, "machine = \n");
         const QString brokenMessage =
-            errorText(test::errorOf([&] { readJob(pathText(broken)); }).c_str());
+            QString::fromStdString(test::errorOf([&] { readJob(pathText(broken)); }));
         QVERIFY(brokenMessage.startsWith(broken + ":1:"));
         struct Case {
             std::optional<QString> answer;
-            QStringList errors;
+            QStringList warnings;
         };
         const Case cases[] = {
-            {missing, {errorText((pathText(missing) + ": File not found").c_str())}},
+            {missing, {missing + ": File not found"}},
             {broken, {brokenMessage}},
             {std::nullopt, {}},
         };
@@ -1428,7 +1458,10 @@ class UiTest : public QObject {
             dialogs->answers = {c.answer};
             window.openJobAction->trigger();
             QCOMPARE(dialogs->titles, QStringList{"Open job"});
-            QCOMPARE(dialogs->errors, c.errors);
+            QCOMPARE(dialogs->warnings, c.warnings);
+            QCOMPARE(dialogs->warningTitles,
+                     c.warnings.isEmpty() ? QStringList{} : QStringList{"Open job"});
+            QVERIFY(dialogs->errors.isEmpty());
             QCOMPARE(dialogs->modalRuns, 0);
             QCOMPARE(window.form().Vertex.size(), std::size_t{1});
         }
@@ -1610,6 +1643,568 @@ class UiTest : public QObject {
                 QCOMPARE(panelBlue, 0);
             if (!c.shapeDrawn)
                 QCOMPARE(shapeBlue, 0);
+        }
+    }
+
+    // ---------------------------------------------------------------- the window's habits
+
+    // Each menu command's failure: a warning titled with what failed, holding the message, and
+    // never the error box.
+    void menu_command_failures_warn_with_their_title() {
+        ProfileFiles files;
+        QTemporaryDir dir;
+        const QString gone = dir.filePath("gone.toml");
+        // A device that never ends: no cut file at all.
+        const QString notCut = "/dev/zero";
+        const QString notCutMessage = QString::fromStdString(test::errorOf([&] {
+            TVertexArray v;
+            readCutFile(pathText(notCut), v);
+        }));
+        QVERIFY(notCutMessage.endsWith(kTextTooLarge));
+        // An edit that Set refuses makes the fitted draw after a load fail.
+        const auto badOffset = [](MainWindow& w) { w.form().Edit5->setText("x"); };
+        const auto loadJob = [](QDialog& d) {
+            auto& dialog = dynamic_cast<JobDialog&>(d);
+            dialog.loadButton->click();
+            return d.result() == QDialog::Accepted;
+        };
+        struct Case {
+            const char* name;
+            std::function<void(MainWindow&)> run;
+            QString title;
+            QString message;
+        };
+        const Case cases[] = {
+            {"export to a missing folder",
+             [&](MainWindow& w) {
+                 w.form().Vertex = {{0, 0, 0, 0, 0}, {1, 10, 10, 10, 10}};
+                 dialogs->machines = {QString("linuxcnc")};
+                 dialogs->answers = {dir.filePath("missing/out.ngc")};
+                 w.exportAction->trigger();
+             },
+             "Export G-code", "Invalid filename"},
+            {"import, then the fitted draw",
+             [&](MainWindow& w) {
+                 badOffset(w);
+                 dialogs->modal = [&](QDialog& d) {
+                     auto& dialog = dynamic_cast<ProfileImportDialog&>(d);
+                     dialog.gFile->setText(files.square);
+                     dialog.importButton->click();
+                     return d.result() == QDialog::Accepted;
+                 };
+                 w.importAction->trigger();
+             },
+             "Import profiles", "\"x\" is an invalid integer"},
+            {"new job, then the fitted draw",
+             [&](MainWindow& w) {
+                 badOffset(w);
+                 dialogs->modal = [&](QDialog& d) {
+                     auto& dialog = dynamic_cast<JobDialog&>(d);
+                     dialog.rootFile->setText(example("root_naca2412.dat"));
+                     dialog.tipFile->setText(example("tip_naca0010.dat"));
+                     return loadJob(d);
+                 };
+                 w.newJobAction->trigger();
+             },
+             "New job", "\"x\" is an invalid integer"},
+            {"open job, then the fitted draw",
+             [&](MainWindow& w) {
+                 badOffset(w);
+                 dialogs->modal = loadJob;
+                 dialogs->answers = {example("wing_panel.toml")};
+                 w.openJobAction->trigger();
+             },
+             "Open job", "\"x\" is an invalid integer"},
+            {"open a missing job",
+             [&](MainWindow& w) {
+                 dialogs->answers = {gone};
+                 w.openJobAction->trigger();
+             },
+             "Open job", gone + ": File not found"},
+            {"open a recent cut file that does not read",
+             [&](MainWindow& w) {
+                 w.form().OpenRecent({RecentFile::Kind::CutFile, notCut});
+             },
+             "Open .cut file", notCutMessage},
+        };
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            dialogs = std::make_unique<FakeDialogs>();
+            MainWindow window(*dialogs, *help);
+            c.run(window);
+            QCOMPARE(dialogs->warningTitles, QStringList{c.title});
+            QCOMPARE(dialogs->warnings, QStringList{c.message});
+            QVERIFY(dialogs->errors.isEmpty());
+        }
+    }
+
+    // The original buttons' commands keep the error box, also when reached through the menu.
+    void original_commands_keep_the_error_box() {
+        QTemporaryDir dir;
+        const QString unwritable = dir.filePath("missing/out.cut");
+        const QString saveMessage = QString::fromStdString(test::errorOf([&] {
+            writeCutFile(pathText(unwritable), {{0, 0, 0, 0, 0}});
+        }));
+        QVERIFY(saveMessage != "(no error)");
+        struct Case {
+            const char* name;
+            std::function<void(MainWindow&)> run;
+            QString error;
+        };
+        const Case cases[] = {
+            {"Open .cut file button",
+             [&](MainWindow& w) {
+                 dialogs->answers = {data("no_such_file.cut")};
+                 w.form().Button1->click();
+             },
+             errorText("File not found")},
+            {"File → Open .cut file",
+             [&](MainWindow& w) {
+                 dialogs->answers = {data("no_such_file.cut")};
+                 w.openAction->trigger();
+             },
+             errorText("File not found")},
+            {"File → Save .cut file",
+             [&](MainWindow& w) {
+                 dialogs->answers = {unwritable};
+                 w.saveAction->trigger();
+             },
+             QString::fromStdString(errorBoxText(saveMessage.toStdString()))},
+        };
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            dialogs = std::make_unique<FakeDialogs>();
+            MainWindow window(*dialogs, *help);
+            c.run(window);
+            QCOMPARE(dialogs->errors, QStringList{c.error});
+            QVERIFY(dialogs->warnings.isEmpty());
+        }
+    }
+
+    // Whether the drawing area shows the whole toolpath: drawn again with the same settings on a
+    // raster three times as large, moved by one area, nothing lies outside the middle third and
+    // the middle holds as many pixels as the area.
+    static void checkWhollyOnTheCanvas(const TForm1& f) {
+        QCOMPARE(f.Image1->raster(), &f.Canvas);
+        const int w = f.Canvas.width(), h = f.Canvas.height();
+        Raster large(3 * w, 3 * h);
+        ViewSettings moved = f.Settings;
+        moved.OffsetX += w;
+        moved.OffsetY += h;
+        drawToolpath(large, f.Vertex, moved);
+        int onCanvas = 0, inside = 0, outside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                onCanvas += f.Canvas.pixel(x, y) != kWhite ? 1 : 0;
+        for (int y = 0; y < 3 * h; ++y)
+            for (int x = 0; x < 3 * w; ++x) {
+                if (large.pixel(x, y) == kWhite)
+                    continue;
+                const bool middle = x >= w && x < 2 * w && y >= h && y < 2 * h;
+                ++(middle ? inside : outside);
+            }
+        QVERIFY(onCanvas > 100);
+        QCOMPARE(outside, 0);
+        QCOMPARE(inside, onCanvas);
+    }
+
+    // After Import profiles and a job's Load: the caption names what was loaded, the new
+    // toolpath is fitted and drawn wholly on the canvas, and an open speed chart shows its
+    // speeds.
+    void load_gives_a_fresh_fitted_window() {
+        ProfileFiles files;
+        const QString tip = files.dir.filePath("tip foil.dat");
+        QVERIFY(QFile::copy(files.airfoil, tip));
+        const auto importOf = [&](QString g, QString d) {
+            return [&, g, d](MainWindow& w) {
+                dialogs->modal = [&, g, d](QDialog& dlg) {
+                    auto& dialog = dynamic_cast<ProfileImportDialog&>(dlg);
+                    dialog.gFile->setText(g);
+                    dialog.dFile->setText(d);
+                    dialog.chordG->setText("100");
+                    dialog.importButton->click();
+                    return dlg.result() == QDialog::Accepted;
+                };
+                w.importAction->trigger();
+            };
+        };
+        struct Case {
+            const char* name;
+            std::function<void(MainWindow&)> load;
+            QString caption;
+        };
+        const Case cases[] = {
+            {"open job",
+             [&](MainWindow& w) {
+                 dialogs->answers = {example("wing_panel.toml")};
+                 dialogs->modal = [](QDialog& d) {
+                     dynamic_cast<JobDialog&>(d).loadButton->click();
+                     return d.result() == QDialog::Accepted;
+                 };
+                 w.openJobAction->trigger();
+             },
+             example("wing_panel.toml")},
+            {"new job",
+             [&](MainWindow& w) {
+                 dialogs->modal = [](QDialog& d) {
+                     auto& dialog = dynamic_cast<JobDialog&>(d);
+                     dialog.rootFile->setText(example("root_naca2412.dat"));
+                     dialog.tipFile->setText(example("tip_naca0010.dat"));
+                     dialog.loadButton->click();
+                     return d.result() == QDialog::Accepted;
+                 };
+                 w.newJobAction->trigger();
+             },
+             "New job"},
+            {"import two profiles", importOf(files.airfoil, tip), "foil.dat (G), tip foil.dat (D)"},
+            {"import one profile for both", importOf(files.square, ""), "square.dxf (G and D)"},
+        };
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            dialogs = std::make_unique<FakeDialogs>();
+            MainWindow window(*dialogs, *help);
+            TForm1& f = window.form();
+            // A cut file drawn at a scale that puts a new toolpath far off the canvas, and the
+            // speed chart open on it.
+            dialogs->answers = {data("example.cut")};
+            f.Button1->click();
+            f.Edit2->setText("60");
+            f.Button4->click();
+            f.Button2->click();
+            f.Button11->click();
+            QVERIFY(!f.Chart1->isHidden());
+            const qsizetype oldPoints = f.Series1->count();
+
+            c.load(window);
+            QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
+            QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+            QVERIFY(f.Vertex.size() > 3);
+            QCOMPARE(window.windowTitle(), c.caption);
+            checkWhollyOnTheCanvas(f);
+            QCOMPARE(appliedCount(f), 11);
+            QVERIFY(f.Button10->isEnabled());
+
+            const SpeedProfile speeds = speedProfile(f.Vertex);
+            QVERIFY(!f.Chart1->isHidden());
+            QVERIFY(qsizetype(speeds.d.size()) != oldPoints);
+            QCOMPARE(f.Series1->count(), qsizetype(speeds.d.size()));
+            QCOMPARE(f.Series2->count(), qsizetype(speeds.g.size()));
+        }
+    }
+
+    // Each command's keys in the File menu, and that pressing them in the window runs it.
+    void shortcuts_run_the_file_commands() {
+        MainWindow window(*dialogs, *help);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.form().Button1->setFocus();
+        QStringList asked; // what each key press opened
+        dialogs->modal = [&](QDialog& d) {
+            asked << d.metaObject()->className();
+            return false;
+        };
+        const auto lastAsked = [&] {
+            const QString file = dialogs->titles.isEmpty() ? QString() : dialogs->titles.last();
+            const QString chooser = dialogs->machineOffered.isEmpty() ? QString() : "chooser";
+            dialogs->titles.clear();
+            dialogs->machineOffered.clear();
+            return asked.isEmpty() ? (file.isEmpty() ? chooser : file) : asked.takeLast();
+        };
+        struct Case {
+            QAction* action;
+            QKeySequence keys;
+            QString opens;
+        };
+        const Case cases[] = {
+            {window.openAction, QKeySequence("Ctrl+O"), "Open existing file"},
+            {window.saveAction, QKeySequence("Ctrl+S"), "Save file as"},
+            {window.exportAction, QKeySequence("Ctrl+E"), "chooser"},
+            {window.importAction, QKeySequence("Ctrl+I"), "korvex::ProfileImportDialog"},
+            {window.newJobAction, QKeySequence("Ctrl+N"), "korvex::JobDialog"},
+            {window.openJobAction, QKeySequence("Ctrl+J"), "Open job"},
+        };
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.keys;
+            QCOMPARE(c.action->shortcut(), c.keys);
+            QSignalSpy triggered(c.action, &QAction::triggered);
+            QTest::keySequence(&window, c.keys);
+            QCOMPARE(triggered.count(), 1);
+            QCOMPARE(lastAsked(), c.opens);
+        }
+        QVERIFY(dialogs->errors.isEmpty() && dialogs->warnings.isEmpty());
+    }
+
+    // The list: most recent first, each file once, at most eight; the window adds what it opens
+    // and saves, and the menu lists it in that order.
+    void recent_files_order_and_limit() {
+        QTemporaryDir dir;
+        QStringList paths;
+        for (int i = 0; i < 10; ++i) {
+            paths << dir.filePath(QString("file %1.cut").arg(i));
+            writeFile(paths.last(), "");
+        }
+        for (const QString& path : paths)
+            addRecentFile(RecentFile::Kind::CutFile, path);
+        addRecentFile(RecentFile::Kind::Job, paths[5]); // again: moves up, now as a job
+        QList<RecentFile> expected{{RecentFile::Kind::Job, paths[5]}};
+        for (int i = 9; expected.size() < kRecentFilesMax; --i)
+            if (i != 5)
+                expected.append({RecentFile::Kind::CutFile, paths[i]});
+        QCOMPARE(recentFiles(), expected);
+
+        // A relative name is kept absolute; the window's own commands add to the front.
+        QSettings().remove("recent");
+        const QString job = example("wing_panel.toml");
+        MainWindow window(*dialogs, *help);
+        dialogs->answers = {data("example.cut"), job};
+        window.form().Button1->click();
+        window.openJobAction->trigger(); // cancelled in the job dialog, but it was opened
+        QCOMPARE(recentFiles(),
+                 (QList<RecentFile>{{RecentFile::Kind::Job, job},
+                                    {RecentFile::Kind::CutFile, data("example.cut")}}));
+        window.fillRecentMenu();
+        QStringList items;
+        for (const QAction* a : window.recentMenu->actions())
+            items << a->text();
+        QCOMPARE(items, (QStringList{"&1 " + job + " (job)",
+                                     "&2 " + data("example.cut") + " (cut file)"}));
+        QVERIFY(window.recentMenu->isEnabled());
+        QSettings().remove("recent");
+        window.fillRecentMenu();
+        QVERIFY(window.recentMenu->actions().isEmpty() && !window.recentMenu->isEnabled());
+    }
+
+    // Open Recent opens a cut file as Open .cut file does and a job as Open job does; a file
+    // that has gone is taken off the list with a warning.
+    void open_recent_opens_or_drops_the_file() {
+        QTemporaryDir dir;
+        const QString cut = dir.filePath("a & b.cut");
+        QFile::copy(data("example.cut"), cut);
+        const QString gone = dir.filePath("gone.toml");
+        const QString job = example("wing_panel.toml");
+        addRecentFile(RecentFile::Kind::Job, gone);
+        addRecentFile(RecentFile::Kind::Job, job);
+        addRecentFile(RecentFile::Kind::CutFile, cut);
+        MainWindow window(*dialogs, *help);
+        window.fillRecentMenu();
+        const QList<QAction*> entries = window.recentMenu->actions();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0]->text(), "&1 " + dir.filePath("a && b.cut") + " (cut file)");
+
+        entries[0]->trigger();
+        QCOMPARE(window.form().Vertex.size(), std::size_t{3});
+        QCOMPARE(window.windowTitle(), cut);
+        QCOMPARE(dialogs->messages, QStringList{"Total time:  45  sec"});
+
+        QString jobTitle;
+        dialogs->modal = [&](QDialog& d) {
+            jobTitle = d.windowTitle();
+            return false;
+        };
+        entries[1]->trigger();
+        QCOMPARE(jobTitle, QString("wing_panel.toml - Job"));
+        QCOMPARE(window.form().OpenJobDialog.fileName, job); // Open job offers it next
+
+        entries[2]->trigger();
+        QCOMPARE(dialogs->warningTitles, QStringList{"Open Recent"});
+        QCOMPARE(dialogs->warnings,
+                 QStringList{gone + " is no longer there, so it has been taken off the list."});
+        QCOMPARE(recentFiles(), (QList<RecentFile>{{RecentFile::Kind::Job, job},
+                                                   {RecentFile::Kind::CutFile, cut}}));
+        QVERIFY(dialogs->titles.isEmpty() && dialogs->errors.isEmpty());
+    }
+
+    // Save job… adds ".toml" to a name without an extension, and only then.
+    void save_job_adds_the_extension() {
+        QTemporaryDir dir;
+        struct Case {
+            QString typed, saved;
+        };
+        const Case cases[] = {
+            {dir.filePath("plain"), dir.filePath("plain.toml")},
+            {dir.filePath("named.toml"), dir.filePath("named.toml")},
+            {dir.filePath("wing.v2"), dir.filePath("wing.v2")},
+            {dir.filePath("my.jobs/wing"), dir.filePath("my.jobs/wing.toml")},
+        };
+        QVERIFY(QDir(dir.path()).mkdir("my.jobs"));
+        const Job job = readJob(pathText(example("wing_panel.toml")));
+        for (const Case& c : cases) {
+            qInfo() << c.typed;
+            JobDialog dialog(*dialogs, job);
+            dialogs->answers = {c.typed};
+            dialog.saveButton->click();
+            QCOMPARE(dialog.message->text(), "Saved " + c.saved);
+            QCOMPARE(dialog.saveDialog.fileName, c.saved);
+            QVERIFY(jobText(readJob(pathText(c.saved))) == jobText(job));
+            QCOMPARE(recentFiles().value(0), (RecentFile{RecentFile::Kind::Job, c.saved}));
+        }
+        QCOMPARE(filesIn(dir), (QStringList{"named.toml", "plain.toml", "wing.v2"}));
+    }
+
+    // The import dialog offers the entries of the last import made, not of one cancelled; a new
+    // job starts with the machine of the last job loaded.
+    void dialogs_remember_their_entries() {
+        ProfileFiles files;
+        QStringList shown;
+        const auto entries = [](const ProfileImportDialog& d) {
+            return QStringList{d.chordG->text(),       d.chordD->text(),
+                               d.tolerance->text(),    d.minStep->text(),
+                               d.units->currentText(), d.cornerAngle->text(),
+                               d.timing->currentText()};
+        };
+        const QStringList typed{"120", "80", "0.02", "0.5", "cm", "30", "XD"};
+        dialogs->modal = [&](QDialog& d) {
+            auto& dialog = dynamic_cast<ProfileImportDialog&>(d);
+            shown = entries(dialog);
+            dialog.gFile->setText(files.airfoil);
+            dialog.chordG->setText(typed[0]);
+            dialog.chordD->setText(typed[1]);
+            dialog.tolerance->setText(typed[2]);
+            dialog.minStep->setText(typed[3]);
+            dialog.units->setCurrentText(typed[4]);
+            dialog.cornerAngle->setText(typed[5]);
+            dialog.timing->setCurrentText(typed[6]);
+            dialog.importButton->click();
+            return d.result() == QDialog::Accepted;
+        };
+        form->ImportProfilesClick();
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        const QStringList defaults = shown;
+        QVERIFY(defaults != typed);
+        dialogs->modal = [&](QDialog& d) {
+            auto& dialog = dynamic_cast<ProfileImportDialog&>(d);
+            shown = entries(dialog);
+            dialog.chordG->setText("5");
+            return false;
+        };
+        form->ImportProfilesClick();
+        QCOMPARE(shown, typed);
+        form->ImportProfilesClick(); // the cancelled "5" is not kept
+        QCOMPARE(shown, typed);
+
+        QString machine;
+        dialogs->modal = [&](QDialog& d) {
+            auto& dialog = dynamic_cast<JobDialog&>(d);
+            machine = dialog.machine->currentText();
+            dialog.machine->setCurrentText("marlin");
+            dialog.loadButton->click();
+            return d.result() == QDialog::Accepted;
+        };
+        dialogs->answers = {example("wing_panel.toml")};
+        form->OpenJobClick();
+        QCOMPARE(machine, QString("linuxcnc"));
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        dialogs->modal = [&](QDialog& d) {
+            machine = dynamic_cast<JobDialog&>(d).machine->currentText();
+            return false;
+        };
+        form->NewJobClick();
+        QCOMPARE(machine, QString("marlin"));
+    }
+
+    // The real file dialog opens in the folder last chosen in a dialog of the same title when it
+    // offers no file.
+    void qt_file_dialog_remembers_its_folder() {
+        QTemporaryDir dir, elsewhere;
+        const QString chosen = dir.filePath("chosen.cut");
+        const QString later = elsewhere.filePath("later.cut");
+        writeFile(chosen, "");
+        writeFile(later, "");
+        QtDialogs real;
+        QString opened;
+        const auto answer = [&](const QString& file) {
+            QTimer::singleShot(0, [&, file] {
+                auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                opened = box->directory().absolutePath();
+                if (file.isEmpty()) {
+                    box->reject();
+                    return;
+                }
+                box->selectFile(file);
+                static_cast<QDialog*>(box)->accept(); // QFileDialog keeps it protected
+            });
+        };
+        FileDialog open{FileDialog::Kind::Open, "Open existing file", {}};
+        answer(chosen);
+        QVERIFY(real.execute(nullptr, open));
+        QCOMPARE(open.fileName, chosen);
+        // Another dialog's choice moves Qt's own last folder elsewhere.
+        FileDialog save{FileDialog::Kind::Save, "Save file as", {}};
+        answer(later);
+        QVERIFY(real.execute(nullptr, save));
+        QCOMPARE(save.fileName, later);
+
+        const QString folder = QDir(dir.path()).absolutePath();
+        FileDialog again{FileDialog::Kind::Open, "Open existing file", {}};
+        answer({});
+        QVERIFY(!real.execute(nullptr, again));
+        QCOMPARE(opened, folder);
+        QCOMPARE(rememberedFolder("Open existing file"), folder);
+        QCOMPARE(rememberedFolder("Save file as"), QDir(elsewhere.path()).absolutePath());
+        QCOMPARE(rememberedFolder("Open job"), QString());
+    }
+
+    // The real warning: the icon, OK alone, the title given and the text.
+    void qt_warning_box_shows_title_and_text() {
+        QtDialogs real;
+        QString text, title;
+        QMessageBox::Icon icon{};
+        QMessageBox::StandardButtons buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            box->button(QMessageBox::Ok)->click();
+        });
+        real.warning(nullptr, "Open job", "/a/b.toml: File not found\r\nsecond line");
+        QCOMPARE(title, QString("Open job"));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(text, QString("/a/b.toml: File not found\nsecond line"));
+    }
+
+    // At 1366 × 768 the client area scrolls: the form keeps its size and layout, the vertical
+    // bar reaches its bottom edge; a new window is no larger than the screen.
+    void small_window_scrolls_the_client_area() {
+        MainWindow window(*dialogs, *help);
+        const QSize available = window.screen()->availableGeometry().size();
+        QVERIFY2(window.width() <= available.width() && window.height() <= available.height(),
+                 qPrintable(QString("%1 x %2").arg(window.width()).arg(window.height())));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        struct Case {
+            QSize window;
+            bool horizontal, vertical;
+        };
+        const Case cases[] = {
+            {{1366, 768}, false, true},
+            {{1000, 700}, true, true},
+            {{1366, 1100}, false, false},
+        };
+        TForm1& f = window.form();
+        for (const Case& c : cases) {
+            qInfo() << c.window;
+            window.resize(c.window);
+            QTRY_COMPARE(window.size(), c.window);
+            QScrollArea* area = window.clientArea;
+            QTRY_COMPARE(area->verticalScrollBar()->isVisible(), c.vertical);
+            QTRY_COMPARE(area->horizontalScrollBar()->isVisible(), c.horizontal);
+            QCOMPARE(f.size(), QSize(1094, 1000));
+            QCOMPARE(f.Image1->geometry(), QRect(24, 224, 1041, 705));
+            // Scrolled to the end, the form's bottom right corner is in view.
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+            const QPoint corner = f.mapTo(area->viewport(), QPoint(f.width() - 1, f.height() - 1));
+            QVERIFY(area->viewport()->rect().contains(corner));
         }
     }
 

@@ -6,12 +6,14 @@
 #include "job/job_file.h"
 #include "model/error.h"
 #include "model/failure.h"
+#include "model/number_text.h"
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
 #include "ui/job_dialog.h"
 #include "ui/platform_timer.h"
 #include "ui/profile_import_dialog.h"
 #include "ui/raster_view.h"
+#include "ui/settings.h"
 #include "ui/ui_font.h"
 #include "view/auto_scale.h"
 #include "view/draw.h"
@@ -37,9 +39,46 @@ std::string textOf(const QLineEdit* edit) {
     return edit->text().toStdString();
 }
 
+std::string pathText(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
 // A chosen file's name as the file system spells it.
 std::string pathOf(const FileDialog& dialog) {
-    return QFile::encodeName(dialog.fileName).toStdString();
+    return pathText(dialog.fileName);
+}
+
+// The menu commands' warning titles: what failed.
+const QString kOpenCutFileTitle = QStringLiteral("Open .cut file");
+const QString kExportTitle = QStringLiteral("Export G-code");
+const QString kImportTitle = QStringLiteral("Import profiles");
+const QString kNewJobTitle = QStringLiteral("New job");
+const QString kOpenJobTitle = QStringLiteral("Open job");
+const QString kOpenRecentTitle = QStringLiteral("Open Recent");
+
+// AutoScale fills the area edge to edge, and its rounding may put the outermost line one pixel
+// past it; a new toolpath is fitted to the area less this margin all round, so none of it is cut.
+constexpr int kFitMargin = 8;
+
+std::string movedBy(const std::string& offset, int by) {
+    return integerText(std::int64_t{readInteger(offset)} + by);
+}
+
+AutoScaleTexts fittedWithMargin(const TVertexArray& toolpath, int width, int height) {
+    AutoScaleTexts texts =
+        autoScaleTexts(toolpath, width - 2 * kFitMargin, height - 2 * kFitMargin);
+    // Both offsets count from the area's edge (x from the left, y from the bottom).
+    texts.offsetX = movedBy(texts.offsetX, kFitMargin);
+    texts.offsetY = movedBy(texts.offsetY, kFitMargin);
+    return texts;
+}
+
+// The caption after Import profiles: both profiles' file names, or one for both faces.
+QString profilesCaption(const QString& g, const QString& d) {
+    const QString gName = QFileInfo(g).fileName();
+    if (d.isEmpty())
+        return gName + QStringLiteral(" (G and D)");
+    return gName + QStringLiteral(" (G), ") + QFileInfo(d).fileName() + QStringLiteral(" (D)");
 }
 
 } // namespace
@@ -287,7 +326,10 @@ void TForm1::Button2Click() {
 
 void TForm1::AutoScale(const TVertexArray& toolpath) {
     // Everything is worked out before the first edit is written.
-    const AutoScaleTexts texts = autoScaleTexts(toolpath, Image1->width(), Image1->height());
+    showScaled(autoScaleTexts(toolpath, Image1->width(), Image1->height()));
+}
+
+void TForm1::showScaled(const AutoScaleTexts& texts) {
     Edit2->setText(QString::fromStdString(texts.scale));
     Edit3->setText(QString::fromStdString(texts.offsetX));
     Edit4->setText(QString::fromStdString(texts.offsetY));
@@ -363,6 +405,17 @@ void TForm1::showSpeeds(const SpeedProfile& speeds) {
     Series2->replace(points(speeds.g));
 }
 
+void TForm1::redrawSpeedChart() {
+    if (Chart1 == nullptr || Chart1->isHidden())
+        return;
+    Series1->clear();
+    Series2->clear();
+    const SpeedProfile speeds = speedProfile(Vertex);
+    showSpeeds(speeds);
+    if (speeds.failure)
+        throw Error(*speeds.failure);
+}
+
 void TForm1::Button11Click() {
     createChart();
     if (Chart1->isVisible()) {
@@ -387,6 +440,11 @@ template <class Command> void TForm1::run(Command&& command) {
         reportError(*message);
 }
 
+template <class Command> void TForm1::runMenu(const QString& title, Command&& command) {
+    if (const auto message = failureOf(command))
+        dialogs_.warning(this, title, QString::fromStdString(*message));
+}
+
 void TForm1::reportError(const std::string& message) {
     if (!dialogs_.error(this, QString::fromStdString(errorBoxText(message))))
         dialogs_.terminate();
@@ -403,13 +461,16 @@ void TForm1::Button1Click() {
     if (!dialogs_.execute(this, OpenDialog1))
         return;
     setWindowTitle(OpenDialog1.fileName); // before opening, so it changes even if that fails
-    run([&] {
-        const double total = readCutFile(pathOf(OpenDialog1), Vertex);
-        source_ = QFileInfo(OpenDialog1.fileName).fileName().toStdString();
-        dialogs_.information(this, QString::fromStdString(totalTimeMessage(total)));
-        Button2->setEnabled(true);
-        Button3->setEnabled(true);
-    });
+    run([&] { openCutFile(); });
+}
+
+void TForm1::openCutFile() {
+    const double total = readCutFile(pathOf(OpenDialog1), Vertex);
+    source_ = QFileInfo(OpenDialog1.fileName).fileName().toStdString();
+    addRecentFile(RecentFile::Kind::CutFile, OpenDialog1.fileName);
+    dialogs_.information(this, QString::fromStdString(totalTimeMessage(total)));
+    Button2->setEnabled(true);
+    Button3->setEnabled(true);
 }
 
 void TForm1::Button5Click() {
@@ -434,7 +495,10 @@ void TForm1::Button6Click() {
 void TForm1::Button7Click() {
     if (!dialogs_.execute(this, SaveDialog1))
         return;
-    run([&] { writeCutFile(pathOf(SaveDialog1), Vertex); });
+    run([&] {
+        writeCutFile(pathOf(SaveDialog1), Vertex);
+        addRecentFile(RecentFile::Kind::CutFile, SaveDialog1.fileName);
+    });
 }
 
 void TForm1::Button8Click() {
@@ -455,59 +519,99 @@ void TForm1::ExportGcodeClick() {
     const auto request = ExportDialogs.ask(dialogs_, this);
     if (!request)
         return;
-    run([&] {
+    runMenu(kExportTitle, [&] {
         const std::string summary = exportGcode(*request, Vertex, source_);
         dialogs_.information(this, QString::fromStdString(summary));
     });
 }
 
-// The dialog is made only when asked for; its Import leaves the toolpath as XG DXF and XD DXF do.
+// The dialog is made only when asked for, with the entries of the last import; its Import
+// leaves the toolpath as XG DXF and XD DXF do, fitted and drawn.
 void TForm1::ImportProfilesClick() {
     ProfileImportDialog dialog(dialogs_, Settings.Speed, this);
+    restoreImportEntries(dialog);
     if (!dialogs_.runModal(dialog) || !dialog.imported())
         return;
-    run([&] {
+    rememberImportEntries(dialog);
+    runMenu(kImportTitle, [&] {
         Vertex = dialog.imported()->toolpath;
         source_.clear(); // the toolpath comes from the import now
         Button6->setEnabled(true);
         Button2->setEnabled(true);
         Button3->setEnabled(true);
+        setWindowTitle(profilesCaption(dialog.gFile->text(), dialog.dFile->text()));
+        showNewToolpath();
     });
+}
+
+void TForm1::showNewToolpath() {
+    showScaled(fittedWithMargin(Vertex, Image1->width(), Image1->height()));
+    redrawSpeedChart();
 }
 
 // A job's Load leaves the toolpath as Import profiles does, and its machine becomes the one
 // Export G-code offers, since the plan has just read that machine's profile.
-void TForm1::runJobDialog(JobDialog& dialog) {
+void TForm1::runJobDialog(JobDialog& dialog, const QString& title) {
     if (!dialogs_.runModal(dialog) || !dialog.planned())
         return;
-    run([&] {
+    runMenu(title, [&] {
         Vertex = dialog.planned()->plan.toolpath;
         // A job not saved yet has no name to give.
-        source_ = QFileInfo(dialog.saveDialog.fileName).fileName().toStdString();
+        const QString path = dialog.saveDialog.fileName;
+        source_ = QFileInfo(path).fileName().toStdString();
         Button6->setEnabled(true);
         Button2->setEnabled(true);
         Button3->setEnabled(true);
-        rememberMachine(
-            QFile::decodeName(QByteArray::fromStdString(dialog.planned()->job.setup.machine)));
+        const QString machine =
+            QFile::decodeName(QByteArray::fromStdString(dialog.planned()->job.setup.machine));
+        rememberMachine(machine);
+        rememberJobMachine(machine);
+        setWindowTitle(path.isEmpty() ? QStringLiteral("New job") : path);
+        showNewToolpath();
     });
 }
 
 void TForm1::NewJobClick() {
-    JobDialog dialog(dialogs_, defaultJob(), {}, this);
-    runJobDialog(dialog);
+    Job job = defaultJob();
+    if (const QString machine = rememberedJobMachine(); !machine.isEmpty())
+        job.setup.machine = pathText(machine);
+    JobDialog dialog(dialogs_, job, {}, this);
+    runJobDialog(dialog, kNewJobTitle);
 }
 
 void TForm1::OpenJobClick() {
-    if (!dialogs_.execute(this, OpenJobDialog))
-        return;
-    const std::string path = pathOf(OpenJobDialog);
+    if (dialogs_.execute(this, OpenJobDialog))
+        openJob(OpenJobDialog.fileName);
+}
+
+void TForm1::openJob(const QString& path) {
     Job job;
-    if (const auto failure = failureOf([&] { job = readJob(path); })) {
-        reportError(*failure); // it names the file
+    if (const auto failure = failureOf([&] { job = readJob(pathText(path)); })) {
+        dialogs_.warning(this, kOpenJobTitle,
+                         QString::fromStdString(*failure)); // it names the file
         return;
     }
-    JobDialog dialog(dialogs_, job, OpenJobDialog.fileName, this);
-    runJobDialog(dialog);
+    addRecentFile(RecentFile::Kind::Job, path);
+    JobDialog dialog(dialogs_, job, path, this);
+    runJobDialog(dialog, kOpenJobTitle);
+}
+
+void TForm1::OpenRecent(const RecentFile& file) {
+    if (!QFileInfo::exists(file.path)) {
+        removeRecentFile(file.path);
+        dialogs_.warning(
+            this, kOpenRecentTitle,
+            file.path + QStringLiteral(" is no longer there, so it has been taken off the list."));
+        return;
+    }
+    if (file.kind == RecentFile::Kind::Job) {
+        OpenJobDialog.fileName = file.path;
+        openJob(file.path);
+        return;
+    }
+    OpenDialog1.fileName = file.path; // Open .cut file offers it next, as if chosen there
+    setWindowTitle(file.path);
+    runMenu(kOpenCutFileTitle, [&] { openCutFile(); });
 }
 
 } // namespace korvex

@@ -6,7 +6,9 @@
 #include "model/view_settings.h"
 #include "ui/dialogs.h"
 #include "ui/gcode_export.h"
+#include "ui/recent_files.h"
 #include "view/animation.h"
+#include "view/auto_scale.h"
 #include "view/raster.h"
 #include "view/speed_profile.h"
 
@@ -123,6 +125,9 @@ class TForm1 : public QWidget {
     void ImportProfilesClick();
     void NewJobClick();
     void OpenJobClick();
+    // File → Open Recent: opens the file as Open .cut file or Open job would; a file that has
+    // gone is taken off the list with a warning.
+    void OpenRecent(const RecentFile& file);
     void Edit1Change();
     void Edit2Change();
     void Edit3Change();
@@ -146,13 +151,25 @@ class TForm1 : public QWidget {
 
     // Runs a command; an error ends it and is reported in the error box.
     template <class Command> void run(Command&& command);
+    // Runs a command of the menu bar; an error ends it and is reported in a warning titled
+    // `title`.
+    template <class Command> void runMenu(const QString& title, Command&& command);
     void reportError(const std::string& message);
     // Runs an animation step; an error stops the animation and is reported once.
     template <class Step> void tick(Step&& step);
     void mirrorTimers();
     void showSpeeds(const SpeedProfile& speeds);
     ImportContext importContext();
-    void runJobDialog(JobDialog& dialog);
+    // Reads the cut file chosen in OpenDialog1 into the toolpath; throws on error.
+    void openCutFile();
+    void openJob(const QString& path);
+    void runJobDialog(JobDialog& dialog, const QString& title);
+    // A toolpath that replaced the old one from the menu bar: fitted as AutoScale fits it but
+    // inside a margin, and drawn; an open speed chart is redrawn for it. Throws on error.
+    void showNewToolpath();
+    // Writes Scale, OffsetX and OffsetY, applies them with Set and draws.
+    void showScaled(const AutoScaleTexts& texts);
+    void redrawSpeedChart();
 
     static void setApplied(QLineEdit* edit, bool applied);
 

@@ -1,6 +1,8 @@
 // Qt implementations of the file dialogs and message boxes.
 #include "ui/dialogs.h"
 
+#include "ui/settings.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -45,9 +47,12 @@ bool QtDialogs::execute(QWidget* parent, FileDialog& dialog) {
         box.setNameFilter(dialog.filter);
     if (!dialog.fileName.isEmpty())
         box.selectFile(dialog.fileName);
+    else if (const QString folder = rememberedFolder(dialog.title); !folder.isEmpty())
+        box.setDirectory(folder);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
     dialog.fileName = box.selectedFiles().constFirst();
+    rememberFolder(dialog.title, dialog.fileName);
     return true;
 }
 
@@ -62,6 +67,11 @@ bool QtDialogs::error(QWidget* parent, const QString& text) {
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
+}
+
+void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, forDisplay(text), QMessageBox::Ok, parent);
+    box.exec();
 }
 
 std::optional<QString> Dialogs::chooseMachine(QWidget*, const QStringList&, const QString&) {

@@ -30,6 +30,9 @@ class Dialogs {
     virtual void information(QWidget* parent, const QString& text) = 0;
     // The error box: error icon, OK and Cancel. True for OK.
     virtual bool error(QWidget* parent, const QString& text) = 0;
+    // A warning with one OK button, titled with what failed ("Open job"): how the menu bar's
+    // commands report their errors, which leave nothing half done.
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     // Ends the program at once, saving nothing (the error box's Cancel).
     [[noreturn]] virtual void terminate() = 0;
     // The machine profile for an export: one of `choices`, `current` selected at first;
@@ -46,12 +49,14 @@ class Dialogs {
 QString applicationTitle(const QString& executablePath);
 
 // Qt's widgets: QFileDialog (not the desktop's own, so typing any path works the same
-// everywhere) and QMessageBox, titled with the application title.
+// everywhere), opening in the folder last chosen in a dialog of its title when it offers no
+// file, and QMessageBox, titled with the application title but for the warnings.
 class QtDialogs : public Dialogs {
   public:
     bool execute(QWidget* parent, FileDialog& dialog) override;
     void information(QWidget* parent, const QString& text) override;
     bool error(QWidget* parent, const QString& text) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
     [[noreturn]] void terminate() override;
     std::optional<QString> chooseMachine(QWidget* parent, const QStringList& choices,
                                          const QString& current) override;

@@ -8,6 +8,8 @@
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "ui/raster_view.h"
+#include "ui/recent_files.h"
+#include "ui/settings.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -968,6 +970,9 @@ void JobDialog::Save() {
     }
     if (!dialogs_.execute(this, saveDialog))
         return;
+    // A name typed without an extension gets the one the Open job dialog lists.
+    if (QFileInfo(saveDialog.fileName).suffix().isEmpty())
+        saveDialog.fileName += QStringLiteral(".toml");
     if (const auto failure =
             failureOf([&] { writeJobFile(pathText(saveDialog.fileName), *job); })) {
         // The writer's own messages do not name the file.
@@ -977,6 +982,8 @@ void JobDialog::Save() {
                              : saveDialog.fileName + QStringLiteral(": ") + text);
         return;
     }
+    addRecentFile(RecentFile::Kind::Job, saveDialog.fileName);
+    rememberJobMachine(machine->currentText());
     showTitle();
     message->setText(QStringLiteral("Saved ") + saveDialog.fileName);
 }

@@ -1,11 +1,17 @@
-// The top-level window: a menu bar over the main form, sized so the form keeps its own size.
+// The top-level window: a menu bar over the main form, sized so the form keeps its own size, and
+// a scrolling frame round the form for screens too small to show it whole.
 #include "ui/main_window.h"
 
 #include "ui/Unit1.h"
+#include "ui/recent_files.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 namespace korvex {
 
@@ -16,30 +22,77 @@ MainWindow::MainWindow(Dialogs& dialogs, TForm2& help) : form_(new TForm1(dialog
     connect(form_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     const QSize client = form_->size();
     createMenu();
-    setCentralWidget(form_);
+    // The form keeps its size and layout; without a frame the scroll area adds nothing round it
+    // when the window is large enough.
+    clientArea = new QScrollArea(this);
+    clientArea->setFrameShape(QFrame::NoFrame);
+    clientArea->setWidgetResizable(false);
+    clientArea->setFocusPolicy(Qt::NoFocus); // Tab goes from control to control as before
+    clientArea->setWidget(form_);
+    setCentralWidget(clientArea);
     // The menu bar's height as the main window's layout will give it, so the form keeps its size.
     QMenuBar* bar = menuBar();
     int barHeight = bar->heightForWidth(client.width());
     if (barHeight < 0)
         barHeight = bar->sizeHint().height();
-    resize(client.width(), client.height() + barHeight);
+    QSize size(client.width(), client.height() + barHeight);
+    // No larger than the screen, its title bar included, which the window system adds later.
+    if (const QScreen* screen = this->screen()) {
+        const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(0, titleBar));
+    }
+    resize(size);
+}
+
+QAction* MainWindow::addCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
+                                void (TForm1::*handler)()) {
+    QAction* action = menu->addAction(text);
+    action->setShortcut(keys);
+    connect(action, &QAction::triggered, form_, handler);
+    return action;
 }
 
 void MainWindow::createMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     // Export stays the first entry: the end-to-end run reaches it with one Down.
-    exportAction = file->addAction(QStringLiteral("&Export G-code…"));
-    importAction = file->addAction(QStringLiteral("&Import profiles…"));
-    connect(importAction, &QAction::triggered, form_, &TForm1::ImportProfilesClick);
-    newJobAction = file->addAction(QStringLiteral("&New job…"));
-    connect(newJobAction, &QAction::triggered, form_, &TForm1::NewJobClick);
-    openJobAction = file->addAction(QStringLiteral("&Open job…"));
-    connect(openJobAction, &QAction::triggered, form_, &TForm1::OpenJobClick);
+    exportAction = addCommand(file, QStringLiteral("&Export G-code…"),
+                              QKeySequence(Qt::CTRL | Qt::Key_E), &TForm1::ExportGcodeClick);
+    importAction = addCommand(file, QStringLiteral("&Import profiles…"),
+                              QKeySequence(Qt::CTRL | Qt::Key_I), &TForm1::ImportProfilesClick);
+    newJobAction = addCommand(file, QStringLiteral("&New job…"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                              &TForm1::NewJobClick);
+    openJobAction = addCommand(file, QStringLiteral("&Open job…"),
+                               QKeySequence(Qt::CTRL | Qt::Key_J), &TForm1::OpenJobClick);
+    recentMenu = file->addMenu(QStringLiteral("Open &Recent"));
     file->addSeparator();
-    connect(exportAction, &QAction::triggered, form_, &TForm1::ExportGcodeClick);
+    // The original buttons' commands, errors and all, under the keys every program gives them.
+    openAction = addCommand(file, QStringLiteral("Open .&cut file…"),
+                            QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::Button1Click);
+    saveAction = addCommand(file, QStringLiteral("&Save .cut file…"),
+                            QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::Button7Click);
+    file->addSeparator();
     quitAction = file->addAction(QStringLiteral("&Quit"));
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitAction, &QAction::triggered, this, &QWidget::close);
+    // Another window or run may have changed the list since.
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    fillRecentMenu();
+}
+
+void MainWindow::fillRecentMenu() {
+    recentMenu->clear();
+    const QList<RecentFile> files = recentFiles();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const RecentFile& file = files[i];
+        QString shown = QDir::toNativeSeparators(file.path);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&")); // a name's '&' is no mnemonic
+        const QString kind =
+            file.kind == RecentFile::Kind::Job ? QStringLiteral("job") : QStringLiteral("cut file");
+        QAction* action =
+            recentMenu->addAction(QStringLiteral("&%1 %2 (%3)").arg(i + 1).arg(shown, kind));
+        connect(action, &QAction::triggered, form_, [this, file] { form_->OpenRecent(file); });
+    }
+    recentMenu->setEnabled(!files.isEmpty());
 }
 
 } // namespace korvex

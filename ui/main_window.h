@@ -4,6 +4,8 @@
 #include <QMainWindow>
 
 class QAction;
+class QMenu;
+class QScrollArea;
 
 namespace korvex {
 
@@ -20,14 +22,24 @@ class MainWindow : public QMainWindow {
 
     TForm1& form() const { return *form_; }
 
-    QAction* importAction;  // File → Import profiles…
     QAction* exportAction;  // File → Export G-code…
+    QAction* importAction;  // File → Import profiles…
     QAction* newJobAction;  // File → New job…
     QAction* openJobAction; // File → Open job…
+    QMenu* recentMenu;      // File → Open Recent, one entry a file, filled as the menu opens
+    QAction* openAction;    // File → Open .cut file… (the Open .cut file button's command)
+    QAction* saveAction;    // File → Save .cut file… (the Save button's command)
     QAction* quitAction;    // File → Quit
+    // The client area's frame: it scrolls the form when the window is smaller than the form.
+    QScrollArea* clientArea;
+
+    // Fills File → Open Recent from the stored list; empty, it is disabled.
+    void fillRecentMenu();
 
   private:
     void createMenu();
+    QAction* addCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
+                        void (TForm1::*handler)());
 
     TForm1* form_;
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Uses the real korvex on a virtual X display as a person would: XG DXF with a typed path, the
-# vertex-count message, Help, Open, Draw, AutoScale, Animate, File → Export G-code… and Ctrl+Q;
-# checks the window from screenshots.
+# vertex-count message, Help, Open, Draw, AutoScale, Animate, File → Export G-code…, Ctrl+J to
+# load the example job, and Ctrl+Q; checks the window from screenshots.
 set -u
 korvex=$1
 probe=$2
@@ -171,6 +171,35 @@ for _ in $(seq 50); do xdotool search --onlyvisible --name '^korvex$' >/dev/null
 check "G-code in Marlin's dialect" "; Korvex G-code from example.cut" "$(head -n1 "$work/example.gcode" 2>/dev/null)"
 check "machine remembered" "[export] machine=marlin" \
   "$(grep -h -A1 '^\[export\]' "$work/config/Korvex/korvex.conf" 2>/dev/null | xargs)"
+# Ctrl+J opens a job; Return in the job dialog loads it; the window names the job and draws its
+# toolpath fitted, wholly inside the drawing area: its one-pixel border stays white.
+job=$(cd "$(dirname "$0")/../../examples" && pwd)/wing_panel.toml
+xdotool windowfocus --sync "$main" 2>/dev/null
+xdotool key ctrl+j
+dialog=$(wait_window "Open job")
+check "Ctrl+J opens the job dialog" "yes" "$([ -n "$dialog" ] && echo yes || echo no)"
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool type --delay 15 "$job"
+xdotool key Return
+jobwin=$(wait_window "wing_panel.toml - Job")
+check "job dialog appears" "yes" "$([ -n "$jobwin" ] && echo yes || echo no)"
+xdotool windowfocus --sync "$jobwin" 2>/dev/null
+xdotool key Return
+for _ in $(seq 100); do xdotool search --onlyvisible --name '^wing_panel.toml - Job$' >/dev/null 2>&1 || break; sleep 0.1; done
+sleep 0.5
+shot job_loaded
+check "caption is the job" "$job" "$(xdotool getwindowname "$main")"
+edge=0
+for rect in "0 0 1041 1" "0 704 1041 1" "0 0 1 705" "1040 0 1 705"; do
+  for colour in "0 128 0" "0 0 0"; do
+    edge=$((edge + $(count job_loaded $rect $colour)))
+  done
+done
+check "nothing drawn on the drawing area's border" 0 "$edge"
+green=$(count job_loaded 1 1 1039 703 0 128 0)
+black=$(count job_loaded 1 1 1039 703 0 0 0)
+check_true "job's G and D drawn" "$green green, $black black" '[ "$green" -gt 100 ] && [ "$black" -gt 100 ]'
+
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key ctrl+q
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
