@@ -28,8 +28,13 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
@@ -38,6 +43,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -194,6 +200,34 @@ QStringList machineChoices() {
     for (const std::string& name : builtInMachineNames())
         choices << QString::fromStdString(name);
     return choices << kProfileFileChoice;
+}
+
+// A toolpath of `steps` steps whose towers move unevenly, so both speed series vary.
+TVertexArray unevenToolpath(int steps) {
+    TVertexArray path;
+    for (int i = 0; i <= steps; ++i) {
+        const double x = i;
+        path.push_back({1.0, x * 2, (i % 3) * 1.0, x, (i % 2) * 0.5});
+    }
+    return path;
+}
+
+// The visible texts a chart's scene draws, with where they lie in the scene.
+struct SceneText {
+    QString text;
+    QRectF box;
+};
+QList<SceneText> sceneTexts(const QChartView& view) {
+    QList<SceneText> texts;
+    for (const QGraphicsItem* item : view.scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        if (const auto* t = qgraphicsitem_cast<const QGraphicsTextItem*>(item))
+            texts.append({t->toPlainText(), t->sceneBoundingRect()});
+        else if (const auto* s = qgraphicsitem_cast<const QGraphicsSimpleTextItem*>(item))
+            texts.append({s->text(), s->sceneBoundingRect()});
+    }
+    return texts;
 }
 
 } // namespace
@@ -718,7 +752,7 @@ class UiTest : public QObject {
         QCOMPARE(form->Series1->color(), QColor(255, 0, 0));
         QCOMPARE(form->Series2->color(), QColor(0, 128, 0));
         QVERIFY(!form->Series1->pointsVisible() && !form->Series1->pointLabelsVisible());
-        QVERIFY(!form->Chart1->chart()->legend()->isVisible());
+        QVERIFY(form->Chart1->chart()->legend()->isVisible());
         auto* axisX =
             qobject_cast<QValueAxis*>(form->Chart1->chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(axisX);
@@ -736,6 +770,117 @@ class UiTest : public QObject {
         QCOMPARE(dialogs->errors, QStringList{errorText("Invalid floating point operation")});
         QCOMPARE(form->Series1->points(), (QList<QPointF>{{1, 5}}));
         QCOMPARE(form->Series2->points(), (QList<QPointF>{{1, 2.5}}));
+    }
+
+    // Each x label is a whole step and stands where its step is plotted; both axes say what
+    // they measure.
+    void speed_chart_labels_whole_steps_under_titled_axes() {
+        struct Case {
+            const char* name;
+            int steps;
+        };
+        const Case cases[] = {
+            {"one step", 1}, {"7 steps", 7}, {"300 steps", 300}, {"12345 steps", 12345}};
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            form->Vertex = unevenToolpath(c.steps);
+            if (form->Chart1 != nullptr && form->Chart1->isVisible())
+                form->Button11->click();
+            form->Button11->click();
+            QVERIFY(form->Chart1->isVisible());
+            QVERIFY(dialogs->errors.isEmpty());
+            form->Chart1->grab(); // lays the chart out as painting it would
+            QChart* chart = form->Chart1->chart();
+            auto* axisX = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0));
+            auto* axisY = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+            QVERIFY(axisX && axisY);
+            QCOMPARE(axisX->titleText(), QString("Step"));
+            QCOMPARE(axisY->titleText(), QString("Speed (units/s)"));
+            QVERIFY(axisX->isTitleVisible() && axisY->isTitleVisible());
+            QCOMPARE(axisX->min(), 1.0);
+            QCOMPARE(axisX->max(), c.steps > 1 ? double(c.steps) : 2.0);
+
+            const QRectF plot = chart->plotArea();
+            QStringList titles;
+            QList<std::pair<double, int>> labels; // centre in the scene, step
+            for (const SceneText& t : sceneTexts(*form->Chart1)) {
+                if (t.text == "Step" || t.text == "Speed (units/s)")
+                    titles << t.text;
+                else if (t.box.top() >= plot.bottom() - 1 &&
+                         t.box.center().x() >= plot.left() - 1 &&
+                         t.box.center().x() <= plot.right() + 1) {
+                    bool whole = false;
+                    const int step = t.text.toInt(&whole);
+                    QVERIFY2(whole, qPrintable("not a whole step: " + t.text));
+                    labels.append({t.box.center().x(), step});
+                }
+            }
+            titles.sort();
+            QCOMPARE(titles, (QStringList{"Speed (units/s)", "Step"}));
+            QVERIFY2(labels.size() >= 2, qPrintable(QString::number(labels.size())));
+            QVERIFY(labels.size() <= 12);
+            std::sort(labels.begin(), labels.end());
+            for (qsizetype i = 0; i < labels.size(); ++i) {
+                const auto [x, step] = labels[i];
+                QVERIFY(step >= axisX->min() && step <= axisX->max());
+                const QPointF at = chart->mapToPosition(QPointF(step, 0), form->Series1);
+                QVERIFY2(
+                    std::abs(at.x() - x) <= 2,
+                    qPrintable(
+                        QString("label %1 at %2, its step at %3").arg(step).arg(x).arg(at.x())));
+                if (i > 0)
+                    QCOMPARE(step - labels[i - 1].second,
+                             labels.value(1).second - labels[0].second);
+            }
+        }
+    }
+
+    // The legend names each tower in the colour its series is drawn in, beside the plot.
+    void speed_chart_legend_names_the_towers_in_their_colours() {
+        form->Vertex = unevenToolpath(20);
+        form->Button11->click();
+        form->Chart1->grab();
+        QChart* chart = form->Chart1->chart();
+        QVERIFY(chart->legend()->isVisible());
+        struct Case {
+            const char* name;
+            QLineSeries* series;
+            QString label;
+            QColor colour;
+        };
+        const Case cases[] = {{"G", form->Series2, "G tower (left)", QColor(0, 128, 0)},
+                              {"D", form->Series1, "D tower (right)", QColor(255, 0, 0)}};
+        const QList<QLegendMarker*> markers = chart->legend()->markers();
+        QCOMPARE(markers.size(), qsizetype(std::size(cases)));
+        QStringList shown;
+        for (const SceneText& t : sceneTexts(*form->Chart1))
+            shown << t.text;
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            const QList<QLegendMarker*> own = chart->legend()->markers(c.series);
+            QCOMPARE(own.size(), 1);
+            QVERIFY(own[0]->isVisible());
+            QCOMPARE(own[0]->label(), c.label);
+            QCOMPARE(c.series->color(), c.colour);
+            QCOMPARE(own[0]->brush().color(), c.colour);
+            QVERIFY(shown.contains(c.label));
+        }
+        // Beside the plot, not over it.
+        const QRectF legend = chart->legend()->geometry();
+        QVERIFY(legend.isValid());
+        QVERIFY2(!legend.intersects(chart->plotArea()), "the legend covers the plot");
+        // The picture holds both colours in the legend's area: the marker swatches.
+        const QImage picture = form->Chart1->grab().toImage();
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            const QRect area = form->Chart1->mapFromScene(legend).boundingRect() & picture.rect();
+            int found = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    found += picture.pixelColor(x, y) == c.colour ? 1 : 0;
+            QVERIFY2(found >= 9, qPrintable(QString::number(found)));
+        }
     }
 
     // ---------------------------------------------------------------- File → Export G-code…
@@ -1767,6 +1912,7 @@ class UiTest : public QObject {
         QCOMPARE(help->Label1->palette().color(QPalette::WindowText), QColor(Qt::white));
         QVERIFY(help->Label1->height() <= 40 + 2);
     }
+
 };
 
 QTEST_MAIN(UiTest)
