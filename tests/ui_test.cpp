@@ -13,6 +13,7 @@
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
 #include "ui/gcode_export.h"
+#include "ui/guide_window.h"
 #include "ui/job_dialog.h"
 #include "ui/main_window.h"
 #include "ui/platform_timer.h"
@@ -51,6 +52,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QValueAxis>
 
@@ -230,6 +233,26 @@ QList<SceneText> sceneTexts(const QChartView& view) {
     return texts;
 }
 
+// The guide page's anchors: the links it holds (href, the fragment's middle position) and the
+// names its targets carry (name, the position of the text they mark).
+struct GuideAnchors {
+    QList<std::pair<QString, int>> links;
+    std::map<QString, int> targets;
+};
+GuideAnchors guideAnchors(const QTextDocument& page) {
+    GuideAnchors anchors;
+    for (QTextBlock b = page.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat format = f.charFormat();
+            if (!format.anchorHref().isEmpty())
+                anchors.links.append({format.anchorHref(), f.position() + f.length() / 2});
+            for (const QString& name : format.anchorNames())
+                anchors.targets.emplace(name, f.position());
+        }
+    return anchors;
+}
+
 } // namespace
 
 class UiTest : public QObject {
@@ -375,7 +398,7 @@ class UiTest : public QObject {
         MainWindow window(*dialogs, *help);
         window.show();
         const QList<QAction*> menus = window.menuBar()->actions();
-        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QString("&File"));
         QStringList items;
         for (const QAction* a : menus[0]->menu()->actions())
@@ -1913,6 +1936,98 @@ class UiTest : public QObject {
         QVERIFY(help->Label1->height() <= 40 + 2);
     }
 
+    // ---------------------------------------------------------------- Help → Korvex guide
+
+    // The menu entry and F1 show the one guide window, with the page in it.
+    void guide_opens_from_the_help_menu_and_f1() {
+        struct Case {
+            const char* name;
+            std::function<void(MainWindow&, QAction&)> open;
+        };
+        const Case cases[] = {{"Help menu", [](MainWindow&, QAction& guide) { guide.trigger(); }},
+                              {"F1", [](MainWindow& window, QAction&) {
+                                   window.activateWindow();
+                                   QVERIFY(QTest::qWaitForWindowActive(&window));
+                                   QTest::keyClick(&window.form(), Qt::Key_F1);
+                               }}};
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            MainWindow window(*dialogs, *help);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QList<QAction*> menus = window.menuBar()->actions();
+            QCOMPARE(menus.size(), 2);
+            QCOMPARE(menus[1]->text(), QString("&Help"));
+            const QList<QAction*> items = menus[1]->menu()->actions();
+            QCOMPARE(items.size(), 1);
+            QAction& guide = *items[0];
+            QCOMPARE(guide.text(), QString("Korvex &guide"));
+            QCOMPARE(guide.shortcut(), QKeySequence(Qt::Key_F1));
+            QVERIFY(window.findChild<GuideWindow*>() == nullptr); // made when first asked for
+
+            for (int time = 0; time < 2; ++time) {
+                c.open(window, guide);
+                const QList<GuideWindow*> shown = window.findChildren<GuideWindow*>();
+                QCOMPARE(shown.size(), 1); // asked again, the same window comes forward
+                QVERIFY(shown[0]->isVisible());
+                QVERIFY(shown[0]->isWindow());
+                QCOMPARE(shown[0]->windowTitle(), QString("Korvex guide"));
+                QVERIFY(shown[0]->browser->toPlainText().size() > 2000);
+                shown[0]->close();
+            }
+            QVERIFY(!help->isVisible()); // the form's own help window stays apart
+        }
+    }
+
+    // The page has its sections, and a click on each link of its contents brings that
+    // section's heading to the top; every link leads to a target on the page.
+    void guide_sections_and_links_navigate() {
+        GuideWindow& guide = showGuide(*form);
+        QVERIFY(QTest::qWaitForWindowExposed(&guide));
+        QTextBrowser& browser = *guide.browser;
+        QStringList headings;
+        for (QTextBlock b = browser.document()->begin(); b.isValid(); b = b.next())
+            if (b.blockFormat().headingLevel() == 2)
+                headings << b.text().trimmed();
+        QCOMPARE(headings, (QStringList{"1. A first cut: the example wing panel",
+                                        "2. Importing profiles", "3. Jobs: a setup and its parts",
+                                        "4. Panels: sheeting, slots and edge cuts", "5. Shapes",
+                                        "6. Both sides of a wing", "7. Exporting G-code",
+                                        "8. Machines and acceleration", "9. The example files"}));
+        const QString text = browser.toPlainText();
+        for (const char* fact : {"korvex-cli job JOB.toml -o OUT.ngc --each-side", "grbl-mega-5x",
+                                 "Lednicer", "wing_cores.toml", "[acceleration]"})
+            QVERIFY2(text.contains(fact), fact);
+
+        const GuideAnchors anchors = guideAnchors(*browser.document());
+        QVERIFY(anchors.links.size() >= 9 + 9); // the contents, and a way back from each section
+        for (const auto& [href, position] : anchors.links) {
+            QVERIFY2(href.startsWith('#'), qPrintable(href));
+            QVERIFY2(anchors.targets.count(href.mid(1)) == 1, qPrintable(href));
+        }
+        // The contents' links, then the first way back.
+        for (qsizetype i = 0; i <= 9; ++i) {
+            const auto [href, position] = anchors.links[i];
+            qInfo() << href;
+            browser.verticalScrollBar()->setValue(
+                i < 9 ? 0 : browser.verticalScrollBar()->maximum() / 3);
+            QTextCursor link(browser.document());
+            link.setPosition(position);
+            browser.ensureCursorVisible();
+            const QPoint at = browser.cursorRect(link).center();
+            QVERIFY(browser.viewport()->rect().contains(at));
+            QTest::mouseClick(browser.viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(browser.source().fragment(), href.mid(1));
+            QTextCursor target(browser.document());
+            target.setPosition(anchors.targets.at(href.mid(1)));
+            const QScrollBar& bar = *browser.verticalScrollBar();
+            const int top = browser.cursorRect(target).top();
+            QVERIFY2((top >= 0 && top <= 8) || bar.value() == bar.maximum(),
+                     qPrintable(QString::number(top)));
+            QVERIFY(browser.viewport()->rect().contains(browser.cursorRect(target).center()));
+        }
+    }
 };
 
 QTEST_MAIN(UiTest)

@@ -2,6 +2,7 @@
 #include "ui/main_window.h"
 
 #include "ui/Unit1.h"
+#include "ui/guide_window.h"
 
 #include <QAction>
 #include <QMenu>
@@ -40,6 +41,11 @@ void MainWindow::createMenu() {
     quitAction = file->addAction(QStringLiteral("&Quit"));
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitAction, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* guide = helpMenu->addAction(QStringLiteral("Korvex &guide"));
+    guide->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(guide, &QAction::triggered, this, [this] { showGuide(*this); });
 }
 
 } // namespace korvex
