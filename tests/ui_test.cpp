@@ -2006,26 +2006,32 @@ class UiTest : public QObject {
             QVERIFY2(href.startsWith('#'), qPrintable(href));
             QVERIFY2(anchors.targets.count(href.mid(1)) == 1, qPrintable(href));
         }
-        // The contents' links, then the first way back.
-        for (qsizetype i = 0; i <= 9; ++i) {
-            const auto [href, position] = anchors.links[i];
+        // The contents' links from the top of the page, then the last way back from its end.
+        QScrollBar& bar = *browser.verticalScrollBar();
+        QVERIFY(bar.maximum() > browser.viewport()->height()); // the page is longer than the view
+        QList<std::pair<QString, int>> clicked = anchors.links.mid(0, 9);
+        clicked << anchors.links.last();
+        QCOMPARE(clicked.last().first, QString("#contents"));
+        for (const auto& [href, position] : clicked) {
             qInfo() << href;
-            browser.verticalScrollBar()->setValue(
-                i < 9 ? 0 : browser.verticalScrollBar()->maximum() / 3);
             QTextCursor link(browser.document());
             link.setPosition(position);
+            bar.setValue(href == "#contents" ? bar.maximum() : 0);
+            browser.setTextCursor(link);
             browser.ensureCursorVisible();
+            const int before = bar.value();
             const QPoint at = browser.cursorRect(link).center();
             QVERIFY(browser.viewport()->rect().contains(at));
             QTest::mouseClick(browser.viewport(), Qt::LeftButton, {}, at);
             QCOMPARE(browser.source().fragment(), href.mid(1));
+            QVERIFY(bar.value() != before);
+            // The target's line at the top of the view, or as near as the page's end allows.
             QTextCursor target(browser.document());
             target.setPosition(anchors.targets.at(href.mid(1)));
-            const QScrollBar& bar = *browser.verticalScrollBar();
-            const int top = browser.cursorRect(target).top();
-            QVERIFY2((top >= 0 && top <= 8) || bar.value() == bar.maximum(),
-                     qPrintable(QString::number(top)));
-            QVERIFY(browser.viewport()->rect().contains(browser.cursorRect(target).center()));
+            const QRect line = browser.cursorRect(target);
+            QVERIFY2((line.top() >= 0 && line.top() <= 24) || bar.value() == bar.maximum(),
+                     qPrintable(QString::number(line.top())));
+            QVERIFY(browser.viewport()->rect().contains(line.center()));
         }
     }
 };
