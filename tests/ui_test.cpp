@@ -13,6 +13,7 @@
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
 #include "ui/gcode_export.h"
+#include "ui/guide_window.h"
 #include "ui/job_dialog.h"
 #include "ui/main_window.h"
 #include "ui/platform_timer.h"
@@ -33,8 +34,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
@@ -53,6 +59,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QValueAxis>
 
@@ -210,6 +218,54 @@ QStringList machineChoices() {
     return choices << kProfileFileChoice;
 }
 
+// A toolpath of `steps` steps whose towers move unevenly, so both speed series vary.
+TVertexArray unevenToolpath(int steps) {
+    TVertexArray path;
+    for (int i = 0; i <= steps; ++i) {
+        const double x = i;
+        path.push_back({1.0, x * 2, (i % 3) * 1.0, x, (i % 2) * 0.5});
+    }
+    return path;
+}
+
+// The visible texts a chart's scene draws, with where they lie in the scene.
+struct SceneText {
+    QString text;
+    QRectF box;
+};
+QList<SceneText> sceneTexts(const QChartView& view) {
+    QList<SceneText> texts;
+    for (const QGraphicsItem* item : view.scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        if (const auto* t = qgraphicsitem_cast<const QGraphicsTextItem*>(item))
+            texts.append({t->toPlainText(), t->sceneBoundingRect()});
+        else if (const auto* s = qgraphicsitem_cast<const QGraphicsSimpleTextItem*>(item))
+            texts.append({s->text(), s->sceneBoundingRect()});
+    }
+    return texts;
+}
+
+// The guide page's anchors: the links it holds (href, the fragment's middle position) and the
+// names its targets carry (name, the position of the text they mark).
+struct GuideAnchors {
+    QList<std::pair<QString, int>> links;
+    std::map<QString, int> targets;
+};
+GuideAnchors guideAnchors(const QTextDocument& page) {
+    GuideAnchors anchors;
+    for (QTextBlock b = page.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat format = f.charFormat();
+            if (!format.anchorHref().isEmpty())
+                anchors.links.append({format.anchorHref(), f.position() + f.length() / 2});
+            for (const QString& name : format.anchorNames())
+                anchors.targets.emplace(name, f.position());
+        }
+    return anchors;
+}
+
 } // namespace
 
 class UiTest : public QObject {
@@ -363,7 +419,7 @@ class UiTest : public QObject {
         MainWindow window(*dialogs, *help);
         window.show();
         const QList<QAction*> menus = window.menuBar()->actions();
-        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QString("&File"));
         QStringList items;
         for (const QAction* a : menus[0]->menu()->actions())
@@ -745,7 +801,7 @@ class UiTest : public QObject {
         QCOMPARE(form->Series1->color(), QColor(255, 0, 0));
         QCOMPARE(form->Series2->color(), QColor(0, 128, 0));
         QVERIFY(!form->Series1->pointsVisible() && !form->Series1->pointLabelsVisible());
-        QVERIFY(!form->Chart1->chart()->legend()->isVisible());
+        QVERIFY(form->Chart1->chart()->legend()->isVisible());
         auto* axisX =
             qobject_cast<QValueAxis*>(form->Chart1->chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(axisX);
@@ -763,6 +819,117 @@ class UiTest : public QObject {
         QCOMPARE(dialogs->errors, QStringList{errorText("Invalid floating point operation")});
         QCOMPARE(form->Series1->points(), (QList<QPointF>{{1, 5}}));
         QCOMPARE(form->Series2->points(), (QList<QPointF>{{1, 2.5}}));
+    }
+
+    // Each x label is a whole step and stands where its step is plotted; both axes say what
+    // they measure.
+    void speed_chart_labels_whole_steps_under_titled_axes() {
+        struct Case {
+            const char* name;
+            int steps;
+        };
+        const Case cases[] = {
+            {"one step", 1}, {"7 steps", 7}, {"300 steps", 300}, {"12345 steps", 12345}};
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            form->Vertex = unevenToolpath(c.steps);
+            if (form->Chart1 != nullptr && form->Chart1->isVisible())
+                form->Button11->click();
+            form->Button11->click();
+            QVERIFY(form->Chart1->isVisible());
+            QVERIFY(dialogs->errors.isEmpty());
+            form->Chart1->grab(); // lays the chart out as painting it would
+            QChart* chart = form->Chart1->chart();
+            auto* axisX = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0));
+            auto* axisY = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+            QVERIFY(axisX && axisY);
+            QCOMPARE(axisX->titleText(), QString("Step"));
+            QCOMPARE(axisY->titleText(), QString("Speed (units/s)"));
+            QVERIFY(axisX->isTitleVisible() && axisY->isTitleVisible());
+            QCOMPARE(axisX->min(), 1.0);
+            QCOMPARE(axisX->max(), c.steps > 1 ? double(c.steps) : 2.0);
+
+            const QRectF plot = chart->plotArea();
+            QStringList titles;
+            QList<std::pair<double, int>> labels; // centre in the scene, step
+            for (const SceneText& t : sceneTexts(*form->Chart1)) {
+                if (t.text == "Step" || t.text == "Speed (units/s)")
+                    titles << t.text;
+                else if (t.box.top() >= plot.bottom() - 1 &&
+                         t.box.center().x() >= plot.left() - 1 &&
+                         t.box.center().x() <= plot.right() + 1) {
+                    bool whole = false;
+                    const int step = t.text.toInt(&whole);
+                    QVERIFY2(whole, qPrintable("not a whole step: " + t.text));
+                    labels.append({t.box.center().x(), step});
+                }
+            }
+            titles.sort();
+            QCOMPARE(titles, (QStringList{"Speed (units/s)", "Step"}));
+            QVERIFY2(labels.size() >= 2, qPrintable(QString::number(labels.size())));
+            QVERIFY(labels.size() <= 12);
+            std::sort(labels.begin(), labels.end());
+            for (qsizetype i = 0; i < labels.size(); ++i) {
+                const auto [x, step] = labels[i];
+                QVERIFY(step >= axisX->min() && step <= axisX->max());
+                const QPointF at = chart->mapToPosition(QPointF(step, 0), form->Series1);
+                QVERIFY2(
+                    std::abs(at.x() - x) <= 2,
+                    qPrintable(
+                        QString("label %1 at %2, its step at %3").arg(step).arg(x).arg(at.x())));
+                if (i > 0)
+                    QCOMPARE(step - labels[i - 1].second,
+                             labels.value(1).second - labels[0].second);
+            }
+        }
+    }
+
+    // The legend names each tower in the colour its series is drawn in, beside the plot.
+    void speed_chart_legend_names_the_towers_in_their_colours() {
+        form->Vertex = unevenToolpath(20);
+        form->Button11->click();
+        form->Chart1->grab();
+        QChart* chart = form->Chart1->chart();
+        QVERIFY(chart->legend()->isVisible());
+        struct Case {
+            const char* name;
+            QLineSeries* series;
+            QString label;
+            QColor colour;
+        };
+        const Case cases[] = {{"G", form->Series2, "G tower (left)", QColor(0, 128, 0)},
+                              {"D", form->Series1, "D tower (right)", QColor(255, 0, 0)}};
+        const QList<QLegendMarker*> markers = chart->legend()->markers();
+        QCOMPARE(markers.size(), qsizetype(std::size(cases)));
+        QStringList shown;
+        for (const SceneText& t : sceneTexts(*form->Chart1))
+            shown << t.text;
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            const QList<QLegendMarker*> own = chart->legend()->markers(c.series);
+            QCOMPARE(own.size(), 1);
+            QVERIFY(own[0]->isVisible());
+            QCOMPARE(own[0]->label(), c.label);
+            QCOMPARE(c.series->color(), c.colour);
+            QCOMPARE(own[0]->brush().color(), c.colour);
+            QVERIFY(shown.contains(c.label));
+        }
+        // Beside the plot, not over it.
+        const QRectF legend = chart->legend()->geometry();
+        QVERIFY(legend.isValid());
+        QVERIFY2(!legend.intersects(chart->plotArea()), "the legend covers the plot");
+        // The picture holds both colours in the legend's area: the marker swatches.
+        const QImage picture = form->Chart1->grab().toImage();
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            const QRect area = form->Chart1->mapFromScene(legend).boundingRect() & picture.rect();
+            int found = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    found += picture.pixelColor(x, y) == c.colour ? 1 : 0;
+            QVERIFY2(found >= 9, qPrintable(QString::number(found)));
+        }
     }
 
     // ---------------------------------------------------------------- File → Export G-code…
@@ -2361,6 +2528,105 @@ class UiTest : public QObject {
         QVERIFY(help->Label1->font().bold());
         QCOMPARE(help->Label1->palette().color(QPalette::WindowText), QColor(Qt::white));
         QVERIFY(help->Label1->height() <= 40 + 2);
+    }
+
+    // ---------------------------------------------------------------- Help → Korvex guide
+
+    // The menu entry and F1 show the one guide window, with the page in it.
+    void guide_opens_from_the_help_menu_and_f1() {
+        struct Case {
+            const char* name;
+            std::function<void(MainWindow&, QAction&)> open;
+        };
+        const Case cases[] = {{"Help menu", [](MainWindow&, QAction& guide) { guide.trigger(); }},
+                              {"F1", [](MainWindow& window, QAction&) {
+                                   window.activateWindow();
+                                   QVERIFY(QTest::qWaitForWindowActive(&window));
+                                   QTest::keyClick(&window.form(), Qt::Key_F1);
+                               }}};
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            MainWindow window(*dialogs, *help);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QList<QAction*> menus = window.menuBar()->actions();
+            QCOMPARE(menus.size(), 2);
+            QCOMPARE(menus[1]->text(), QString("&Help"));
+            const QList<QAction*> items = menus[1]->menu()->actions();
+            QCOMPARE(items.size(), 1);
+            QAction& guide = *items[0];
+            QCOMPARE(guide.text(), QString("Korvex &guide"));
+            QCOMPARE(guide.shortcut(), QKeySequence(Qt::Key_F1));
+            QVERIFY(window.findChild<GuideWindow*>() == nullptr); // made when first asked for
+
+            for (int time = 0; time < 2; ++time) {
+                c.open(window, guide);
+                const QList<GuideWindow*> shown = window.findChildren<GuideWindow*>();
+                QCOMPARE(shown.size(), 1); // asked again, the same window comes forward
+                QVERIFY(shown[0]->isVisible());
+                QVERIFY(shown[0]->isWindow());
+                QCOMPARE(shown[0]->windowTitle(), QString("Korvex guide"));
+                QVERIFY(shown[0]->browser->toPlainText().size() > 2000);
+                shown[0]->close();
+            }
+            QVERIFY(!help->isVisible()); // the form's own help window stays apart
+        }
+    }
+
+    // The page has its sections, and a click on each link of its contents brings that
+    // section's heading to the top; every link leads to a target on the page.
+    void guide_sections_and_links_navigate() {
+        GuideWindow& guide = showGuide(*form);
+        QVERIFY(QTest::qWaitForWindowExposed(&guide));
+        QTextBrowser& browser = *guide.browser;
+        QStringList headings;
+        for (QTextBlock b = browser.document()->begin(); b.isValid(); b = b.next())
+            if (b.blockFormat().headingLevel() == 2)
+                headings << b.text().trimmed();
+        QCOMPARE(headings, (QStringList{"1. A first cut: the example wing panel",
+                                        "2. Importing profiles", "3. Jobs: a setup and its parts",
+                                        "4. Panels: sheeting, slots and edge cuts", "5. Shapes",
+                                        "6. Both sides of a wing", "7. Exporting G-code",
+                                        "8. Machines and acceleration", "9. The example files"}));
+        const QString text = browser.toPlainText();
+        for (const char* fact : {"korvex-cli job JOB.toml -o OUT.ngc --each-side", "grbl-mega-5x",
+                                 "Lednicer", "wing_cores.toml", "[acceleration]"})
+            QVERIFY2(text.contains(fact), fact);
+
+        const GuideAnchors anchors = guideAnchors(*browser.document());
+        QVERIFY(anchors.links.size() >= 9 + 9); // the contents, and a way back from each section
+        for (const auto& [href, position] : anchors.links) {
+            QVERIFY2(href.startsWith('#'), qPrintable(href));
+            QVERIFY2(anchors.targets.count(href.mid(1)) == 1, qPrintable(href));
+        }
+        // The contents' links from the top of the page, then the last way back from its end.
+        QScrollBar& bar = *browser.verticalScrollBar();
+        QVERIFY(bar.maximum() > browser.viewport()->height()); // the page is longer than the view
+        QList<std::pair<QString, int>> clicked = anchors.links.mid(0, 9);
+        clicked << anchors.links.last();
+        QCOMPARE(clicked.last().first, QString("#contents"));
+        for (const auto& [href, position] : clicked) {
+            qInfo() << href;
+            QTextCursor link(browser.document());
+            link.setPosition(position);
+            bar.setValue(href == "#contents" ? bar.maximum() : 0);
+            browser.setTextCursor(link);
+            browser.ensureCursorVisible();
+            const int before = bar.value();
+            const QPoint at = browser.cursorRect(link).center();
+            QVERIFY(browser.viewport()->rect().contains(at));
+            QTest::mouseClick(browser.viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(browser.source().fragment(), href.mid(1));
+            QVERIFY(bar.value() != before);
+            // The target's line at the top of the view, or as near as the page's end allows.
+            QTextCursor target(browser.document());
+            target.setPosition(anchors.targets.at(href.mid(1)));
+            const QRect line = browser.cursorRect(target);
+            QVERIFY2((line.top() >= 0 && line.top() <= 24) || bar.value() == bar.maximum(),
+                     qPrintable(QString::number(line.top())));
+            QVERIFY(browser.viewport()->rect().contains(line.center()));
+        }
     }
 };
 

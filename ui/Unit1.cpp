@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QValueAxis>
 
+#include <cmath>
+
 namespace korvex {
 
 namespace {
@@ -184,19 +186,27 @@ void TForm1::createChart() {
     if (Chart1 != nullptr)
         return;
     auto* chart = new QChart;
-    chart->legend()->hide();
+    // Beside the plot, where the chart's long side leaves room, so the plot keeps its height.
+    chart->legend()->setAlignment(Qt::AlignRight);
     auto* axisX = new QValueAxis;
     auto* axisY = new QValueAxis;
-    for (QValueAxis* axis : {axisX, axisY}) {
+    for (QValueAxis* axis : {axisX, axisY})
         axis->setMinorTickCount(0);
-        axis->setTitleVisible(false);
-    }
+    axisX->setTitleText(QStringLiteral("Step"));
+    axisY->setTitleText(QStringLiteral("Speed (units/s)"));
+    // Whole steps only: ticks at multiples of a whole interval set with the range.
+    axisX->setTickType(QValueAxis::TicksDynamic);
+    axisX->setTickAnchor(0);
+    axisX->setTickInterval(1); // with none, Qt Charts lays out no x axis at all
+    axisX->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
     Series1 = new QLineSeries;
-    Series1->setColor(QColor(255, 0, 0)); // D speeds
+    Series1->setColor(QColor(255, 0, 0));
+    Series1->setName(QStringLiteral("D tower (right)"));
     Series2 = new QLineSeries;
-    Series2->setColor(QColor(0, 128, 0)); // G speeds
+    Series2->setColor(QColor(0, 128, 0));
+    Series2->setName(QStringLiteral("G tower (left)"));
     for (QLineSeries* series : {Series1, Series2}) {
         series->setPointsVisible(false);
         series->setPointLabelsVisible(false);
@@ -386,12 +396,34 @@ void TForm1::Timer2Timer() {
 
 // ---------------------------------------------------------------- speed chart
 
+namespace {
+
+// About as many step labels as fit the chart's width without crowding.
+constexpr double kMostStepTicks = 10;
+
+// The x axis's tick interval over `span` steps: 1, 2 or 5 times a power of ten, so every tick is
+// a whole step and the labels read as round numbers.
+double stepTickInterval(double span) {
+    if (!std::isfinite(span) || span <= 0)
+        return 1;
+    for (double power = 1;; power *= 10)
+        for (const double factor : {1.0, 2.0, 5.0})
+            if (span / (factor * power) <= kMostStepTicks)
+                return factor * power;
+}
+
+} // namespace
+
 void TForm1::showSpeeds(const SpeedProfile& speeds) {
     // The axes are set before the points arrive, so the long series are laid out once, in
     // their final range.
     const SpeedChartRange range = speedChartRange(speeds);
     const auto axes = Chart1->chart()->axes();
-    axes.value(0)->setRange(range.minX, range.maxX);
+    auto* axisX = static_cast<QValueAxis*>(axes.value(0));
+    // The interval first: Qt Charts lays out the ticks again on a change of range, not of
+    // interval.
+    axisX->setTickInterval(stepTickInterval(range.maxX - range.minX));
+    axisX->setRange(range.minX, range.maxX);
     axes.value(1)->setRange(range.minY, range.maxY);
     // One replace per series: Qt Charts' fast path for long series.
     auto points = [](const std::vector<SpeedPoint>& speeds) {

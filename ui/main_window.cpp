@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "ui/Unit1.h"
+#include "ui/guide_window.h"
 #include "ui/recent_files.h"
 
 #include <QAction>
@@ -77,6 +78,11 @@ void MainWindow::createMenu() {
     // Another window or run may have changed the list since.
     connect(file, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     fillRecentMenu();
+
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* guide = helpMenu->addAction(QStringLiteral("Korvex &guide"));
+    guide->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(guide, &QAction::triggered, this, [this] { showGuide(*this); });
 }
 
 void MainWindow::fillRecentMenu() {
