@@ -54,6 +54,7 @@ TEST(OutlinePreview, outlines_land_on_the_expected_pixels) {
         const char* name;
         PreviewContent content;
         std::vector<NamedPixel> pixels;
+        PreviewView view = {};
     };
     const Case cases[] = {
         {"square",
@@ -86,12 +87,25 @@ TEST(OutlinePreview, outlines_land_on_the_expected_pixels) {
           {27, 17, kRed},
           {28, 16, kWhite},
           {8, 15, kWhite}}},
+        // Panned 10 down, the bottom edge lies in the scale bar's row, cleared for the bar and
+        // its "10 mm" (to x = 95 + 8 + 30, past the picture); above the row it is drawn.
+        {"panned under the scale bar",
+         squareContent(),
+         {{16, 18, kRed},
+          {16, 95, kRed},
+          {16, 96, kWhite},
+          {16, 105, kWhite},
+          {60, 105, kWhite},
+          {103, 95, kRed},
+          {103, 105, kWhite},
+          {8, 103, kBlack}},
+         pannedBy({}, 0, 10)},
     };
     ASSERT_GT(std::size(cases), 0u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Raster raster(120, 120);
-        drawOutlinePreview(raster, c.content, {}, fixedWidth);
+        drawOutlinePreview(raster, c.content, c.view, fixedWidth);
         expectPixels(raster, c.pixels);
     }
 }

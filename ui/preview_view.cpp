@@ -24,6 +24,7 @@ constexpr double kNotchZoom = 1.2;
 // Beyond these the picture is a blur of one line or a dot: further turns do nothing.
 constexpr double kMinZoom = 0.05;
 constexpr double kMaxZoom = 1e5;
+constexpr int kSampleGap = 4; // pixels either side of the note
 
 } // namespace
 
@@ -95,9 +96,13 @@ void OutlineView::paintEvent(QPaintEvent*) {
                          shown(t.text));
     }
     if (!note_.isEmpty()) {
+        // In the scale bar's row, right: clear of the legend and of the fitted outlines.
+        const int w = painter.fontMetrics().horizontalAdvance(note_) + 2 * kSampleGap;
+        const QRect box(width() - kPreviewMargin - w, height() - kPreviewMargin - kPreviewRow, w,
+                        kPreviewRow);
+        painter.fillRect(box, Qt::white);
         painter.setPen(QColor(176, 0, 0));
-        painter.drawText(rect().adjusted(kPreviewMargin, kPreviewMargin, -kPreviewMargin, 0),
-                         Qt::AlignRight | Qt::AlignTop, note_);
+        painter.drawText(box, Qt::AlignCenter, note_);
     }
 }
 

@@ -60,13 +60,19 @@ ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QW
     auto fileRow = [this](QLineEdit*& edit, QPushButton*& button) {
         auto* row = new QHBoxLayout;
         edit = new QLineEdit(this);
+        edit->setMinimumWidth(220); // room for a file's name at the end of its folder
         button = new QPushButton(QStringLiteral("…"), this);
         button->setAutoDefault(false);
+        // Only as wide as its text: the width goes to the preview.
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3 +
+                                16);
         row->addWidget(edit);
         row->addWidget(button);
         return row;
     };
     form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(QStringLiteral("G file"), fileRow(gFile, gBrowse));
     form->addRow(QStringLiteral("D file (empty: as G)"), fileRow(dFile, dBrowse));
     chordG = new QLineEdit(QStringLiteral("0"), this);

@@ -197,12 +197,15 @@ std::vector<PreviewText> drawOutlinePreview(Raster& raster, const PreviewContent
     const int pixels = pixel(length * fit.scale());
     const int barY = raster.height() - 1 - kPreviewMargin - kPreviewRow / 2;
     const int left = kPreviewMargin, right = kPreviewMargin + pixels;
+    const std::string text = numberText(length) + " mm";
+    // Cleared under it, as the legend is, for outlines zoomed or panned there.
+    raster.fillRect(left - kSampleGap, barY - kPreviewRow / 2 + 1,
+                    right + 2 * kSampleGap + textWidth(text), barY + kPreviewRow / 2 + 1);
     raster.setPenColour(kBlack);
     line(raster, left, barY, right + 1, barY);
     line(raster, left, barY - kTick, left, barY + 1);
     line(raster, right, barY - kTick, right, barY + 1);
-    texts.push_back(
-        {numberText(length) + " mm", right + kSampleGap, barY - kPreviewRow / 2, kBlack});
+    texts.push_back({text, right + kSampleGap, barY - kPreviewRow / 2, kBlack});
     return texts;
 }
 
