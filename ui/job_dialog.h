@@ -61,7 +61,7 @@ class JobDialog : public QDialog {
     // form does not show (a DXF's layer, nearest point and units) are kept for the next job().
     void setJob(const Job& job);
     // The job as the fields stand. Throws Error naming the field whose text does not read, and
-    // the part it belongs to ("Part 2: Span: ...").
+    // the part it belongs to ("Part 2: Span (mm): ...").
     Job job() const;
 
     // The plan of the last Preview or Load (of the side `program` names), nothing after a failure.
