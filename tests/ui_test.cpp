@@ -2,6 +2,7 @@
 #include "files/cut_file.h"
 #include "files/line_reader.h"
 #include "job/job_file.h"
+#include "job/job_keys.h"
 #include "job/job_plan.h"
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
@@ -17,6 +18,7 @@
 #include "ui/job_dialog.h"
 #include "ui/main_window.h"
 #include "ui/platform_timer.h"
+#include "ui/preview_view.h"
 #include "ui/profile_import_dialog.h"
 #include "ui/raster_view.h"
 #include "ui/recent_files.h"
@@ -52,6 +54,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -63,10 +66,13 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QValueAxis>
+#include <QWheelEvent>
 
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 using namespace korvex;
@@ -197,6 +203,15 @@ std::string jobText(const Job& job) {
 }
 
 // How many pixels of each colour a picture holds, and the box round those that are not white.
+// The first row under a preview's legend: its names are the black texts but the scale bar's.
+int legendBottomOf(const std::vector<PreviewText>& texts) {
+    int bottom = kPreviewMargin;
+    for (const PreviewText& t : texts)
+        if (t.colour == kBlack && !QString::fromStdString(t.text).endsWith(" mm"))
+            bottom = std::max(bottom, t.y + kPreviewRow);
+    return bottom;
+}
+
 struct PictureCount {
     std::map<QRgb, int> counts;
     QRect drawn;
@@ -1221,11 +1236,17 @@ class UiTest : public QObject {
         const Case cases[] = {
             {"missing G file", missing, nullptr, "", QString::fromStdString(missingMessage)},
             {"bad tolerance", files.airfoil, &ProfileImportDialog::tolerance, "abc",
-             "\"abc\" is an invalid float"},
+             "Tolerance: \"abc\" is not a number"},
             {"bad speed", files.airfoil, &ProfileImportDialog::speed, "fast",
-             "\"fast\" is an invalid float"},
+             "Speed: \"fast\" is not a number"},
             {"empty chord", files.airfoil, &ProfileImportDialog::chordD, "",
-             "\"\" is an invalid float"},
+             "D chord (0: as G): \"\" is not a number"},
+            {"negative chord", files.airfoil, &ProfileImportDialog::chordG, "-50",
+             "G chord (0: as in the file): must be 0 or more, not -50"},
+            {"zero speed", files.airfoil, &ProfileImportDialog::speed, "0",
+             "Speed: must be above 0, not 0"},
+            {"flat corner", files.airfoil, &ProfileImportDialog::cornerAngle, "180",
+             "Corner angle: must be between 0 and 180 degrees, not 180"},
         };
         QVERIFY(std::size(cases) > 0);
         QVERIFY(missingMessage.find("no_such.dat") != std::string::npos);
@@ -1234,7 +1255,7 @@ class UiTest : public QObject {
             qInfo() << c.name;
             form->Vertex = before;
             QString shown;
-            bool previewVisible = true;
+            bool pictured = true;
             dialogs->modal = [&](QDialog& d) {
                 auto& dialog = static_cast<ProfileImportDialog&>(d);
                 dialog.show();
@@ -1243,13 +1264,13 @@ class UiTest : public QObject {
                     (dialog.*c.field)->setText(c.text);
                 dialog.previewButton->click();
                 shown = dialog.message->text();
-                previewVisible = dialog.preview->isVisible();
+                pictured = !dialog.previewImage().isNull();
                 dialog.importButton->click();
                 return d.result() == QDialog::Accepted;
             };
             form->ImportProfilesClick();
             QCOMPARE(shown, c.message);
-            QVERIFY(!previewVisible);
+            QVERIFY(!pictured);
             QVERIFY(test::rows(form->Vertex) == test::rows(before));
             QVERIFY(!form->Button6->isEnabled() && !form->Button2->isEnabled() &&
                     !form->Button3->isEnabled());
@@ -1325,7 +1346,7 @@ class UiTest : public QObject {
         dialog.previewButton->click();
         QVERIFY(dialog.preview->isVisible());
         const QImage image = dialog.previewImage();
-        QCOMPARE(image.size(), QSize(kPairingPreviewWidth, kPairingPreviewHeight));
+        QCOMPARE(image.size(), dialog.preview->size());
         std::map<QRgb, int> counts;
         int left = image.width(), right = -1;
         for (int y = 0; y < image.height(); ++y)
@@ -1343,7 +1364,7 @@ class UiTest : public QObject {
         QCOMPARE(counts.size(), std::size_t{4});
         // Fitted: the G chord (the wider) spans the picture but for the margins.
         QCOMPARE(left, 8);
-        QCOMPARE(right, kPairingPreviewWidth - 1 - 8);
+        QCOMPARE(right, image.width() - 1 - 8);
         // The trailing edges (G at the right margin, D at the middle) are joined in grey.
         int teY = -1;
         for (int y = 0; y < image.height(); ++y)
@@ -1367,6 +1388,8 @@ class UiTest : public QObject {
         QStringList shown;
         bool entryFields = false;
         std::optional<PictureCount> picture;
+        QImage image;
+        std::vector<PreviewText> texts;
         dialogs->modal = [&](QDialog& d) {
             auto& dialog = dynamic_cast<JobDialog&>(d);
             dialog.show();
@@ -1383,7 +1406,9 @@ class UiTest : public QObject {
             dialog.entryTipX->setText("not read");
             dialog.previewButton->click();
             summary = dialog.message->text();
-            picture.emplace(dialog.previewImage());
+            image = dialog.previewImage();
+            picture.emplace(image);
+            texts = dialog.preview->texts();
             dialog.loadButton->click();
             return d.result() == QDialog::Accepted;
         };
@@ -1397,15 +1422,31 @@ class UiTest : public QObject {
         QVERIFY(entryFields);
         QCOMPARE(summary, QString::fromStdString(jobSummaryText(job, plan)));
 
-        // Block, parts, wires and both tower planes, and nothing else on the white.
+        // Block, root and tip, wires and both tower planes, and nothing else on the white.
         QVERIFY(picture);
-        for (const Colour c : {kBlockGrey, kPartBlue, kWireRed, kGreen, kBlack})
+        for (const Colour c : {kBlockGrey, kPartBlue, kTipOrange, kWireRed, kGreen, kBlack})
             QVERIFY(picture->counts[c] > 0);
-        QCOMPARE(picture->counts.size(), std::size_t{6});
-        // Fitted with one scale: one direction spans the picture but for the margins.
-        const QRect d = picture->drawn;
-        QVERIFY2((d.left() == 8 && d.right() == kJobPreviewWidth - 9) ||
-                     (d.top() == 8 && d.bottom() == kJobPreviewHeight - 9),
+        QCOMPARE(picture->counts.size(), std::size_t{7});
+        // Each named in the legend above the outlines, the faces labelled, and a scale bar.
+        QStringList written;
+        for (const PreviewText& t : texts)
+            written << QString::fromStdString(t.text);
+        QVERIFY(!written.isEmpty());
+        const QString bar = written.takeLast();
+        QVERIFY2(QRegularExpression("^[125]0* mm$").match(bar).hasMatch(), qPrintable(bar));
+        QCOMPARE(written, (QStringList{"root", "tip", "block", "root", "tip", "kerf-grown faces",
+                                       "wire at G", "wire at D"}));
+        const int legendBottom = legendBottomOf(texts);
+        // Fitted with one scale between the legend and the scale bar's row: one direction spans
+        // that area.
+        const int areaBottom = image.height() - 1 - kPreviewMargin - kPreviewRow;
+        QRect d;
+        for (int y = legendBottom; y <= areaBottom; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != kWhite)
+                    d |= QRect(x, y, 1, 1);
+        QVERIFY2((d.left() == 8 && d.right() == image.width() - 9) ||
+                     (d.top() == legendBottom && d.bottom() == areaBottom),
                  (integerText(d.left()) + " " + integerText(d.top()) + " " +
                   integerText(d.right()) + " " + integerText(d.bottom()))
                      .c_str());
@@ -1426,7 +1467,8 @@ class UiTest : public QObject {
     }
 
     // A text that is no number, a value the core refuses and a missing profile: the message
-    // replaces the summary, the picture is cleared, Load stays and the form keeps its toolpath.
+    // replaces the summary, naming the field by its label; the last good picture and the
+    // entries stay, Load stays and the form keeps its toolpath.
     void job_dialog_errors_change_nothing() {
         const Job good = readJob(pathText(example("wing_panel.toml")));
         Job negative = good;
@@ -1443,38 +1485,43 @@ class UiTest : public QObject {
         };
         const auto span = [](JobDialog& d) { return d.panelField("span"); };
         const Case cases[] = {
-            {"span below 0", span, "-3",
-             QString::fromStdString(test::errorOf([&] { planJob(negative); }))},
-            {"span no number", span, "6OO", "Part 1: Span: \"6OO\" is an invalid float"},
+            {"span below 0", span, "-3", "Part 1: Span (mm): must be above 0, not -3"},
+            {"span no number", span, "6OO", "Part 1: Span (mm): \"6OO\" is not a number"},
             {"empty kerf", [](JobDialog& d) { return d.setupField("material.kerf_b"); }, "",
-             "Kerf b (mm²/s): \"\" is an invalid float"},
+             "Kerf b (mm²/s): \"\" is not a number"},
             {"missing tip file", [](JobDialog& d) { return d.tipFile; }, "/no/such/tip.dat",
              QString::fromStdString(test::errorOf([&] { planJob(missing); }))},
             {"edge cut no length", [](JobDialog& d) { return d.leCut; }, "5 mm",
              "Part 1: Leading edge cut: \"5 mm\" is neither a length in mm nor a percentage "
              "of the chord (\"5%\")"},
             {"edge cut the whole chord", [](JobDialog& d) { return d.teCut; }, "100 %",
-             QString::fromStdString(test::errorOf([&] { planJob(badCut); }))},
+             "Part 1: Trailing edge cut: must be below 100%, not 100%"},
         };
-        QVERIFY(cases[0].message.contains("Part 1: \"span\" must be above 0"));
+        // The core's own words, which the dialog puts in the field's.
+        QCOMPARE(QString::fromStdString(test::errorOf([&] { planJob(negative); })),
+                 QString("Part 1: \"span\" must be above 0, not -3"));
+        QCOMPARE(QString::fromStdString(test::errorOf([&] { planJob(badCut); })),
+                 QString("Part 1: \"te_cut\" must be below 100%, not 100%"));
         QVERIFY(cases[3].message.contains("tip.dat"));
-        QVERIFY(cases[5].message.contains("te_cut"));
         const TVertexArray before = {{1, 2, 3, 4, 5}};
         for (const Case& c : cases) {
             qInfo() << c.name;
             form->Vertex = before;
-            QString shown;
-            std::optional<PictureCount> picture;
+            QString shown, note, entry;
+            QImage first, kept;
             bool planned = true, plannedFirst = false;
             dialogs->modal = [&](QDialog& d) {
                 auto& dialog = dynamic_cast<JobDialog&>(d);
                 dialog.show();
-                dialog.previewButton->click(); // a picture first, for the error to clear
+                dialog.previewButton->click(); // a picture first, for the error to keep
                 plannedFirst = dialog.planned().has_value();
+                first = dialog.previewImage();
                 c.field(dialog)->setText(c.text);
                 dialog.previewButton->click();
                 shown = dialog.message->text();
-                picture.emplace(dialog.previewImage());
+                kept = dialog.previewImage();
+                note = dialog.preview->note();
+                entry = c.field(dialog)->text();
                 planned = dialog.planned().has_value();
                 dialog.loadButton->click();
                 return d.result() == QDialog::Accepted;
@@ -1483,8 +1530,10 @@ class UiTest : public QObject {
             form->OpenJobClick();
             QVERIFY(plannedFirst);
             QCOMPARE(shown, c.message);
-            QVERIFY(picture);
-            QCOMPARE(picture->counts[kWhite], kJobPreviewWidth * kJobPreviewHeight);
+            QVERIFY(!first.isNull());
+            QVERIFY(kept == first);
+            QCOMPARE(note, QString("Last good preview"));
+            QCOMPARE(entry, c.text);
             QVERIFY(!planned);
             QVERIFY(test::rows(form->Vertex) == test::rows(before));
             QVERIFY(!form->Button2->isEnabled() && !form->Button3->isEnabled());
@@ -1690,7 +1739,7 @@ class UiTest : public QObject {
         dialog.parts->setCurrentRow(0);
         QCOMPARE(dialog.parts->currentRow(), 1);
         QCOMPARE(dialog.message->text(),
-                 QString("Part 2 \"inner\": Span: \"5OO\" is an invalid float"));
+                 QString("Part 2 \"inner\": Span (mm): \"5OO\" is not a number"));
         dialog.panelField("span")->setText("500");
 
         dialog.duplicateButton->click(); // a copy after it, shown
@@ -1779,12 +1828,15 @@ class UiTest : public QObject {
         for (const Case& c : cases) {
             qInfo() << c.name;
             JobDialog dialog(*dialogs, c.job);
+            dialog.show(); // the preview is drawn at its size on the screen
             dialog.previewButton->click();
             QVERIFY2(dialog.planned(), qPrintable(dialog.message->text()));
             const QImage image = dialog.previewImage();
-            // The block's front and back, as drawn, give the scale across the wire.
+            // The block's front and back, as drawn under the legend, give the scale across the
+            // wire.
+            const int under = legendBottomOf(dialog.preview->texts());
             int front = image.width(), back = -1;
-            for (int y = 0; y < image.height(); ++y)
+            for (int y = under; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x)
                     if (image.pixel(x, y) == kBlockGrey) {
                         front = std::min(front, x);
@@ -1796,7 +1848,7 @@ class UiTest : public QObject {
                     return static_cast<int>(front + x * (back - front) / 760);
                 };
                 int n = 0;
-                for (int y = 0; y < image.height(); ++y)
+                for (int y = under; y < image.height(); ++y)
                     for (int x = column(from); x <= column(to); ++x)
                         n += image.pixel(x, y) == kPartBlue ? 1 : 0;
                 return n;
@@ -2372,6 +2424,243 @@ class UiTest : public QObject {
             area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
             const QPoint corner = f.mapTo(area->viewport(), QPoint(f.width() - 1, f.height() - 1));
             QVERIFY(area->viewport()->rect().contains(corner));
+        }
+    }
+
+    // A value the core refuses, or a text that is no number, is named by the field's label as
+    // the form shows it, the part (and slot) it belongs to in front.
+    void job_dialog_names_fields_by_their_labels() {
+        Job job = readJob(pathText(example("wing_panel.toml")));
+        JobPart inner = job.parts[0];
+        inner.name = "inner";
+        std::get<PanelPart>(inner.kind).slots = {SparSlot{}};
+        job.parts.push_back(inner);
+        using Set = std::function<void(JobDialog&, const QString&)>;
+        const auto setup = [](const char* path) {
+            return Set([path](JobDialog& d, const QString& t) { d.setupField(path)->setText(t); });
+        };
+        const auto panel = [](const char* path) {
+            return Set([path](JobDialog& d, const QString& t) { d.panelField(path)->setText(t); });
+        };
+        // The slot table's number columns follow its choice columns, in the slot table's order.
+        const auto slot = [](int number) {
+            return Set([number](JobDialog& d, const QString& t) {
+                d.slotTable->item(0, static_cast<int>(slotChoices().size()) + number)->setText(t);
+            });
+        };
+        struct Case {
+            const char* name;
+            int part; // the row shown before the field is set
+            Set set;
+            QString text;
+            QString message;
+        };
+        const Case cases[] = {
+            {"setup below its range", 0, setup("block.height"), "-3",
+             "Block height (mm): must be above 0, not -3"},
+            {"setup corner", 0, setup("cut.corner"), "180",
+             "Corner angle (degrees): must be between 0 and 180 degrees, not 180"},
+            {"setup against another value", 0, setup("block.d_face"), "1200",
+             "Block D face (mm): The block's D face at 1200 lies outside the towers (0 to 1000)"},
+            {"named part's span", 1, panel("span"), "-3",
+             "Part 2 \"inner\": Span (mm): must be above 0, not -3"},
+            {"named part's fraction", 1, panel("pivot"), "2",
+             "Part 2 \"inner\": Washout pivot: must be between 0 and 1, not 2"},
+            {"part's number that does not read", 1, panel("root.chord"), "abc",
+             "Part 2 \"inner\": Root chord (mm): \"abc\" is not a number"},
+            {"first part's span", 0, panel("span"), "0",
+             "Part 1: Span (mm): must be above 0, not 0"},
+            {"slot depth", 1, slot(3), "-1",
+             "Part 2 \"inner\": Slot 1: Depth (mm): must be above 0, not -1"},
+            {"slot width that does not read", 1, slot(2), "x",
+             "Part 2 \"inner\": Slot 1: Width (mm): \"x\" is not a number"},
+        };
+        QVERIFY(std::size(cases) > 0);
+        QCOMPARE(QString::fromStdString(std::string(slotNumbers()[3].name)), QString("depth"));
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            JobDialog dialog(*dialogs, job);
+            dialog.parts->setCurrentRow(c.part);
+            c.set(dialog, c.text);
+            dialog.previewButton->click();
+            QCOMPARE(dialog.message->text(), c.message);
+            QVERIFY(!dialog.planned());
+        }
+    }
+
+    // After an error the import dialog keeps the last good picture, marked, and every entry.
+    void import_dialog_error_keeps_the_picture_and_entries() {
+        ProfileFiles files;
+        ProfileImportDialog dialog(*dialogs, 2);
+        dialog.show();
+        dialog.gFile->setText(files.airfoil);
+        dialog.chordG->setText("100");
+        dialog.previewButton->click();
+        QVERIFY2(dialog.imported(), qPrintable(dialog.message->text()));
+        const QImage good = dialog.previewImage();
+        QVERIFY(!good.isNull());
+        QVERIFY(dialog.preview->note().isEmpty());
+        QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+        dialog.chordG->setText("-50");
+        QStringList before;
+        for (const QLineEdit* e : edits)
+            before << e->text();
+        dialog.previewButton->click();
+        QCOMPARE(dialog.message->text(),
+                 QString("G chord (0: as in the file): must be 0 or more, not -50"));
+        QVERIFY(!dialog.imported());
+        QVERIFY(dialog.previewImage() == good);
+        QCOMPARE(dialog.preview->note(), QString("Last good preview"));
+        QStringList after;
+        for (const QLineEdit* e : edits)
+            after << e->text();
+        QCOMPARE(after, before);
+        // Put right, the preview is current again.
+        dialog.chordG->setText("100");
+        dialog.dFile->setText(files.airfoil);
+        dialog.chordD->setText("50");
+        dialog.previewButton->click();
+        QVERIFY(dialog.imported());
+        QVERIFY(dialog.preview->note().isEmpty());
+        QVERIFY(dialog.previewImage() != good);
+    }
+
+    // Both previews take the room their dialog is given, the picture drawn at the widget's size.
+    void previews_grow_with_their_dialog() {
+        ProfileFiles files;
+        const Job job = readJob(pathText(example("wing_panel.toml")));
+        struct Case {
+            const char* name;
+            std::function<std::unique_ptr<QDialog>(OutlineView*&)> make;
+        };
+        const Case cases[] = {
+            {"job",
+             [&](OutlineView*& view) {
+                 auto d = std::make_unique<JobDialog>(*dialogs, job);
+                 view = d->preview;
+                 d->previewButton->click();
+                 return std::unique_ptr<QDialog>(std::move(d));
+             }},
+            {"import",
+             [&](OutlineView*& view) {
+                 auto d = std::make_unique<ProfileImportDialog>(*dialogs, 2);
+                 view = d->preview;
+                 d->gFile->setText(files.airfoil);
+                 d->previewButton->click();
+                 return std::unique_ptr<QDialog>(std::move(d));
+             }},
+        };
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            OutlineView* view = nullptr;
+            const std::unique_ptr<QDialog> dialog = c.make(view);
+            dialog->show();
+            dialog->resize(1000, 700);
+            QApplication::processEvents();
+            const QSize small = view->size();
+            QCOMPARE(view->image().size(), small);
+            dialog->resize(1400, 1000);
+            QApplication::processEvents();
+            const QSize large = view->size();
+            QVERIFY2(large.width() > small.width() + 150 && large.height() > small.height() + 50,
+                     qPrintable(QString("%1 x %2 to %3 x %4")
+                                    .arg(small.width())
+                                    .arg(small.height())
+                                    .arg(large.width())
+                                    .arg(large.height())));
+            QCOMPARE(view->image().size(), large);
+        }
+    }
+
+    // The wheel zooms about the pointer, a drag moves the picture by the drag, a double click
+    // fits it again.
+    void preview_wheel_zoom_drag_pan_and_double_click_fit() {
+        constexpr Colour red = rgb(208, 0, 0);
+        // A red square in the lower left quarter of a white frame: room to zoom it in place.
+        PreviewContent square;
+        square.lines.push_back({{{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 0}}, kWhite, ""});
+        square.lines.push_back({{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, red, ""});
+        const auto redBox = [&](const QImage& image) {
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) == red)
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const auto wheel = [](QWidget& w, QPoint at, int notches) {
+            QWheelEvent e(at, w.mapToGlobal(at), {}, {0, 120 * notches}, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&w, &e);
+        };
+        const auto mouse = [](QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+            QMouseEvent e(type, at, w.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(&w, &e);
+        };
+        OutlineView view;
+        view.resize(300, 200);
+        view.show();
+        view.setContent(square);
+        const QImage fitted = view.image();
+        const QRect box = redBox(fitted);
+        QVERIFY(box.width() > 40);
+        struct Case {
+            const char* name;
+            std::function<void(OutlineView&)> gesture;
+            std::function<QRect()> expected; // the square's pixels after it
+        };
+        const QPoint corner = box.bottomLeft();
+        const Case cases[] = {
+            {"wheel up at the bottom-left corner", [&](OutlineView& v) { wheel(v, corner, 1); },
+             [&] {
+                 const int side = static_cast<int>(std::lround((box.width() - 1) * 1.2));
+                 return QRect(corner.x(), corner.y() - side, side + 1, side + 1);
+             }},
+            {"two notches down at the middle", [&](OutlineView& v) { wheel(v, box.center(), -2); },
+             [&] {
+                 const double f = 1 / 1.44;
+                 const int side = static_cast<int>(std::lround((box.width() - 1) * f));
+                 const int left = static_cast<int>(
+                     std::lround(box.center().x() - f * (box.center().x() - box.left())));
+                 const int top = static_cast<int>(
+                     std::lround(box.center().y() - f * (box.center().y() - box.top())));
+                 return QRect(left, top, side + 1, side + 1);
+             }},
+            {"drag by 30 right and 10 up",
+             [&](OutlineView& v) {
+                 mouse(v, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
+                 mouse(v, QEvent::MouseMove, {120, 95}, Qt::LeftButton);
+                 mouse(v, QEvent::MouseMove, {130, 90}, Qt::LeftButton);
+                 mouse(v, QEvent::MouseButtonRelease, {130, 90}, Qt::NoButton);
+                 mouse(v, QEvent::MouseMove, {200, 20}, Qt::NoButton); // released: no move
+             },
+             [&] { return box.translated(30, -10); }},
+        };
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            c.gesture(view);
+            const QRect moved = redBox(view.image());
+            const QRect expected = c.expected();
+            QVERIFY2(std::abs(moved.left() - expected.left()) <= 1 &&
+                         std::abs(moved.right() - expected.right()) <= 1 &&
+                         std::abs(moved.top() - expected.top()) <= 1 &&
+                         std::abs(moved.bottom() - expected.bottom()) <= 1,
+                     qPrintable(QString("%1 %2 %3 %4, expected %5 %6 %7 %8")
+                                    .arg(moved.left())
+                                    .arg(moved.top())
+                                    .arg(moved.right())
+                                    .arg(moved.bottom())
+                                    .arg(expected.left())
+                                    .arg(expected.top())
+                                    .arg(expected.right())
+                                    .arg(expected.bottom())));
+            QVERIFY(!(view.view() == PreviewView{}));
+            mouse(view, QEvent::MouseButtonDblClick, {5, 5}, Qt::LeftButton);
+            mouse(view, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
+            QVERIFY(view.view() == PreviewView{});
+            QVERIFY(view.image() == fitted);
         }
     }
 

@@ -10,6 +10,7 @@
 #include "ui/raster_view.h"
 #include "ui/recent_files.h"
 #include "ui/settings.h"
+#include "ui/preview_view.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -27,12 +28,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -40,8 +43,6 @@
 namespace korvex {
 
 namespace {
-
-constexpr int kMargin = 8; // pixels kept free around the fitted picture
 
 std::string pathText(const QString& text) {
     return QFile::encodeName(text).toStdString();
@@ -66,49 +67,13 @@ QString labelOf(std::string_view label, KeyUnit unit) {
                             : shown(label) + QStringLiteral(" (") + shown(unitName) + ")";
 }
 
-// Drawing units to preview pixels: one scale for both axes, y upwards, centred.
-class Fit {
-  public:
-    void include(Point2 p) {
-        min_.x = std::min(min_.x, p.x);
-        min_.y = std::min(min_.y, p.y);
-        max_.x = std::max(max_.x, p.x);
-        max_.y = std::max(max_.y, p.y);
-    }
-    void fitTo(int width, int height) {
-        const double w = width - 1 - 2 * kMargin, h = height - 1 - 2 * kMargin;
-        const double dx = max_.x - min_.x, dy = max_.y - min_.y;
-        constexpr double none = std::numeric_limits<double>::infinity();
-        scale_ = std::min(dx > 0 ? w / dx : none, dy > 0 ? h / dy : none);
-        if (!std::isfinite(scale_))
-            scale_ = 1; // a single point, or nothing finite to fit
-        left_ = kMargin + (w - dx * scale_) / 2;
-        bottom_ = height - 1 - kMargin - (h - dy * scale_) / 2;
-    }
-    std::int32_t x(Point2 p) const { return pixel(left_ + (p.x - min_.x) * scale_); }
-    std::int32_t y(Point2 p) const { return pixel(bottom_ - (p.y - min_.y) * scale_); }
-
-  private:
-    static std::int32_t pixel(double v) {
-        // The raster clips whatever lies outside; only keep the number within its type.
-        return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e9, 1e9)));
-    }
-
-    static constexpr double kInf = std::numeric_limits<double>::infinity();
-    Point2 min_{kInf, kInf};
-    Point2 max_{-kInf, -kInf};
-    double scale_ = 1, left_ = 0, bottom_ = 0;
-};
-
-void drawLine(Raster& raster, const Fit& fit, const std::vector<Point2>& points) {
-    if (points.empty())
-        return;
-    raster.moveTo(fit.x(points[0]), fit.y(points[0]));
+// The highest finite point, where a face's label goes; none for no finite point.
+std::optional<Point2> topOf(const std::vector<Point2>& points) {
+    std::optional<Point2> top;
     for (const Point2& p : points)
-        raster.lineTo(fit.x(p), fit.y(p));
-    // lineTo leaves out its end pixel; the last point is drawn too.
-    const Point2 last = points.back();
-    raster.lineTo(fit.x(last) + 1, fit.y(last));
+        if (std::isfinite(p.x) && std::isfinite(p.y) && (!top || p.y > top->y))
+            top = p;
+    return top;
 }
 
 std::vector<Point2> blockOutline(const JobBlock& b) {
@@ -123,9 +88,103 @@ std::vector<Point2> blockOutline(const JobBlock& b) {
 // The number in `text`, or an Error naming the field (and the part, by `title`).
 double readText(const QString& text, const QString& label, const std::string& title) {
     double value = 0;
-    if (const auto failure = failureOf([&] { value = readNumber(text.toStdString()); }))
-        throw Error(title + label.toStdString() + ": " + *failure);
+    if (failureOf([&] { value = readNumber(text.toStdString()); }))
+        throw Error(title + label.toStdString() + ": \"" + text.toStdString() +
+                    "\" is not a number");
     return value;
+}
+
+// A slot column's heading: the key's label without the table's "Slot " ("Width").
+QString slotHeading(std::string_view label) {
+    constexpr std::string_view prefix = "Slot ";
+    if (label.starts_with(prefix))
+        label.remove_prefix(prefix.size());
+    QString text = shown(label);
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+// The label the form shows for `path` among `numbers` and `choices`, then the other keys; "" for
+// none.
+template <class T> QString labelIn(std::span<const NumberKey<T>> numbers, std::string_view path) {
+    for (const NumberKey<T>& key : numbers)
+        if (key.path() == path)
+            return labelOf(key.label, key.unit);
+    return {};
+}
+template <class T> QString labelIn(std::span<const ChoiceKey<T>> choices, std::string_view path) {
+    for (const ChoiceKey<T>& key : choices)
+        if (key.path() == path)
+            return shown(key.label);
+    return {};
+}
+
+// A slot's number as its column is headed ("Depth (mm)").
+QString slotLabel(std::string_view path) {
+    for (const NumberKey<SparSlot>& key : slotNumbers())
+        if (key.path() == path) {
+            const std::string_view unit = unitText(key.unit);
+            return slotHeading(key.label) +
+                   (unit.empty() ? QString() : QStringLiteral(" (") + shown(unit) + ")");
+        }
+    return labelIn(slotChoices(), path);
+}
+
+// Reads "NAME[N]." off the front of `key`: N, or none when the key does not start so.
+std::optional<std::size_t> indexPrefix(std::string_view& key, std::string_view name) {
+    if (!key.starts_with(name) || key.size() <= name.size() || key[name.size()] != '[')
+        return std::nullopt;
+    const std::size_t close = key.find("].", name.size());
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    std::size_t index = 0;
+    const char* first = key.data() + name.size() + 1;
+    const auto [end, ec] = std::from_chars(first, key.data() + close, index);
+    if (ec != std::errc() || end != key.data() + close)
+        return std::nullopt;
+    key.remove_prefix(close + 2);
+    return index;
+}
+
+// A value the core refuses, worded by the field that holds it as the form labels it:
+// `Part 2 "inner": Span (mm): must be above 0, not -3`. The core's message names the part
+// (`title`) and quotes the key; other messages keep their words after the label.
+std::string fieldError(const Job& job, const JobValueError& error) {
+    std::string_view key = error.key();
+    std::string title, coreTitle;
+    QString label;
+    if (const std::optional<std::size_t> part = indexPrefix(key, "part")) {
+        if (*part >= job.parts.size())
+            return error.message();
+        title = coreTitle = partTitle(job, *part) + ": ";
+        if (const std::optional<std::size_t> slot = indexPrefix(key, "slot")) {
+            const std::string number = std::to_string(*slot + 1);
+            coreTitle += "slot " + number + ": ";
+            title += "Slot " + number + ": ";
+            label = slotLabel(key);
+        } else if (std::holds_alternative<PanelPart>(job.parts[*part].kind)) {
+            label = labelIn(panelNumbers(), key);
+            if (label.isEmpty())
+                label = labelIn(panelChoices(), key);
+        } else {
+            label = labelIn(shapeNumbers(), key);
+        }
+    } else {
+        label = labelIn(setupNumbers(), key);
+        if (label.isEmpty())
+            label = labelIn(setupChoices(), key);
+    }
+    if (label.isEmpty())
+        label = shown(keyText(key).label);
+    std::string_view rest = error.message();
+    if (label.isEmpty() || !rest.starts_with(coreTitle))
+        return error.message();
+    rest.remove_prefix(coreTitle.size());
+    const std::string quoted = "\"" + std::string(key) + "\" ";
+    if (rest.starts_with(quoted))
+        rest.remove_prefix(quoted.size());
+    return title + label.toStdString() + ": " + std::string(rest);
 }
 
 double readField(const QLineEdit* edit, const QString& label, const std::string& title) {
@@ -143,17 +202,6 @@ ChordLength readCut(const QLineEdit* edit, std::string_view label, const std::st
 // The safe height is only read for an entry from above, as the job file's reader reads it.
 bool readNow(const NumberKey<JobSetup>& key, const JobSetup& setup) {
     return key.path() != "entry.safe_height" || setup.entryFrom == EntryFrom::Above;
-}
-
-// A slot column's heading: the key's label without the table's "Slot " ("Width").
-QString slotHeading(std::string_view label) {
-    constexpr std::string_view prefix = "Slot ";
-    if (label.starts_with(prefix))
-        label.remove_prefix(prefix.size());
-    QString text = shown(label);
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
 }
 
 // "Part 2 "spar" - panel, left"
@@ -200,47 +248,45 @@ QPushButton* browseButton(QWidget* parent) {
 
 } // namespace
 
-void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan) {
-    raster.fillRect(0, 0, raster.width(), raster.height());
-    std::vector<Point2> g, d;
-    g.reserve(plan.toolpath.size());
-    d.reserve(plan.toolpath.size());
-    for (const TVertex& v : plan.toolpath) {
-        g.push_back({v.XG, v.YG});
-        d.push_back({v.XD, v.YD});
-    }
-    const std::vector<Point2> block = blockOutline(job.setup.block);
-    struct Line {
-        const std::vector<Point2>* points;
-        Colour colour;
-    };
-    std::vector<Line> lines{{&block, kBlockGrey}};
-    for (const PartPlan& part : plan.parts)
-        for (const JobFace* face : {&part.g, &part.d}) {
-            lines.push_back({&face->outline.path.points, kPartBlue});
+PreviewContent jobPreview(const Job& job, const JobPlan& plan) {
+    PreviewContent content;
+    content.lines.push_back({blockOutline(job.setup.block), kBlockGrey, "block"});
+    for (const PartPlan& part : plan.parts) {
+        const bool shape = !part.isPanel;
+        for (const JobFace* face : {&part.root(), &part.tip()}) {
+            const bool root = face == &part.root();
+            const Colour colour = root ? kPartBlue : kTipOrange;
+            content.lines.push_back({face->outline.path.points, colour, root ? "root" : "tip"});
             // A panel's core, when sheeting, edge cuts or slots make it differ from its airfoil.
             if (face->part.path.points != face->outline.path.points)
-                lines.push_back({&face->part.path.points, kPartBlue});
+                content.lines.push_back({face->part.path.points, colour, ""});
+            if (const std::optional<Point2> top = topOf(face->outline.path.points))
+                content.labels.push_back(
+                    {*top, shape ? (face == &part.g ? "G" : "D") : (root ? "root" : "tip"),
+                     colour});
         }
+    }
     for (const PartPlan& part : plan.parts)
         for (const JobFace* face : {&part.g, &part.d})
-            lines.push_back({&face->wire.points, kWireRed});
-    lines.push_back({&g, kGreen});
-    lines.push_back({&d, kBlack});
-    Fit fit;
-    for (const Line& line : lines)
-        for (const Point2& p : *line.points)
-            if (std::isfinite(p.x) && std::isfinite(p.y))
-                fit.include(p);
-    fit.fitTo(raster.width(), raster.height());
-    for (const Line& line : lines) {
-        raster.setPenColour(line.colour);
-        drawLine(raster, fit, *line.points);
+            content.lines.push_back({face->wire.points, kWireRed, "kerf-grown faces"});
+    PreviewLine g{{}, kGreen, "wire at G"}, d{{}, kBlack, "wire at D"};
+    g.points.reserve(plan.toolpath.size());
+    d.points.reserve(plan.toolpath.size());
+    for (const TVertex& v : plan.toolpath) {
+        g.points.push_back({v.XG, v.YG});
+        d.points.push_back({v.XD, v.YD});
     }
+    content.lines.push_back(std::move(g));
+    content.lines.push_back(std::move(d));
+    return content;
+}
+
+void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan) {
+    drawOutlinePreview(raster, jobPreview(job, plan), {}, previewTextWidth);
 }
 
 JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs), picture_(kJobPreviewWidth, kJobPreviewHeight) {
+    : QDialog(parent), dialogs_(dialogs) {
     saveDialog.fileName = path;
 
     auto* tabs = new QTabWidget(this);
@@ -285,15 +331,14 @@ JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWid
     program->setToolTip(QStringLiteral(
         "What Preview and Load plan: the whole job, or the program of one side (panels cut both "
         "as their left halves, or the job's mirror image for the right)"));
-    preview = new RasterView(this);
-    preview->setFixedSize(kJobPreviewWidth, kJobPreviewHeight);
+    preview = new OutlineView(this);
     message = new QLabel(this);
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     auto* messageArea = scrolled(message);
     messageArea->setFrameShape(QFrame::StyledPanel);
-    messageArea->setMinimumHeight(90);
+    messageArea->setMinimumWidth(240);
     saveButton = button(this, "Save job…");
     loadButton = new QPushButton(QStringLiteral("Load"), this);
     cancelButton = button(this, "Cancel");
@@ -305,10 +350,21 @@ JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWid
     buttons->addWidget(loadButton);
     buttons->addWidget(cancelButton);
 
+    // The preview with its summary or error beside it, under the forms; the splitter gives
+    // either more room.
+    auto* results = new QWidget(this);
+    auto* resultsLayout = new QHBoxLayout(results);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->addWidget(preview, 3);
+    resultsLayout->addWidget(messageArea, 2);
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(tabs);
+    splitter->addWidget(results);
+    splitter->setChildrenCollapsible(false);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs, 3);
-    layout->addWidget(preview, 0, Qt::AlignHCenter);
-    layout->addWidget(messageArea, 1);
+    layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
 
     // Room for the setup's groups and a panel's form with the preview under them, on screens
@@ -613,7 +669,7 @@ JobSetup JobDialog::readSetup() const {
         const NumberKey<JobSetup>& key = setupNumbers()[i];
         // A field the chosen entry does not use keeps its value, whatever its text.
         if (readNow(key, s))
-            key.field(s) = readField(setup_.numbers[i], shown(key.label), "");
+            key.field(s) = readField(setup_.numbers[i], labelOf(key.label, key.unit), "");
     }
     if (s.entryFrom == EntryFrom::Point) {
         const QString root = shown(keyText("entry.root").label);
@@ -639,7 +695,7 @@ JobPart JobDialog::readPart(const Job& job, std::size_t index) const {
             panelChoices()[i].set(*panel, std::max(0, panel_.choices[i]->currentIndex()));
         for (std::size_t i = 0; i < panelNumbers().size(); ++i) {
             const NumberKey<PanelPart>& key = panelNumbers()[i];
-            key.field(*panel) = readField(panel_.numbers[i], shown(key.label), title);
+            key.field(*panel) = readField(panel_.numbers[i], labelOf(key.label, key.unit), title);
         }
         panel->leCut = readCut(leCut, keyText("le_cut").label, title);
         panel->teCut = readCut(teCut, keyText("te_cut").label, title);
@@ -656,7 +712,7 @@ JobPart JobDialog::readPart(const Job& job, std::size_t index) const {
                 const int column = choices + static_cast<int>(i);
                 const QTableWidgetItem* item = slotTable->item(row, column);
                 const QString heading =
-                    slotTable->horizontalHeaderItem(column)->text().section('\n', 0, 0);
+                    slotTable->horizontalHeaderItem(column)->text().replace('\n', ' ');
                 slotNumbers()[i].field(slot) =
                     readText(item ? item->text() : QString(), heading, where);
             }
@@ -668,7 +724,7 @@ JobPart JobDialog::readPart(const Job& job, std::size_t index) const {
         shape.d.file = pathText(dFile->text());
         for (std::size_t i = 0; i < shapeNumbers().size(); ++i) {
             const NumberKey<ShapePart>& key = shapeNumbers()[i];
-            key.field(shape) = readField(shape_.numbers[i], shown(key.label), title);
+            key.field(shape) = readField(shape_.numbers[i], labelOf(key.label, key.unit), title);
         }
     }
     return part;
@@ -911,9 +967,9 @@ void JobDialog::showTitle() {
 }
 
 void JobDialog::showError(const std::string& text) {
-    picture_.fillRect(0, 0, picture_.width(), picture_.height());
-    preview->setRaster(&picture_);
-    preview->update();
+    // The last good picture stays, marked as such: the entries that made it are still there to
+    // be put right.
+    preview->setNote(preview->hasContent() ? QStringLiteral("Last good preview") : QString());
     // Our messages break lines with CR LF; a label breaks at LF alone.
     message->setText(
         QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -927,15 +983,20 @@ bool JobDialog::attempt() {
         Job job = this->job();
         if (program->currentIndex() > 0)
             job = sideOfJob(job, program->currentIndex() == 1 ? Side::Left : Side::Right);
-        JobPlan plan = planJob(job);
-        made = PlannedJob{std::move(job), std::move(plan)};
+        try {
+            JobPlan plan = planJob(job);
+            made = PlannedJob{std::move(job), std::move(plan)};
+        } catch (const JobValueError& e) {
+            throw Error(fieldError(job, e));
+        }
     });
     if (failure) {
         showError(*failure);
         return false;
     }
+    std::optional<PreviewContent> content;
     const std::optional<std::string> drawn = failureOf([&] {
-        drawJobPlan(picture_, made->job, made->plan);
+        content = jobPreview(made->job, made->plan);
         message->setText(QString::fromStdString(jobSummaryText(made->job, made->plan))
                              .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     });
@@ -943,8 +1004,8 @@ bool JobDialog::attempt() {
         showError(*drawn);
         return false;
     }
-    preview->setRaster(&picture_);
-    preview->update();
+    preview->setContent(std::move(*content));
+    preview->setNote({});
     planned_ = std::move(made);
     return true;
 }

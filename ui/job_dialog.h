@@ -5,6 +5,7 @@
 #include "job/job.h"
 #include "job/job_plan.h"
 #include "ui/dialogs.h"
+#include "view/outline_preview.h"
 #include "view/raster.h"
 
 #include <QDialog>
@@ -20,24 +21,26 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTableWidget;
 
 namespace korvex {
 
-class RasterView;
+class OutlineView;
 
-// The preview's picture size and the colours of what it shows besides the toolpath (G green and
-// D black, as the main drawing has them).
-inline constexpr int kJobPreviewWidth = 720;
-inline constexpr int kJobPreviewHeight = 240;
+// The colours of what the preview shows besides the toolpath (G green and D black, as the main
+// drawing has them).
 inline constexpr Colour kBlockGrey = rgb(160, 160, 160);
-inline constexpr Colour kPartBlue = rgb(64, 96, 255);
+inline constexpr Colour kPartBlue = rgb(64, 96, 255);  // root faces, a shape's G face
+inline constexpr Colour kTipOrange = rgb(230, 130, 0); // tip faces, a shape's D face
 inline constexpr Colour kWireRed = rgb(208, 0, 0);
 
-// The job fitted to the raster, one scale for x and y, y upwards: the block's cross-section in
-// grey, every part's placed outlines and cores at both faces, their wire paths, and the toolpath
-// at both tower planes, the travels between parts included.
+// What the preview shows of a job: the block's cross-section, every part's placed outlines and
+// cores at its root and tip faces (labelled), their kerf-grown wire paths, and the toolpath at
+// both tower planes, the travels between parts included; each named in the legend.
+PreviewContent jobPreview(const Job& job, const JobPlan& plan);
+// jobPreview fitted to the raster, as the dialog first shows it.
 void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan);
 
 // A job and the plan made from it.
@@ -58,12 +61,12 @@ class JobDialog : public QDialog {
     // form does not show (a DXF's layer, nearest point and units) are kept for the next job().
     void setJob(const Job& job);
     // The job as the fields stand. Throws Error naming the field whose text does not read, and
-    // the part it belongs to ("Part 2: Span: ...").
+    // the part it belongs to ("Part 2: Span (mm): ...").
     Job job() const;
 
     // The plan of the last Preview or Load (of the side `program` names), nothing after a failure.
     const std::optional<PlannedJob>& planned() const { return planned_; }
-    // The preview's picture (null before the first Preview).
+    // The preview's picture as drawn (null before the first Preview that succeeds).
     QImage previewImage() const;
 
     // The edits and choices made from the key tables, by the key's path ("block.height",
@@ -117,9 +120,10 @@ class JobDialog : public QDialog {
     QPushButton* dBrowse;
 
     QPushButton* previewButton;
-    QComboBox* program; // "Whole job", "Left side", "Right side": what Preview and Load plan
-    RasterView* preview;
-    QLabel* message; // the plan's summary under the preview, or the error in its place
+    QComboBox* program;   // "Whole job", "Left side", "Right side": what Preview and Load plan
+    OutlineView* preview; // the last good plan's picture; grows with the dialog
+    QLabel* message;      // the plan's summary beside the preview, or the error in its place
+    QSplitter* splitter;  // the forms above, the preview and the message below
     QPushButton* saveButton;
     QPushButton* loadButton;
     QPushButton* cancelButton;
@@ -203,7 +207,6 @@ class JobDialog : public QDialog {
     Fields<JobSetup> setup_;
     Fields<PanelPart> panel_;
     Fields<ShapePart> shape_;
-    Raster picture_;
     std::optional<PlannedJob> planned_;
 };
 

@@ -3,7 +3,7 @@
 
 #include "model/failure.h"
 #include "model/number_text.h"
-#include "ui/raster_view.h"
+#include "ui/preview_view.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -27,92 +27,52 @@ constexpr DrawingUnit kUnitChoices[] = {DrawingUnit::Millimetres, DrawingUnit::C
                                         DrawingUnit::Metres, DrawingUnit::Inches,
                                         DrawingUnit::Feet};
 
-constexpr int kMargin = 8; // pixels kept free around the fitted profiles
-
-double numberOf(const QLineEdit* edit) {
-    return readNumber(edit->text().toStdString());
-}
-
 std::string pathOf(const QLineEdit* edit) {
     return QFile::encodeName(edit->text()).toStdString();
 }
 
-// Drawing units to preview pixels: one scale for both axes, y upwards, centred.
-struct Fit {
-    double minX, minY, scale, left, bottom;
-
-    Fit(const PairedProfiles& paired, int width, int height) {
-        double maxX = -std::numeric_limits<double>::infinity(), maxY = maxX;
-        minX = minY = std::numeric_limits<double>::infinity();
-        for (const auto* side : {&paired.g, &paired.d})
-            for (const Point2& p : *side) {
-                minX = std::min(minX, p.x);
-                maxX = std::max(maxX, p.x);
-                minY = std::min(minY, p.y);
-                maxY = std::max(maxY, p.y);
-            }
-        // From the first to the last pixel inside the margins.
-        const double w = width - 1 - 2 * kMargin, h = height - 1 - 2 * kMargin;
-        const double dx = maxX - minX, dy = maxY - minY;
-        scale = std::min(dx > 0 ? w / dx : std::numeric_limits<double>::infinity(),
-                         dy > 0 ? h / dy : std::numeric_limits<double>::infinity());
-        if (!std::isfinite(scale))
-            scale = 1; // a single point
-        left = kMargin + (w - dx * scale) / 2;
-        bottom = height - 1 - kMargin - (h - dy * scale) / 2;
-    }
-    std::int32_t x(Point2 p) const {
-        return static_cast<std::int32_t>(std::lround(left + (p.x - minX) * scale));
-    }
-    std::int32_t y(Point2 p) const {
-        return static_cast<std::int32_t>(std::lround(bottom - (p.y - minY) * scale));
-    }
-};
-
-void drawProfile(Raster& raster, const Fit& fit, const std::vector<Point2>& points) {
-    if (points.empty())
-        return;
-    raster.moveTo(fit.x(points[0]), fit.y(points[0]));
-    for (const Point2& p : points)
-        raster.lineTo(fit.x(p), fit.y(p));
-    // lineTo leaves out its end pixel; the last point is drawn too.
-    const Point2 last = points.back();
-    raster.lineTo(fit.x(last) + 1, fit.y(last));
-}
-
 } // namespace
 
-void drawPairing(Raster& raster, const PairedProfiles& paired, std::size_t joins) {
-    raster.fillRect(0, 0, raster.width(), raster.height());
+PreviewContent pairingPreview(const PairedProfiles& paired, std::size_t joins) {
+    PreviewContent content;
     const std::size_t n = std::min(paired.g.size(), paired.d.size());
     if (n == 0)
-        return;
-    const Fit fit(paired, raster.width(), raster.height());
-    raster.setPenColour(kJoinGrey);
+        return content;
+    PreviewLine joined{{}, kJoinGrey, "paired points", true};
     const std::size_t every = std::max<std::size_t>(1, n / std::max<std::size_t>(1, joins));
     for (std::size_t i = 0; i < n; i += every) {
-        raster.moveTo(fit.x(paired.g[i]), fit.y(paired.g[i]));
-        raster.lineTo(fit.x(paired.d[i]), fit.y(paired.d[i]));
+        joined.points.push_back(paired.g[i]);
+        joined.points.push_back(paired.d[i]);
     }
-    raster.setPenColour(kGreen);
-    drawProfile(raster, fit, paired.g);
-    raster.setPenColour(kBlack);
-    drawProfile(raster, fit, paired.d);
+    content.lines.push_back(std::move(joined));
+    content.lines.push_back({paired.g, kGreen, "G profile"});
+    content.lines.push_back({paired.d, kBlack, "D profile"});
+    return content;
+}
+
+void drawPairing(Raster& raster, const PairedProfiles& paired, std::size_t joins) {
+    drawOutlinePreview(raster, pairingPreview(paired, joins), {}, previewTextWidth);
 }
 
 ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs), picture_(kPairingPreviewWidth, kPairingPreviewHeight) {
+    : QDialog(parent), dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Import profiles"));
     auto fileRow = [this](QLineEdit*& edit, QPushButton*& button) {
         auto* row = new QHBoxLayout;
         edit = new QLineEdit(this);
+        edit->setMinimumWidth(220); // room for a file's name at the end of its folder
         button = new QPushButton(QStringLiteral("…"), this);
         button->setAutoDefault(false);
+        // Only as wide as its text: the width goes to the preview.
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3 +
+                                16);
         row->addWidget(edit);
         row->addWidget(button);
         return row;
     };
-    auto* form = new QFormLayout;
+    form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(QStringLiteral("G file"), fileRow(gFile, gBrowse));
     form->addRow(QStringLiteral("D file (empty: as G)"), fileRow(dFile, dBrowse));
     chordG = new QLineEdit(QStringLiteral("0"), this);
@@ -139,11 +99,11 @@ ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QW
 
     previewButton = new QPushButton(QStringLiteral("Preview"), this);
     previewButton->setAutoDefault(false);
-    preview = new RasterView(this);
-    preview->setFixedSize(kPairingPreviewWidth, kPairingPreviewHeight);
+    preview = new OutlineView(this);
     message = new QLabel(this);
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     importButton = new QPushButton(QStringLiteral("Import"), this);
     cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton->setAutoDefault(false);
@@ -153,11 +113,18 @@ ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QW
     buttons->addWidget(importButton);
     buttons->addWidget(cancelButton);
 
+    // The options on the left; the preview, which takes the room the dialog is given, on the
+    // right with the report or the error under it.
+    auto* results = new QVBoxLayout;
+    results->addWidget(preview, 1);
+    results->addWidget(message);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(form);
+    columns->addLayout(results, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(preview);
-    layout->addWidget(message);
+    layout->addLayout(columns, 1);
     layout->addLayout(buttons);
+    resize(960, 480);
 
     connect(gBrowse, &QPushButton::clicked, this, [this] { browse(gDialog, gFile); });
     connect(dBrowse, &QPushButton::clicked, this, [this] { browse(dDialog, dFile); });
@@ -177,24 +144,50 @@ void ProfileImportDialog::browse(FileDialog& dialog, QLineEdit* edit) {
         edit->setText(dialog.fileName);
 }
 
+QString ProfileImportDialog::labelOf(const QLineEdit* edit) const {
+    const auto* label =
+        qobject_cast<const QLabel*>(form->labelForField(const_cast<QLineEdit*>(edit)));
+    return label ? label->text() : QString();
+}
+
+double ProfileImportDialog::numberOf(const QLineEdit* edit, Range range) const {
+    const std::string text = edit->text().toStdString();
+    const std::string label = labelOf(edit).toStdString();
+    double value = 0;
+    if (failureOf([&] { value = readNumber(text); }))
+        throw Error(label + ": \"" + text + "\" is not a number");
+    // Each test is written so that NaN fails it.
+    const bool fits = range == Range::Positive      ? value > 0
+                      : range == Range::NonNegative ? value >= 0
+                                                    : value > 0 && value < 180;
+    if (!fits || !std::isfinite(value))
+        throw Error(label + ": must be " +
+                    (range == Range::Positive      ? "above 0"
+                     : range == Range::NonNegative ? "0 or more"
+                                                   : "between 0 and 180 degrees") +
+                    ", not " + numberText(value));
+    return value;
+}
+
 ProfileImportOptions ProfileImportDialog::options() const {
     ProfileImportOptions o;
-    o.chordG = numberOf(chordG);
-    o.chordD = numberOf(chordD);
-    o.tolerance = numberOf(tolerance);
-    o.minStep = numberOf(minStep);
+    o.chordG = numberOf(chordG, Range::NonNegative);
+    o.chordD = numberOf(chordD, Range::NonNegative);
+    o.tolerance = numberOf(tolerance, Range::Positive);
+    o.minStep = numberOf(minStep, Range::NonNegative);
     const int unit = units->currentIndex();
     if (unit > 0 && unit <= static_cast<int>(std::size(kUnitChoices)))
         o.units = kUnitChoices[unit - 1];
-    o.cornerDegrees = numberOf(cornerAngle);
-    o.speed = numberOf(speed);
+    o.cornerDegrees = numberOf(cornerAngle, Range::Corner);
+    o.speed = numberOf(speed, Range::Positive);
     const StepTiming timings[] = {StepTiming::G, StepTiming::D, StepTiming::Faster};
     o.timing = timings[std::clamp(timing->currentIndex(), 0, 2)];
     return o;
 }
 
 void ProfileImportDialog::showError(const std::string& text) {
-    preview->hide();
+    // The last good picture stays, marked as such, beside the error.
+    preview->setNote(preview->hasContent() ? QStringLiteral("Last good preview") : QString());
     // Our messages break lines with CR LF; a label breaks at LF alone.
     message->setText(
         QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -212,10 +205,8 @@ bool ProfileImportDialog::attempt() {
         showError(*failure);
         return false;
     }
-    drawPairing(picture_, imported_->paired);
-    preview->setRaster(&picture_);
-    preview->show();
-    preview->update();
+    preview->setContent(pairingPreview(imported_->paired));
+    preview->setNote({});
     message->setText(QString::fromStdString(profileImportReport(*imported_)));
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "profiles/profile_import.h"
 #include "ui/dialogs.h"
+#include "view/outline_preview.h"
 #include "view/raster.h"
 
 #include <QDialog>
@@ -12,21 +13,22 @@
 #include <optional>
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace korvex {
 
-class RasterView;
+class OutlineView;
 
-// The preview's picture size and the grey of the lines joining paired points.
-inline constexpr int kPairingPreviewWidth = 480;
-inline constexpr int kPairingPreviewHeight = 240;
+// The grey of the lines joining paired points.
 inline constexpr Colour kJoinGrey = rgb(192, 192, 192);
 
-// Draws both paired profiles fitted to the raster (G green, D black over the grey lines that
-// join about `joins` of their paired points).
+// What the preview shows of a pairing: both paired profiles (G green, D black) over the grey
+// lines that join about `joins` of their paired points, each named in the legend.
+PreviewContent pairingPreview(const PairedProfiles& paired, std::size_t joins = 40);
+// pairingPreview fitted to the raster, as the dialog first shows it.
 void drawPairing(Raster& raster, const PairedProfiles& paired, std::size_t joins = 40);
 
 class ProfileImportDialog : public QDialog {
@@ -38,7 +40,7 @@ class ProfileImportDialog : public QDialog {
 
     // The import made by the last Preview or Import, nothing after a failure.
     const std::optional<ProfileImport>& imported() const { return imported_; }
-    // The preview's picture (null before the first successful preview).
+    // The preview's picture as drawn (null before the first successful preview).
     QImage previewImage() const;
 
     QLineEdit* gFile;
@@ -52,10 +54,11 @@ class ProfileImportDialog : public QDialog {
     QComboBox* units; // a drawing's unit: its header's, then mm, cm, m, in, ft
     QLineEdit* cornerAngle;
     QComboBox* timing; // "XG", "XD", "faster"
+    QFormLayout* form; // the options, each number's label naming it in errors
     QLineEdit* speed;
     QPushButton* previewButton;
-    RasterView* preview;
-    QLabel* message; // the report under the preview, or the error in its place
+    OutlineView* preview; // the last good pairing's picture; grows with the dialog
+    QLabel* message;      // the report under the preview, or the error in its place
     QPushButton* importButton;
     QPushButton* cancelButton;
 
@@ -74,13 +77,17 @@ class ProfileImportDialog : public QDialog {
 
   private:
     void browse(FileDialog& dialog, QLineEdit* edit);
+    enum class Range { Positive, NonNegative, Corner };
+    QString labelOf(const QLineEdit* edit) const;
+    // The field's number, or an Error naming its label when it does not read or lies outside
+    // `range`.
+    double numberOf(const QLineEdit* edit, Range range) const;
     ProfileImportOptions options() const;
     // Runs the import with the texts as they stand; shows the result or the error. True if made.
     bool attempt();
     void showError(const std::string& text);
 
     Dialogs& dialogs_;
-    Raster picture_;
     std::optional<ProfileImport> imported_;
 };
 
