@@ -51,10 +51,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -1593,7 +1593,7 @@ class UiTest : public QObject {
         dialog.setupField("block.height")->setText("0");
         dialog.saveButton->click();
         QCOMPARE(dialogs->offered.size(), 2);
-        QVERIFY(dialog.message->text().contains("block.height"));
+        QCOMPARE(dialog.message->text(), QString("Block height (mm): must be above 0, not 0"));
         QCOMPARE(jobText(readJob(pathText(saved))), jobText(expected));
     }
 
@@ -2485,6 +2485,11 @@ class UiTest : public QObject {
             dialog.previewButton->click();
             QCOMPARE(dialog.message->text(), c.message);
             QVERIFY(!dialog.planned());
+            // Save job… refuses the same value in the same words, before asking for a file.
+            const qsizetype asked = dialogs->titles.size();
+            dialog.saveButton->click();
+            QCOMPARE(dialog.message->text(), c.message);
+            QCOMPARE(dialogs->titles.size(), asked);
         }
     }
 

@@ -7,10 +7,10 @@
 #include "machine/machine_profile.h"
 #include "model/failure.h"
 #include "model/number_text.h"
+#include "ui/preview_view.h"
 #include "ui/raster_view.h"
 #include "ui/recent_files.h"
 #include "ui/settings.h"
-#include "ui/preview_view.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -1024,7 +1024,11 @@ void JobDialog::Save() {
     std::optional<Job> job;
     if (const auto failure = failureOf([&] {
             job = this->job();
-            checkJob(*job);
+            try {
+                checkJob(*job);
+            } catch (const JobValueError& e) {
+                throw Error(fieldError(*job, e));
+            }
         })) {
         message->setText(QString::fromStdString(*failure));
         return;
