@@ -1236,17 +1236,17 @@ class UiTest : public QObject {
         const Case cases[] = {
             {"missing G file", missing, nullptr, "", QString::fromStdString(missingMessage)},
             {"bad tolerance", files.airfoil, &ProfileImportDialog::tolerance, "abc",
-             "Tolerance: \"abc\" is not a number"},
+             "Tolerance (mm): \"abc\" is not a number"},
             {"bad speed", files.airfoil, &ProfileImportDialog::speed, "fast",
-             "Speed: \"fast\" is not a number"},
+             "Speed (mm/s): \"fast\" is not a number"},
             {"empty chord", files.airfoil, &ProfileImportDialog::chordD, "",
-             "D chord (0: as G): \"\" is not a number"},
+             "D chord (mm; 0: as G): \"\" is not a number"},
             {"negative chord", files.airfoil, &ProfileImportDialog::chordG, "-50",
-             "G chord (0: as in the file): must be 0 or more, not -50"},
+             "G chord (mm; 0: as in the file): must be 0 or more, not -50"},
             {"zero speed", files.airfoil, &ProfileImportDialog::speed, "0",
-             "Speed: must be above 0, not 0"},
+             "Speed (mm/s): must be above 0, not 0"},
             {"flat corner", files.airfoil, &ProfileImportDialog::cornerAngle, "180",
-             "Corner angle: must be between 0 and 180 degrees, not 180"},
+             "Corner angle (degrees): must be between 0 and 180 degrees, not 180"},
         };
         QVERIFY(std::size(cases) > 0);
         QVERIFY(missingMessage.find("no_such.dat") != std::string::npos);
@@ -2493,6 +2493,22 @@ class UiTest : public QObject {
         }
     }
 
+    // A drawing of several outlines: the window's message points at its Layer field, never at
+    // a command-line option, and the layer named there takes the one outline on it.
+    void import_dialog_takes_a_layer() {
+        ProfileImportDialog dialog(*dialogs, 2);
+        dialog.gFile->setText(example("fuselage_G.dxf"));
+        dialog.previewButton->click();
+        QVERIFY2(dialog.message->text().endsWith("choose one with its layer in the Layer field"),
+                 qPrintable(dialog.message->text()));
+        QVERIFY(!dialog.message->text().contains("--"));
+        dialog.layer->setText("CUT");
+        dialog.previewButton->click();
+        QVERIFY2(dialog.message->text().startsWith("G: "), qPrintable(dialog.message->text()));
+        QVERIFY(dialog.imported().has_value());
+        QVERIFY2(dialog.message->text().contains("1 path"), qPrintable(dialog.message->text()));
+    }
+
     // After an error the import dialog keeps the last good picture, marked, and every entry.
     void import_dialog_error_keeps_the_picture_and_entries() {
         ProfileFiles files;
@@ -2512,7 +2528,7 @@ class UiTest : public QObject {
             before << e->text();
         dialog.previewButton->click();
         QCOMPARE(dialog.message->text(),
-                 QString("G chord (0: as in the file): must be 0 or more, not -50"));
+                 QString("G chord (mm; 0: as in the file): must be 0 or more, not -50"));
         QVERIFY(!dialog.imported());
         QVERIFY(dialog.previewImage() == good);
         QCOMPARE(dialog.preview->note(), QString("Last good preview"));

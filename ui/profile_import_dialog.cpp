@@ -88,14 +88,36 @@ ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QW
     timing = new QComboBox(this);
     timing->addItems({QStringLiteral("XG"), QStringLiteral("XD"), QStringLiteral("faster")});
     speed = new QLineEdit(QString::fromStdString(numberText(speedValue)), this);
-    form->addRow(QStringLiteral("G chord (0: as in the file)"), chordG);
-    form->addRow(QStringLiteral("D chord (0: as G)"), chordD);
-    form->addRow(QStringLiteral("Tolerance"), tolerance);
-    form->addRow(QStringLiteral("Minimum step"), minStep);
-    form->addRow(QStringLiteral("Drawing units"), units);
-    form->addRow(QStringLiteral("Corner angle"), cornerAngle);
-    form->addRow(QStringLiteral("Timing reference"), timing);
-    form->addRow(QStringLiteral("Speed"), speed);
+    layer = new QLineEdit(this);
+    // Each row: its label with the unit it is read in, and a line saying what it means.
+    const struct {
+        const char* label;
+        QWidget* field;
+        const char* tooltip;
+    } rows[] = {
+        {"G chord (mm; 0: as in the file)", chordG,
+         "An airfoil's length from leading to trailing edge at the G tower; 0 keeps the file's"},
+        {"D chord (mm; 0: as G)", chordD,
+         "The airfoil's length at the D tower; 0 takes the G chord"},
+        {"Tolerance (mm)", tolerance, "How far flattened curves may stray from the drawn ones"},
+        {"Minimum step (mm)", minStep,
+         "A point of one profile this close to the other's next point is paired with it"},
+        {"Drawing units", units, "The unit a drawing's numbers are in, over what its header says"},
+        {"Layer (drawings)", layer,
+         "Only the outlines on this layer: for a drawing of several outlines; empty: all"},
+        {"Corner angle (degrees)", cornerAngle,
+         "A turn sharper than this is a corner, which both towers reach together"},
+        {"Timing reference", timing,
+         "The tower whose path the speed is measured along, or whichever moves farther"},
+        {"Speed (mm/s)", speed, "The cutting speed at the timing reference"},
+    };
+    for (const auto& row : rows) {
+        row.field->setToolTip(QString::fromUtf8(row.tooltip));
+        form->addRow(QString::fromUtf8(row.label), row.field);
+    }
+    gFile->setToolTip(QStringLiteral("The profile at the G tower: an airfoil table or a DXF "
+                                     "drawing"));
+    dFile->setToolTip(QStringLiteral("The profile at the D tower; empty: the same as G"));
 
     previewButton = new QPushButton(QStringLiteral("Preview"), this);
     previewButton->setAutoDefault(false);
@@ -180,6 +202,8 @@ ProfileImportOptions ProfileImportDialog::options() const {
         o.units = kUnitChoices[unit - 1];
     o.cornerDegrees = numberOf(cornerAngle, Range::Corner);
     o.speed = numberOf(speed, Range::Positive);
+    o.layer = layer->text().toStdString();
+    o.chooseOutline = "its layer in the Layer field";
     const StepTiming timings[] = {StepTiming::G, StepTiming::D, StepTiming::Faster};
     o.timing = timings[std::clamp(timing->currentIndex(), 0, 2)];
     return o;

@@ -52,6 +52,7 @@ class ProfileImportDialog : public QDialog {
     QLineEdit* tolerance;
     QLineEdit* minStep;
     QComboBox* units; // a drawing's unit: its header's, then mm, cm, m, in, ft
+    QLineEdit* layer; // a drawing's outlines on this layer only; empty: all
     QLineEdit* cornerAngle;
     QComboBox* timing; // "XG", "XD", "faster"
     QFormLayout* form; // the options, each number's label naming it in errors
