@@ -266,6 +266,23 @@ TEST(AutoScale, worked_example_places_the_box) {
     EXPECT_EQ(mapG(0, -10, s, H).y, 613);
 }
 
+// A newly loaded toolpath is fitted inside the margin: the same box as
+// worked_example_places_the_box lands kFitMargin in from every edge, where AutoScale puts it on the
+// edges.
+TEST(AutoScale, fitted_keeps_a_margin) {
+    const TVertexArray t = {{0, -40, -10, 160, 90}};
+    const AutoScaleTexts texts = fittedTexts(t, kImageWidth, kImageHeight);
+    ViewSettings s;
+    applySettingsTexts({"0.05", texts.scale, texts.offsetX, texts.offsetY, "0", "0", "2"}, s);
+    EXPECT_GE(mapG(-40, 0, s, H).x, kFitMargin);
+    EXPECT_LE(mapG(160, 0, s, H).x, kImageWidth - 1 - kFitMargin);
+    EXPECT_GE(mapG(0, 90, s, H).y, kFitMargin);
+    EXPECT_LE(mapG(0, -10, s, H).y, kImageHeight - 1 - kFitMargin);
+    // One side touches its margin: the box is as large as the margin allows.
+    EXPECT_TRUE(mapG(-40, 0, s, H).x == kFitMargin || mapG(0, 90, s, H).y == kFitMargin);
+    EXPECT_EQ(errorOf([] { fittedTexts({}, kImageWidth, kImageHeight); }), kAutoScaleEmpty);
+}
+
 TEST(AutoScale, failures) {
     EXPECT_EQ(errorOf([] {
                   autoScaleTexts({{0, 0, 5, 10, 5}}, kImageWidth, kImageHeight);

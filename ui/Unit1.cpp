@@ -58,23 +58,6 @@ const QString kNewJobTitle = QStringLiteral("New job");
 const QString kOpenJobTitle = QStringLiteral("Open job");
 const QString kOpenRecentTitle = QStringLiteral("Open Recent");
 
-// AutoScale fills the area edge to edge, and its rounding may put the outermost line one pixel
-// past it; a new toolpath is fitted to the area less this margin all round, so none of it is cut.
-constexpr int kFitMargin = 8;
-
-std::string movedBy(const std::string& offset, int by) {
-    return integerText(std::int64_t{readInteger(offset)} + by);
-}
-
-AutoScaleTexts fittedWithMargin(const TVertexArray& toolpath, int width, int height) {
-    AutoScaleTexts texts =
-        autoScaleTexts(toolpath, width - 2 * kFitMargin, height - 2 * kFitMargin);
-    // Both offsets count from the area's edge (x from the left, y from the bottom).
-    texts.offsetX = movedBy(texts.offsetX, kFitMargin);
-    texts.offsetY = movedBy(texts.offsetY, kFitMargin);
-    return texts;
-}
-
 // The caption after Import profiles: both profiles' file names, or one for both faces.
 QString profilesCaption(const QString& g, const QString& d) {
     const QString gName = QFileInfo(g).fileName();
@@ -577,7 +560,7 @@ void TForm1::ImportProfilesClick() {
 }
 
 void TForm1::showNewToolpath() {
-    showScaled(fittedWithMargin(Vertex, Image1->width(), Image1->height()));
+    showScaled(fittedTexts(Vertex, Image1->width(), Image1->height()));
     redrawSpeedChart();
 }
 

@@ -87,4 +87,16 @@ AutoScaleTexts autoScaleTexts(const TVertexArray& toolpath, int width, int heigh
     return texts;
 }
 
+AutoScaleTexts fittedTexts(const TVertexArray& toolpath, int width, int height) {
+    AutoScaleTexts texts =
+        autoScaleTexts(toolpath, width - 2 * kFitMargin, height - 2 * kFitMargin);
+    // Both offsets count from the area's edge (x from the left, y from the bottom).
+    const auto moved = [](const std::string& offset) {
+        return integerText(std::int64_t{readInteger(offset)} + kFitMargin);
+    };
+    texts.offsetX = moved(texts.offsetX);
+    texts.offsetY = moved(texts.offsetY);
+    return texts;
+}
+
 } // namespace korvex

@@ -23,4 +23,12 @@ inline constexpr const char* kAutoScaleTooSmall =
 // scale beyond the 32-bit range.
 AutoScaleTexts autoScaleTexts(const TVertexArray& toolpath, int width, int height);
 
+// AutoScale fills the area edge to edge, and its rounding may put the outermost line one pixel
+// past it; a new toolpath is fitted to the area less this margin all round, so none of it is cut.
+inline constexpr int kFitMargin = 8;
+
+// autoScaleTexts for the area less kFitMargin all round, its offsets counted from the area's
+// edge: the view a newly loaded toolpath is drawn in. Throws as autoScaleTexts does.
+AutoScaleTexts fittedTexts(const TVertexArray& toolpath, int width, int height);
+
 } // namespace korvex
