@@ -1622,6 +1622,19 @@ class UiTest : public QObject {
         QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
     }
 
+    // A panel of one airfoil: the tip file left empty is the root's, as Import takes an empty D.
+    void job_dialog_takes_an_empty_tip_as_the_root() {
+        Job job = defaultJob();
+        panelOf(job).root.file = pathText(example("root_naca2412.dat"));
+        JobDialog dialog(*dialogs, job);
+        QCOMPARE(dialog.tipFile->text(), QString());
+        dialog.Preview();
+        QVERIFY2(dialog.planned(), qPrintable(dialog.message->text()));
+        Job both = job;
+        panelOf(both).tip.file = panelOf(both).root.file;
+        QVERIFY(test::rows(dialog.planned()->plan.toolpath) == test::rows(planJob(both).toolpath));
+    }
+
     // A wing cut `both` on a block for one half: as a whole job its right halves fall outside
     // the block, and the program of each side previews and loads as korvex-cli writes it.
     void job_dialog_plans_either_side() {
