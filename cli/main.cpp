@@ -7,6 +7,7 @@
 #include "geometry/projection.h"
 #include "job/job_file.h"
 #include "job/job_plan.h"
+#include "job/job_scene.h"
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
 #include "model/error.h"
@@ -16,13 +17,16 @@
 #include "profiles/profile_import.h"
 #include "ui/raster_image.h"
 #include "view/auto_scale.h"
+#include "view/camera.h"
 #include "view/draw.h"
+#include "view/draw3d.h"
 #include "view/speed_profile.h"
 
 #include <QBuffer>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -52,6 +56,9 @@ constexpr const char* kUsage =
     "  korvex-cli total FILE.cut\n"
     "  korvex-cli render FILE.cut -o OUT.png [--scale TEXT] [--offset-x TEXT] [--offset-y TEXT]\n"
     "                    [--xd-offset TEXT] [--yd-offset TEXT] [--autoscale]\n"
+    "  korvex-cli render3d FILE.cut|JOB.toml -o OUT.png [--view front|top|side|iso]\n"
+    "                    [--azimuth DEG] [--elevation DEG] [--size WxH] [--g-tower POS]\n"
+    "                    [--perspective]\n"
     "  korvex-cli speeds FILE.cut\n"
     "  korvex-cli gcode FILE.cut -o OUT.ngc [--machine NAME|FILE.toml] [--strict]\n"
     "  korvex-cli machines [--show NAME]\n"
@@ -74,6 +81,16 @@ constexpr const char* kUsage =
     "render   draws a cut file as Draw shows it (1041 x 705) into a PNG file, with the view\n"
     "         settings given (as texts, like the settings edits) or fitted by --autoscale,\n"
     "         and prints the settings it applied.\n"
+    "render3d draws a cut file or a planned job in 3D into a PNG file: the tower paths (G\n"
+    "         green, D black), the wire's ribbon between them, the tower planes and, for a\n"
+    "         job, the block and each part's faces; far lines fainter.\n"
+    "           --view          front (along the wire from G, as render shows it), top,\n"
+    "                           side (across the wire, G left) or iso (default iso)\n"
+    "           --azimuth/--elevation  the camera's direction in degrees, over the view's\n"
+    "           --size          the picture's size in pixels (default 1041x705)\n"
+    "           --g-tower       a cut file's G tower plane position (default 1175); a job\n"
+    "                           has its own\n"
+    "           --perspective   a perspective picture instead of a parallel one\n"
     "speeds   prints, for every step from 1 on, its index, the D speed and the G speed.\n"
     "gcode    writes a cut file as a G-code program for a machine and prints what the export\n"
     "         did to the timing.\n"
@@ -592,16 +609,105 @@ int runJob(std::span<const std::string_view> argv) {
     return 0;
 }
 
+struct Render3dArgs {
+    std::string inPath;
+    std::string outPath;
+    korvex::Camera camera = korvex::standardView(korvex::StandardView::Iso);
+    int width = korvex::kImageWidth;
+    int height = korvex::kImageHeight;
+    std::optional<double> gTower;
+};
+
+// The largest side render3d draws: a picture of 16384 x 16384 is already a gigabyte.
+constexpr int kMaxPictureSide = 16384;
+
+// "WxH", both whole numbers from 1 to kMaxPictureSide.
+std::optional<std::pair<int, int>> pictureSize(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    auto side = [](std::string_view part) -> std::optional<int> {
+        int value = 0;
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || ec != std::errc() || end != part.data() + part.size() || value < 1 ||
+            value > kMaxPictureSide)
+            return std::nullopt;
+        return value;
+    };
+    const auto w = side(text.substr(0, x)), h = side(text.substr(x + 1));
+    if (!w || !h)
+        return std::nullopt;
+    return std::pair{*w, *h};
+}
+
+Render3dArgs parseRender3d(std::span<const std::string_view> args) {
+    Render3dArgs a;
+    std::string view = "iso", azimuth, elevation, size, gTower;
+    bool perspective = false;
+    CommandOptions options;
+    const CLI::Option* out = options.value("-o", a.outPath);
+    options.value("--view", view);
+    const CLI::Option* azimuthGiven = options.value("--azimuth", azimuth);
+    const CLI::Option* elevationGiven = options.value("--elevation", elevation);
+    const CLI::Option* sizeGiven = options.value("--size", size);
+    const CLI::Option* gTowerGiven = options.value("--g-tower", gTower);
+    options.flag("--perspective", perspective);
+    options.parse(args);
+    options.rejectUnknown();
+    if (options.files().size() != 1)
+        throw UsageError{"render3d takes one cut file or job file"};
+    if (out->count() == 0)
+        throw UsageError{"render3d needs -o OUT.png"};
+    const auto standard = korvex::standardViewNamed(view);
+    if (!standard)
+        throw UsageError{"--view takes front, top, side or iso, not " + view};
+    if (sizeGiven->count() > 0) {
+        const auto wh = pictureSize(size);
+        if (!wh)
+            throw UsageError{"--size takes WxH, each from 1 to 16384 pixels, not " + size};
+        a.width = wh->first;
+        a.height = wh->second;
+    }
+    a.inPath = options.files()[0];
+    a.camera = korvex::standardView(*standard);
+    a.camera.azimuth = numberOption(azimuthGiven, azimuth, a.camera.azimuth);
+    a.camera.elevation = numberOption(elevationGiven, elevation, a.camera.elevation);
+    if (perspective)
+        a.camera.projection = korvex::Projection::Perspective;
+    if (gTowerGiven->count() > 0)
+        a.gTower = korvex::readNumber(gTower);
+    return a;
+}
+
+int runRender3d(std::span<const std::string_view> argv) {
+    const Render3dArgs args = parseRender3d(argv);
+    korvex::Scene3 scene;
+    if (endsWith(args.inPath, ".toml")) {
+        if (args.gTower)
+            throw UsageError{"--g-tower is for a cut file: a job has its own towers"};
+        const korvex::Job job = korvex::readJob(args.inPath);
+        scene = korvex::jobScene(job.setup, korvex::planJob(job));
+    } else {
+        korvex::TVertexArray toolpath;
+        onFile(args.inPath, [&] { korvex::readCutFile(args.inPath, toolpath); });
+        scene = korvex::toolpathScene(toolpath, args.gTower.value_or(korvex::JobSetup{}.gTower));
+    }
+    korvex::Raster raster(args.width, args.height);
+    korvex::drawScene(raster, scene, args.camera);
+    onFile(args.outPath, [&] { writePng(args.outPath, raster); });
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     std::function<int(std::span<const std::string_view>)> run;
 };
 
 int dispatch(std::span<const std::string_view> args) {
-    static const Command commands[] = {{"convert", runConvert}, {"total", runTotal},
-                                       {"render", runRender},   {"speeds", runSpeeds},
-                                       {"gcode", runGcode},     {"machines", runMachines},
-                                       {"import", runImport},   {"job", runJob}};
+    static const Command commands[] = {
+        {"convert", runConvert},   {"total", runTotal},   {"render", runRender},
+        {"render3d", runRender3d}, {"speeds", runSpeeds}, {"gcode", runGcode},
+        {"machines", runMachines}, {"import", runImport}, {"job", runJob}};
     if (args.empty())
         throw UsageError{"no command given"};
     if (args[0] == "--help" || args[0] == "-h") {

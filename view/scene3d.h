@@ -1,0 +1,78 @@
+// The 3D scene of a cut: plain lines in machine space, x across the wire, y up, z along the wire.
+#pragma once
+
+#include "model/vertex.h"
+#include "view/raster.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace korvex {
+
+// z is the position along the wire: the D tower plane at 0, the G tower plane at gTower.
+struct Point3 {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    friend bool operator==(const Point3&, const Point3&) = default;
+};
+
+struct Box3 {
+    Point3 min;
+    Point3 max;
+    bool empty = true;
+
+    void take(const Point3& p);
+    Point3 centre() const;
+};
+
+// What a line shows. Lines are drawn in the order of their layer where depths tie, so the
+// toolpath stays over the ribbon and the faces it runs through.
+enum class SceneLayer { Travel, Block, Ribbon, Outline, Wire, ToolpathD, ToolpathG };
+
+struct Polyline3 {
+    std::vector<Point3> points;
+    Colour colour = kBlack;
+    SceneLayer layer = SceneLayer::ToolpathD;
+};
+
+struct Scene3 {
+    std::vector<Polyline3> polylines;
+    Box3 box; // of every point, what the camera fits to the picture
+};
+
+inline constexpr Colour kRibbonColour = rgb(222, 222, 222);
+inline constexpr Colour kBlockColour = rgb(215, 170, 110);
+inline constexpr Colour kTravelColour = rgb(170, 190, 225);
+inline constexpr Colour kOutlineColour = rgb(30, 80, 200);
+inline constexpr Colour kKerfColour = rgb(230, 110, 0);
+inline constexpr Colour kCurrentWireColour = rgb(220, 0, 0);
+
+// The ribbon shows this many wires at most, spread evenly over the steps: enough to read the
+// surface the wire sweeps, few enough to stay a light shading on any toolpath.
+inline constexpr std::size_t kRibbonWires = 400;
+
+// The steps whose wire the ribbon shows: every step up to kRibbonWires steps, else kRibbonWires
+// steps spread evenly from the first to the last, in order and without repeats.
+std::vector<std::size_t> ribbonSteps(std::size_t stepCount);
+
+// Adds a polyline (ignored below two points) and grows the scene's box by it.
+void addPolyline(Scene3& scene, std::vector<Point3> points, Colour colour, SceneLayer layer);
+
+// The twelve edges of a box.
+void addBoxEdges(Scene3& scene, const Box3& box, Colour colour, SceneLayer layer);
+
+// The toolpath's G path in the G tower plane (green), its D path in the D tower plane (black),
+// the ribbon of wires between them, and both planes' travel rectangles: the extent both tower
+// paths cover, with a margin, so the planes read as planes whatever the machine.
+void addToolpath(Scene3& scene, const TVertexArray& toolpath, double gTower);
+
+// The scene of a cut file's toolpath.
+Scene3 toolpathScene(const TVertexArray& toolpath, double gTower);
+
+// The wire at `t` seconds from the start (the steps' T summed; step i's move ends at the sum of
+// T up to i), between its ends on the two tower planes. Before the start: step 0; after the end:
+// the last step. The toolpath must not be empty.
+Polyline3 wireAt(const TVertexArray& toolpath, double gTower, double t);
+
+} // namespace korvex
