@@ -240,6 +240,30 @@ check "render autoscale empty" "1 korvex-cli: There is no toolpath to scale" "$r
 "$cli" render "$data/example.cut" -o "$work/x.png" --autoscale --scale 3 >/dev/null 2>&1; rc=$?
 check "render autoscale with scale is a usage error" 2 "$rc"
 
+# render3d: a cut file or a job in 3D; its refusals leave no picture behind.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4, $7*256+$8}'; }
+"$cli" render3d "$data/example.cut" -o "$work/r3.png" --view front --size 320x200 >"$work/out" 2>"$work/err"; rc=$?
+check "render3d status, nothing printed" "0 " "$rc $(cat "$work/out" "$work/err")"
+check "render3d writes a PNG" "89504e47" "$(head -c 4 "$work/r3.png" | od -An -tx1 | tr -d ' \n')"
+check "render3d size" "320 200" "$(png_size "$work/r3.png")"
+"$cli" render3d "$root/examples/wing_panel.toml" -o "$work/job3.png" --view iso >/dev/null 2>"$work/err"; rc=$?
+check "render3d job" "0 1041 705" "$rc $(png_size "$work/job3.png")"
+for case in \
+  "missing file|1|render3d $work/missing.cut -o $work/r3x.png|$work/missing.cut: File not found" \
+  "bad view|2|render3d $data/example.cut -o $work/r3x.png --view back|--view takes front, top, side or iso, not back" \
+  "zero size|2|render3d $data/example.cut -o $work/r3x.png --size 0x200|--size takes WxH, each from 1 to 16384 pixels, not 0x200" \
+  "bad size|2|render3d $data/example.cut -o $work/r3x.png --size 320x|--size takes WxH, each from 1 to 16384 pixels, not 320x" \
+  "bad azimuth|1|render3d $data/example.cut -o $work/r3x.png --azimuth 1,5|\"1,5\" is an invalid float" \
+  "job with g-tower|2|render3d $root/examples/wing_panel.toml -o $work/r3x.png --g-tower 900|--g-tower is for a cut file: a job has its own towers" \
+  "no output|2|render3d $data/example.cut|render3d needs -o OUT.png" \
+  "unwritable output|1|render3d $data/example.cut -o $work/nofolder/r3x.png|$work/nofolder/r3x.png: Invalid filename"; do
+  IFS='|' read -r name status args message <<< "$case"
+  # shellcheck disable=SC2086
+  "$cli" $args >/dev/null 2>"$work/err"; rc=$?
+  check "render3d $name" "$status korvex-cli: $message" "$rc $(head -n 1 "$work/err")"
+  check "render3d $name leaves no picture" "no" "$([ -e "$work/r3x.png" ] && echo yes || echo no)"
+done
+
 # speeds: one line per step from 1 on; on an error the lines before it, then the error.
 printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:2 XG:3 YG:4 XD:6 YD:8\r\nT:0.5 XG:3 YG:5 XD:6 YD:9\r\n' > "$work/sp.cut"
 check "speeds" "$(printf '1 5 2.5\n2 2 2')" "$("$cli" speeds "$work/sp.cut")"
