@@ -24,6 +24,9 @@ class NoDialogs : public korvex::Dialogs {
         std::fprintf(stderr, "unexpected error: %s\n", qPrintable(text));
         return true;
     }
+    void warning(QWidget*, const QString& title, const QString& text) override {
+        std::fprintf(stderr, "unexpected warning: %s: %s\n", qPrintable(title), qPrintable(text));
+    }
     [[noreturn]] void terminate() override { std::abort(); }
 };
 
