@@ -283,6 +283,29 @@ GuideAnchors guideAnchors(const QTextDocument& page) {
 
 } // namespace
 
+// What the next message box showed, once `answerNextBox` has answered it.
+struct BoxSeen {
+    bool shown = false;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon{};
+    QMessageBox::StandardButtons buttons;
+};
+
+// Answers the next modal message box with `answer` as soon as the event loop runs, noting what
+// it showed. The note lives until the next call.
+const BoxSeen& answerNextBox(QMessageBox::StandardButton answer) {
+    static BoxSeen seen;
+    seen = {};
+    QTimer::singleShot(0, [answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen = {true, box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
+        box->button(answer)->click();
+    });
+    return seen;
+}
+
 class UiTest : public QObject {
     Q_OBJECT
 
@@ -2385,23 +2408,13 @@ class UiTest : public QObject {
     // The real warning: the icon, OK alone, the title given and the text.
     void qt_warning_box_shows_title_and_text() {
         QtDialogs real;
-        QString text, title;
-        QMessageBox::Icon icon{};
-        QMessageBox::StandardButtons buttons;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            text = box->text();
-            title = box->windowTitle();
-            icon = box->icon();
-            buttons = box->standardButtons();
-            box->button(QMessageBox::Ok)->click();
-        });
+        const BoxSeen& seen = answerNextBox(QMessageBox::Ok);
         real.warning(nullptr, "Open job", "/a/b.toml: File not found\r\nsecond line");
-        QCOMPARE(title, QString("Open job"));
-        QCOMPARE(icon, QMessageBox::Warning);
-        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(text, QString("/a/b.toml: File not found\nsecond line"));
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.title, QString("Open job"));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(seen.text, QString("/a/b.toml: File not found\nsecond line"));
     }
 
     // At 1366 × 768 the client area scrolls: the form keeps its size and layout, the vertical
@@ -2731,25 +2744,16 @@ class UiTest : public QObject {
     void qt_error_box_shows_the_text() {
         QApplication::setApplicationName("korvex");
         QtDialogs real;
-        QString text, title;
-        QMessageBox::Icon icon{};
-        QMessageBox::StandardButtons buttons;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            text = box->text();
-            title = box->windowTitle();
-            icon = box->icon();
-            buttons = box->standardButtons();
-            box->button(QMessageBox::Cancel)->click();
-        });
+        const BoxSeen& seen = answerNextBox(QMessageBox::Cancel);
         const bool ok = real.error(nullptr, errorText("File not found"));
         QVERIFY(!ok);
-        QCOMPARE(title, QString("korvex"));
-        QCOMPARE(icon, QMessageBox::Critical);
-        QCOMPARE(buttons, QMessageBox::Ok | QMessageBox::Cancel);
-        QCOMPARE(text, QString("File not found.\n\nPress OK to ignore and risk data corruption.\n"
-                               "Press Cancel to kill the program."));
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.title, QString("korvex"));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(seen.text,
+                 QString("File not found.\n\nPress OK to ignore and risk data corruption.\n"
+                         "Press Cancel to kill the program."));
     }
 
     // The real machine chooser: a fixed list with the current choice selected; OK gives the

@@ -8,7 +8,6 @@
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "ui/preview_view.h"
-#include "ui/raster_view.h"
 #include "ui/recent_files.h"
 #include "ui/settings.h"
 
