@@ -58,7 +58,7 @@ constexpr const char* kUsage =
     "                    [--xd-offset TEXT] [--yd-offset TEXT] [--autoscale]\n"
     "  korvex-cli render3d FILE.cut|JOB.toml -o OUT.png [--view front|top|side|iso]\n"
     "                    [--azimuth DEG] [--elevation DEG] [--size WxH] [--g-tower POS]\n"
-    "                    [--perspective]\n"
+    "                    [--side left|right] [--perspective]\n"
     "  korvex-cli speeds FILE.cut\n"
     "  korvex-cli gcode FILE.cut -o OUT.ngc [--machine NAME|FILE.toml] [--strict]\n"
     "  korvex-cli machines [--show NAME]\n"
@@ -90,6 +90,8 @@ constexpr const char* kUsage =
     "           --size          the picture's size in pixels (default 1041x705)\n"
     "           --g-tower       a cut file's G tower plane position (default 1175); a job\n"
     "                           has its own\n"
+    "           --side          a job's left or right program, as job --each-side writes\n"
+    "                           it, instead of the whole job\n"
     "           --perspective   a perspective picture instead of a parallel one\n"
     "speeds   prints, for every step from 1 on, its index, the D speed and the G speed.\n"
     "gcode    writes a cut file as a G-code program for a machine and prints what the export\n"
@@ -616,6 +618,7 @@ struct Render3dArgs {
     int width = korvex::kImageWidth;
     int height = korvex::kImageHeight;
     std::optional<double> gTower;
+    std::optional<korvex::Side> side;
 };
 
 // The largest side render3d draws: a picture of 16384 x 16384 is already a gigabyte.
@@ -642,7 +645,7 @@ std::optional<std::pair<int, int>> pictureSize(std::string_view text) {
 
 Render3dArgs parseRender3d(std::span<const std::string_view> args) {
     Render3dArgs a;
-    std::string view = "iso", azimuth, elevation, size, gTower;
+    std::string view = "iso", azimuth, elevation, size, gTower, side;
     bool perspective = false;
     CommandOptions options;
     const CLI::Option* out = options.value("-o", a.outPath);
@@ -651,6 +654,7 @@ Render3dArgs parseRender3d(std::span<const std::string_view> args) {
     const CLI::Option* elevationGiven = options.value("--elevation", elevation);
     const CLI::Option* sizeGiven = options.value("--size", size);
     const CLI::Option* gTowerGiven = options.value("--g-tower", gTower);
+    const CLI::Option* sideGiven = options.value("--side", side);
     options.flag("--perspective", perspective);
     options.parse(args);
     options.rejectUnknown();
@@ -676,6 +680,11 @@ Render3dArgs parseRender3d(std::span<const std::string_view> args) {
         a.camera.projection = korvex::Projection::Perspective;
     if (gTowerGiven->count() > 0)
         a.gTower = korvex::readNumber(gTower);
+    if (sideGiven->count() > 0) {
+        if (side != "left" && side != "right")
+            throw UsageError{"--side takes left or right, not " + side};
+        a.side = side == "left" ? korvex::Side::Left : korvex::Side::Right;
+    }
     return a;
 }
 
@@ -685,9 +694,13 @@ int runRender3d(std::span<const std::string_view> argv) {
     if (endsWith(args.inPath, ".toml")) {
         if (args.gTower)
             throw UsageError{"--g-tower is for a cut file: a job has its own towers"};
-        const korvex::Job job = korvex::readJob(args.inPath);
+        korvex::Job job = korvex::readJob(args.inPath);
+        if (args.side)
+            job = korvex::sideOfJob(job, *args.side);
         scene = korvex::jobScene(job.setup, korvex::planJob(job));
     } else {
+        if (args.side)
+            throw UsageError{"--side is for a job: a cut file is one program"};
         korvex::TVertexArray toolpath;
         onFile(args.inPath, [&] { korvex::readCutFile(args.inPath, toolpath); });
         scene = korvex::toolpathScene(toolpath, args.gTower.value_or(korvex::JobSetup{}.gTower));

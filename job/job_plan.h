@@ -81,6 +81,12 @@ struct JobPlan {
 // a step beyond the machine's travel or speed (naming the step and what it exceeds).
 JobPlan planJob(const Job& job);
 
+// A job and the plan made from it.
+struct PlannedJob {
+    Job job;
+    JobPlan plan;
+};
+
 // The job for one side of the wing: every panel cut `both` made `Left`; for `Right`, the whole
 // job mirrored about the middle between the towers (block, panels and shapes), so that its
 // program is the left one with the towers exchanged.

@@ -158,6 +158,33 @@ TEST(Animation, restart_and_replaced_toolpath) {
         << "past the end of the new toolpath: the animation ends";
 }
 
+// The 3D view's moving wire stands where the drawing was last drawn to, tick by tick.
+TEST(Animation, position_is_the_point_drawn_last) {
+    Fixture f;
+    // Step 1 takes two sub-steps at TimeScale 0.05; step 2 is too short for any.
+    f.t = {{0, 0, 0, 0, 50}, {5, 100, 0, 100, 50}, {0.05, 100, 100, 200, 50}};
+    auto xg = [&] {
+        const auto at = animatedPosition(f.a, f.t);
+        return at ? at->XG : -1;
+    };
+    EXPECT_EQ(animatedPosition(f.a, f.t), std::nullopt) << "before Animate";
+    animate(f.a, f.raster, f.t, f.s);
+    EXPECT_EQ(xg(), 0) << "started: step 0";
+    segmentStep(f.a, f.raster, f.t, f.s);
+    EXPECT_EQ(xg(), 0) << "sub-steps from the segment's start";
+    subStep(f.a, f.raster, f.s);
+    EXPECT_EQ(xg(), 50);
+    EXPECT_EQ(animatedPosition(f.a, f.t)->XD, 50);
+    subStep(f.a, f.raster, f.s);
+    EXPECT_FALSE(f.a.subStepTimer.enabled);
+    EXPECT_EQ(xg(), 100) << "sub-steps done: the segment's end";
+    segmentStep(f.a, f.raster, f.t, f.s);
+    EXPECT_FALSE(f.a.segmentTimer.enabled);
+    EXPECT_EQ(animatedPosition(f.a, f.t)->YG, 100) << "a segment without sub-steps, the last";
+    EXPECT_EQ(animatedPosition(f.a, TVertexArray{{0, 1, 1, 1, 1}}), std::nullopt)
+        << "a position a replaced toolpath does not hold";
+}
+
 TEST(Animation, no_timers_available) {
     // From Animate, Timer1 idle: the failure comes when it is enabled.
     Fixture f;

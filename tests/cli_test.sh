@@ -248,6 +248,14 @@ check "render3d writes a PNG" "89504e47" "$(head -c 4 "$work/r3.png" | od -An -t
 check "render3d size" "320 200" "$(png_size "$work/r3.png")"
 "$cli" render3d "$root/examples/wing_panel.toml" -o "$work/job3.png" --view iso >/dev/null 2>"$work/err"; rc=$?
 check "render3d job" "0 1041 705" "$rc $(png_size "$work/job3.png")"
+# A job cut both ways that does not fit one block: each side is its own program, as the two
+# programs of job --each-side are, and the two pictures differ.
+for side in left right; do
+  "$cli" render3d "$root/examples/wing_cores.toml" -o "$work/cores-$side.png" --view top --side "$side" >/dev/null 2>"$work/err"; rc=$?
+  check "render3d wing cores $side" "0 " "$rc $(cat "$work/err")"
+done
+check "render3d sides differ" "differ" \
+  "$(cmp -s "$work/cores-left.png" "$work/cores-right.png" && echo same || echo differ)"
 for case in \
   "missing file|1|render3d $work/missing.cut -o $work/r3x.png|$work/missing.cut: File not found" \
   "bad view|2|render3d $data/example.cut -o $work/r3x.png --view back|--view takes front, top, side or iso, not back" \
@@ -256,6 +264,8 @@ for case in \
   "bad azimuth|1|render3d $data/example.cut -o $work/r3x.png --azimuth 1,5|\"1,5\" is an invalid float" \
   "job with g-tower|2|render3d $root/examples/wing_panel.toml -o $work/r3x.png --g-tower 900|--g-tower is for a cut file: a job has its own towers" \
   "no output|2|render3d $data/example.cut|render3d needs -o OUT.png" \
+  "bad side|2|render3d $root/examples/wing_cores.toml -o $work/r3x.png --side both|--side takes left or right, not both" \
+  "cut file with side|2|render3d $data/example.cut -o $work/r3x.png --side left|--side is for a job: a cut file is one program" \
   "unwritable output|1|render3d $data/example.cut -o $work/nofolder/r3x.png|$work/nofolder/r3x.png: Invalid filename"; do
   IFS='|' read -r name status args message <<< "$case"
   # shellcheck disable=SC2086

@@ -1,4 +1,5 @@
 // The main window and the help window on the offscreen platform, with the dialogs answered here.
+#include "fake_dialogs.h"
 #include "files/cut_file.h"
 #include "files/line_reader.h"
 #include "job/job_file.h"
@@ -76,69 +77,12 @@
 #include <optional>
 
 using namespace korvex;
+using korvex::test::data;
+using korvex::test::example;
+using korvex::test::FakeDialogs;
+using korvex::test::pathText;
 
 namespace {
-
-// Answers the dialogs as a test says, and records what was shown.
-class FakeDialogs : public Dialogs {
-  public:
-    struct Terminated {};
-
-    std::deque<std::optional<QString>> answers; // a path, or nullopt for Cancel
-    QStringList offered;                        // the file name each dialog offered
-    QStringList titles;
-    QStringList messages;
-    QStringList errors;
-    QStringList warningTitles;
-    QStringList warnings;
-    bool errorAnswer = true;
-    std::deque<std::optional<QString>> machines; // the machine chosen, or nullopt for Cancel
-    QStringList machineChoices;                  // the choices of the last machine chooser
-    QStringList machineOffered;                  // the machine each chooser selected at first
-    std::function<bool(QDialog&)> modal;         // drives a modal dialog of ours; unset: Cancel
-    int modalRuns = 0;
-
-    bool execute(QWidget*, FileDialog& dialog) override {
-        offered << dialog.fileName;
-        titles << dialog.title;
-        if (answers.empty())
-            return false;
-        const auto answer = answers.front();
-        answers.pop_front();
-        if (!answer)
-            return false;
-        dialog.fileName = *answer;
-        return true;
-    }
-    void information(QWidget*, const QString& text) override { messages << text; }
-    bool error(QWidget*, const QString& text) override {
-        errors << text;
-        return errorAnswer;
-    }
-    void warning(QWidget*, const QString& title, const QString& text) override {
-        warningTitles << title;
-        warnings << text;
-    }
-    [[noreturn]] void terminate() override { throw Terminated{}; }
-    std::optional<QString> chooseMachine(QWidget*, const QStringList& choices,
-                                         const QString& current) override {
-        machineChoices = choices;
-        machineOffered << current;
-        if (machines.empty())
-            return std::nullopt;
-        const auto answer = machines.front();
-        machines.pop_front();
-        return answer;
-    }
-    bool runModal(QDialog& dialog) override {
-        ++modalRuns;
-        return modal ? modal(dialog) : false;
-    }
-};
-
-QString data(const char* name) {
-    return qEnvironmentVariable("KORVEX_TEST_DATA") + "/" + name;
-}
 
 QString errorText(const char* message) {
     return QString::fromStdString(errorBoxText(message));
@@ -180,14 +124,6 @@ struct ProfileFiles {
                           "0\nEOF\n");
     }
 };
-
-std::string pathText(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-QString example(const char* name) {
-    return qEnvironmentVariable("KORVEX_EXAMPLES") + "/" + name;
-}
 
 // The first part of a job, a panel.
 PanelPart& panelOf(Job& job) {
@@ -457,8 +393,11 @@ class UiTest : public QObject {
         MainWindow window(*dialogs, *help);
         window.show();
         const QList<QAction*> menus = window.menuBar()->actions();
-        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus.size(), 3);
         QCOMPARE(menus[0]->text(), QString("&File"));
+        QCOMPARE(menus[1]->text(), QString("&View"));
+        QCOMPARE(menus[1]->menu()->actions(), QList<QAction*>{window.view3dAction});
+        QCOMPARE(menus[2]->text(), QString("&Help"));
         QStringList items;
         for (const QAction* a : menus[0]->menu()->actions())
             items << a->text();
@@ -2878,9 +2817,9 @@ class UiTest : public QObject {
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             const QList<QAction*> menus = window.menuBar()->actions();
-            QCOMPARE(menus.size(), 2);
-            QCOMPARE(menus[1]->text(), QString("&Help"));
-            const QList<QAction*> items = menus[1]->menu()->actions();
+            QCOMPARE(menus.size(), 3);
+            QCOMPARE(menus.back()->text(), QString("&Help"));
+            const QList<QAction*> items = menus.back()->menu()->actions();
             QCOMPARE(items.size(), 1);
             QAction& guide = *items[0];
             QCOMPARE(guide.text(), QString("Korvex &guide"));

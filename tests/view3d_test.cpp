@@ -135,6 +135,86 @@ TEST(Camera, view_names) {
     EXPECT_EQ(standardViewNamed(""), std::nullopt);
 }
 
+// The mouse's camera moves: what lies under the pointer stays there while zooming, in either
+// projection and whatever the pan and zoom already were; a drag turns the scene as a hand would.
+TEST(Camera, zoom_about_a_pixel_keeps_what_lies_under_it) {
+    const Box3 box = boxOf({0, 0, 0}, {100, 50, 1000});
+    const Point3 p{80, 10, 900};
+    for (const Projection projection : {Projection::Orthographic, Projection::Perspective}) {
+        SCOPED_TRACE(projection == Projection::Orthographic ? "orthographic" : "perspective");
+        Camera camera = standardView(StandardView::Iso);
+        camera.projection = projection;
+        camera.panX = 13;
+        camera.panY = -7;
+        camera.zoom = 1.5;
+        const Point3 q{0, 50, 0};
+        const ScreenPoint before = project(camera, box, 300, 200, p);
+        const ScreenPoint qBefore = project(camera, box, 300, 200, q);
+        zoomAbout(camera, 2.5, before.x, before.y, 300, 200);
+        EXPECT_DOUBLE_EQ(camera.zoom, 3.75);
+        const ScreenPoint after = project(camera, box, 300, 200, p);
+        EXPECT_NEAR(after.x, before.x, 1e-9);
+        EXPECT_NEAR(after.y, before.y, 1e-9);
+        // Any other point moves away from it by the factor.
+        const ScreenPoint qAfter = project(camera, box, 300, 200, q);
+        EXPECT_NEAR(qAfter.x - after.x, 2.5 * (qBefore.x - before.x), 1e-9);
+        EXPECT_NEAR(qAfter.y - after.y, 2.5 * (qBefore.y - before.y), 1e-9);
+    }
+}
+
+TEST(Camera, zoom_stops_at_its_bounds_and_ignores_no_factor) {
+    Camera camera;
+    zoomAbout(camera, 1e6, 10, 10, 100, 100);
+    EXPECT_EQ(camera.zoom, kMaxZoom);
+    const Camera atMax = camera;
+    zoomAbout(camera, 2, 90, 30, 100, 100);
+    EXPECT_EQ(camera.zoom, kMaxZoom);
+    EXPECT_EQ(camera.panX, atMax.panX) << "a zoom that cannot grow does not move the picture";
+    zoomAbout(camera, 1e-9, 50, 50, 100, 100);
+    EXPECT_EQ(camera.zoom, kMinZoom);
+    for (const double bad : {0.0, -2.0, std::nan(""), HUGE_VAL}) {
+        Camera c = camera;
+        zoomAbout(c, bad, 5, 5, 100, 100);
+        EXPECT_EQ(c.zoom, kMinZoom);
+        EXPECT_EQ(c.panX, camera.panX);
+    }
+    EXPECT_EQ(fitted(camera).zoom, 1);
+    EXPECT_EQ(fitted(camera).panX, 0);
+    EXPECT_EQ(fitted(camera).panY, 0);
+}
+
+TEST(Camera, drag_turns_the_scene_as_held_in_the_hand) {
+    const Box3 box = boxOf({0, 0, 0}, {100, 100, 100});
+    Camera camera = standardView(StandardView::Front);
+    // Front view: a drag to the right brings the scene's right side (high x) toward the eye and
+    // its G face (high z, nearest) to the right.
+    const double nearBefore = project(camera, box, 200, 200, {50, 50, 100}).x;
+    orbit(camera, 20, 0);
+    EXPECT_DOUBLE_EQ(camera.azimuth, -10);
+    EXPECT_GT(project(camera, box, 200, 200, {50, 50, 100}).x, nearBefore);
+    // A drag down tilts the top toward the eye: the top face's near edge rises in the picture
+    // less than its far edge, so the top shows.
+    orbit(camera, 0, 40);
+    EXPECT_DOUBLE_EQ(camera.elevation, 20);
+    EXPECT_LT(project(camera, box, 200, 200, {50, 100, 0}).y,
+              project(camera, box, 200, 200, {50, 100, 100}).y);
+    // Elevation stops straight up or down; azimuth wraps into (-180, 180].
+    orbit(camera, 0, 1000);
+    EXPECT_EQ(camera.elevation, 90);
+    orbit(camera, 0, -5000);
+    EXPECT_EQ(camera.elevation, -90);
+    camera.azimuth = 170;
+    orbit(camera, -40, 0);
+    EXPECT_DOUBLE_EQ(camera.azimuth, -170);
+    orbit(camera, 20, 0);
+    EXPECT_DOUBLE_EQ(camera.azimuth, 180);
+    Camera panned;
+    panBy(panned, 3, -4);
+    panBy(panned, 1, 1);
+    EXPECT_EQ(panned.panX, 4);
+    EXPECT_EQ(panned.panY, -3);
+}
+
 TEST(Scene3d, ribbon_thins_to_a_few_hundred_wires_spread_evenly) {
     struct Case {
         std::size_t steps;
@@ -244,6 +324,20 @@ TEST(Scene3d, job_scene_places_block_and_faces_along_the_wire) {
     EXPECT_EQ(outlineAt, (std::set<double>{200, 800}));
     EXPECT_EQ(wireAt, (std::set<double>{200, 800}));
     EXPECT_EQ(scene.box.max.z, 1000) << "the G tower plane";
+
+    // The legend names every kind of line once, in drawing order; a cut file's has no block.
+    auto labels = [](const Scene3& s) {
+        std::vector<std::string> names;
+        for (const LegendEntry& e : sceneLegend(s))
+            names.emplace_back(e.label);
+        return names;
+    };
+    EXPECT_EQ(labels(scene), (std::vector<std::string>{
+                                 "tower planes' travel", "block", "wire's sweep", "designed faces",
+                                 "kerf-grown faces", "D tower path", "G tower path"}));
+    EXPECT_EQ(labels(toolpathScene(plan.toolpath, 1000)),
+              (std::vector<std::string>{"tower planes' travel", "wire's sweep", "D tower path",
+                                        "G tower path"}));
 }
 
 // A 100-unit cube seen from the side (G left) on 200 x 200: it fills 8..192 both ways. A straight

@@ -248,6 +248,11 @@ void TForm1::setApplied(QLineEdit* edit, bool applied) {
     edit->setPalette(palette);
 }
 
+void TForm1::toolpathEdited() {
+    loadedJob_.reset();
+    Q_EMIT toolpathChanged();
+}
+
 bool TForm1::isApplied(const QLineEdit* edit) {
     return edit->palette().color(QPalette::Base) == kApplied;
 }
@@ -354,6 +359,7 @@ void TForm1::Button3Click() {
         mirrorTimers();
         if (started)
             Button10->setEnabled(true);
+        Q_EMIT animationMoved();
     });
 }
 
@@ -365,6 +371,7 @@ template <class Step> void TForm1::tick(Step&& step) {
     }
     mirrorTimers();
     Image1->update();
+    Q_EMIT animationMoved();
     if (message)
         reportError(*message);
 }
@@ -481,6 +488,7 @@ void TForm1::Button1Click() {
 
 void TForm1::openCutFile() {
     const double total = readCutFile(pathOf(OpenDialog1), Vertex);
+    toolpathEdited();
     source_ = QFileInfo(OpenDialog1.fileName).fileName().toStdString();
     addRecentFile(RecentFile::Kind::CutFile, OpenDialog1.fileName);
     dialogs_.information(this, QString::fromStdString(totalTimeMessage(total)));
@@ -493,6 +501,7 @@ void TForm1::Button5Click() {
         return;
     run([&] {
         const std::size_t count = importXG(pathOf(OpenDialog1), importContext(), Vertex);
+        toolpathEdited();
         source_.clear(); // the toolpath comes from the imports now
         dialogs_.information(this, QString::fromStdString(vertexCountMessage(count)));
         Button6->setEnabled(true);
@@ -504,7 +513,10 @@ void TForm1::Button5Click() {
 void TForm1::Button6Click() {
     if (!dialogs_.execute(this, OpenDialog1))
         return;
-    run([&] { importXD(pathOf(OpenDialog1), importContext(), Vertex); });
+    run([&] {
+        importXD(pathOf(OpenDialog1), importContext(), Vertex);
+        toolpathEdited();
+    });
 }
 
 void TForm1::Button7Click() {
@@ -523,11 +535,17 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::Button9Click() {
-    run([&] { projectToTowerPlanes(Vertex, textOf(Edit9), textOf(Edit10), textOf(Edit11)); });
+    run([&] {
+        projectToTowerPlanes(Vertex, textOf(Edit9), textOf(Edit10), textOf(Edit11));
+        toolpathEdited();
+    });
 }
 
 void TForm1::Button12Click() {
-    run([&] { translate(Vertex); });
+    run([&] {
+        translate(Vertex);
+        toolpathEdited();
+    });
 }
 
 void TForm1::ExportGcodeClick() {
@@ -555,6 +573,7 @@ void TForm1::ImportProfilesClick() {
         Button2->setEnabled(true);
         Button3->setEnabled(true);
         setWindowTitle(profilesCaption(dialog.gFile->text(), dialog.dFile->text()));
+        toolpathEdited();
         showNewToolpath();
     });
 }
@@ -582,6 +601,8 @@ void TForm1::runJobDialog(JobDialog& dialog, const QString& title) {
         rememberMachine(machine);
         rememberJobMachine(machine);
         setWindowTitle(path.isEmpty() ? QStringLiteral("New job") : path);
+        loadedJob_ = *dialog.planned();
+        Q_EMIT toolpathChanged();
         showNewToolpath();
     });
 }

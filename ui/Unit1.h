@@ -2,6 +2,7 @@
 #pragma once
 
 #include "files/dxf_import.h"
+#include "job/job_plan.h"
 #include "model/vertex.h"
 #include "model/view_settings.h"
 #include "ui/dialogs.h"
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <string>
 
 class QChart;
@@ -101,10 +103,20 @@ class TForm1 : public QWidget {
     // Whether an edit shows as applied (yellow) rather than edited (white).
     static bool isApplied(const QLineEdit* edit);
 
+    // The job the toolpath was planned from, while the toolpath is that plan's: none after a cut
+    // file, an import or a command that changed the toolpath.
+    const std::optional<PlannedJob>& loadedJob() const { return loadedJob_; }
+
     // Set, Draw and AutoScale as steps that other commands run; they throw on error.
     void Set();
     void Draw();
     void AutoScale(const TVertexArray& toolpath);
+
+  Q_SIGNALS:
+    // The toolpath was replaced or changed by a command, or a job was loaded.
+    void toolpathChanged();
+    // Animate started, or one of its timers ticked.
+    void animationMoved();
 
   public Q_SLOTS:
     void Button1Click();
@@ -172,6 +184,8 @@ class TForm1 : public QWidget {
     void redrawSpeedChart();
 
     static void setApplied(QLineEdit* edit, bool applied);
+    // A command other than a job's Load changed the toolpath.
+    void toolpathEdited();
 
     Dialogs& dialogs_;
     TForm2& help_;
@@ -179,6 +193,7 @@ class TForm1 : public QWidget {
     // The name of the file the toolpath was read or planned from (a cut file or a job), if it
     // was; Export G-code names it in the program's header.
     std::string source_;
+    std::optional<PlannedJob> loadedJob_;
 };
 
 } // namespace korvex

@@ -4,11 +4,13 @@
 
 #include "job/job_file.h"
 #include "job/job_keys.h"
+#include "job/job_scene.h"
 #include "machine/machine_profile.h"
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "ui/preview_view.h"
 #include "ui/recent_files.h"
+#include "ui/scene_view.h"
 #include "ui/settings.h"
 
 #include <QComboBox>
@@ -331,6 +333,13 @@ JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWid
         "What Preview and Load plan: the whole job, or the program of one side (panels cut both "
         "as their left halves, or the job's mirror image for the right)"));
     preview = new OutlineView(this);
+    scene3d = new SceneView(this);
+    previewTabs = new QTabWidget(this);
+    previewTabs->addTab(preview, QStringLiteral("2D"));
+    previewTabs->addTab(scene3d, QStringLiteral("3D"));
+    previewTabs->setTabToolTip(0, QStringLiteral("The faces and the toolpath at both towers"));
+    previewTabs->setTabToolTip(
+        1, QStringLiteral("The block, the faces and the wire between the towers; drag to turn"));
     message = new QLabel(this);
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -354,7 +363,7 @@ JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWid
     auto* results = new QWidget(this);
     auto* resultsLayout = new QHBoxLayout(results);
     resultsLayout->setContentsMargins(0, 0, 0, 0);
-    resultsLayout->addWidget(preview, 3);
+    resultsLayout->addWidget(previewTabs, 3);
     resultsLayout->addWidget(messageArea, 2);
     splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(tabs);
@@ -969,6 +978,7 @@ void JobDialog::showError(const std::string& text) {
     // The last good picture stays, marked as such: the entries that made it are still there to
     // be put right.
     preview->setNote(preview->hasContent() ? QStringLiteral("Last good preview") : QString());
+    scene3d->setNote(scene3d->hasScene() ? QStringLiteral("Last good preview") : QString());
     // Our messages break lines with CR LF; a label breaks at LF alone.
     message->setText(
         QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -994,8 +1004,10 @@ bool JobDialog::attempt() {
         return false;
     }
     std::optional<PreviewContent> content;
+    Scene3 scene;
     const std::optional<std::string> drawn = failureOf([&] {
         content = jobPreview(made->job, made->plan);
+        scene = jobScene(made->job.setup, made->plan);
         message->setText(QString::fromStdString(jobSummaryText(made->job, made->plan))
                              .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     });
@@ -1005,6 +1017,8 @@ bool JobDialog::attempt() {
     }
     preview->setContent(std::move(*content));
     preview->setNote({});
+    scene3d->setScene(std::move(scene));
+    scene3d->setNote({});
     planned_ = std::move(made);
     return true;
 }

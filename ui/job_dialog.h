@@ -23,11 +23,13 @@ class QListWidget;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
+class QTabWidget;
 class QTableWidget;
 
 namespace korvex {
 
 class OutlineView;
+class SceneView;
 
 // The colours of what the preview shows besides the toolpath (G green and D black, as the main
 // drawing has them).
@@ -42,12 +44,6 @@ inline constexpr Colour kWireRed = rgb(208, 0, 0);
 PreviewContent jobPreview(const Job& job, const JobPlan& plan);
 // jobPreview fitted to the raster, as the dialog first shows it.
 void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan);
-
-// A job and the plan made from it.
-struct PlannedJob {
-    Job job;
-    JobPlan plan;
-};
 
 class JobDialog : public QDialog {
     Q_OBJECT
@@ -120,10 +116,12 @@ class JobDialog : public QDialog {
     QPushButton* dBrowse;
 
     QPushButton* previewButton;
-    QComboBox* program;   // "Whole job", "Left side", "Right side": what Preview and Load plan
-    OutlineView* preview; // the last good plan's picture; grows with the dialog
-    QLabel* message;      // the plan's summary beside the preview, or the error in its place
-    QSplitter* splitter;  // the forms above, the preview and the message below
+    QComboBox* program;      // "Whole job", "Left side", "Right side": what Preview and Load plan
+    QTabWidget* previewTabs; // "2D" and "3D"
+    OutlineView* preview;    // the last good plan's picture; grows with the dialog
+    SceneView* scene3d;      // the last good plan in 3D
+    QLabel* message;         // the plan's summary beside the preview, or the error in its place
+    QSplitter* splitter;     // the forms above, the preview and the message below
     QPushButton* saveButton;
     QPushButton* loadButton;
     QPushButton* cancelButton;

@@ -5,6 +5,7 @@
 #include "ui/Unit1.h"
 #include "ui/guide_window.h"
 #include "ui/recent_files.h"
+#include "ui/view3d_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -78,6 +79,11 @@ void MainWindow::createMenu() {
     // Another window or run may have changed the list since.
     connect(file, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     fillRecentMenu();
+
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    view3dAction = viewMenu->addAction(QStringLiteral("&3D view"));
+    view3dAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
+    connect(view3dAction, &QAction::triggered, this, [this] { show3dView(*form_, *this); });
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* guide = helpMenu->addAction(QStringLiteral("Korvex &guide"));

@@ -30,6 +30,7 @@ class MainWindow : public QMainWindow {
     QAction* openAction;    // File → Open .cut file… (the Open .cut file button's command)
     QAction* saveAction;    // File → Save .cut file… (the Save button's command)
     QAction* quitAction;    // File → Quit
+    QAction* view3dAction;  // View → 3D view
     // The client area's frame: it scrolls the form when the window is smaller than the form.
     QScrollArea* clientArea;
 

@@ -134,4 +134,16 @@ void subStep(Animation& a, Raster& raster, const ViewSettings& s) {
         a.subStepTimer.setEnabled(false);
 }
 
+std::optional<TVertex> animatedPosition(const Animation& a, const TVertexArray& toolpath) {
+    if (a.subStepTimer.ticking()) {
+        const std::int32_t m = a.midpointPos - 1;
+        if (m >= 0 && static_cast<std::size_t>(m) < a.midpoints.size())
+            return a.midpoints[static_cast<std::size_t>(m)];
+    }
+    const std::int32_t k = a.segmentPos - 1;
+    if (k < 0 || static_cast<std::size_t>(k) >= toolpath.size())
+        return std::nullopt;
+    return toolpath[static_cast<std::size_t>(k)];
+}
+
 } // namespace korvex

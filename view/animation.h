@@ -7,6 +7,7 @@
 #include "view/raster.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace korvex {
 
@@ -54,5 +55,10 @@ void segmentStep(Animation& a, Raster& raster, const TVertexArray& toolpath, con
 
 // One tick of the sub-step timer: the next piece of the current segment, G black and D green.
 void subStep(Animation& a, Raster& raster, const ViewSettings& s);
+
+// Where the animation has drawn the wire to: while sub-steps run, the sub-step point last drawn;
+// else the end of the segment last drawn (step 0 once Animate has started, the last step once it
+// has ended). None before any Animate, or for a position the toolpath does not hold.
+std::optional<TVertex> animatedPosition(const Animation& a, const TVertexArray& toolpath);
 
 } // namespace korvex

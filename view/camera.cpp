@@ -129,6 +129,38 @@ ScreenPoint Projector::project(const Point3& p) const {
             (v.depth - nearDepth_) / depthRange_};
 }
 
+void orbit(Camera& camera, double dx, double dy) {
+    double azimuth = std::remainder(camera.azimuth - dx * kOrbitDegreesPerPixel, 360.0);
+    if (azimuth <= -180)
+        azimuth += 360;
+    camera.azimuth = azimuth;
+    camera.elevation = std::clamp(camera.elevation + dy * kOrbitDegreesPerPixel, -90.0, 90.0);
+}
+
+void zoomAbout(Camera& camera, double factor, double x, double y, int width, int height) {
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
+    const double zoom = std::clamp(camera.zoom * factor, kMinZoom, kMaxZoom);
+    const double applied = zoom / camera.zoom;
+    // A point's pixel is origin + offset * scale, the origin at the picture's middle plus the
+    // pan: the point under (x, y) keeps its pixel when its offset from the origin scales too.
+    const double originX = width / 2.0 + camera.panX, originY = height / 2.0 + camera.panY;
+    camera.panX = x - (x - originX) * applied - width / 2.0;
+    camera.panY = y - (y - originY) * applied - height / 2.0;
+    camera.zoom = zoom;
+}
+
+void panBy(Camera& camera, double dx, double dy) {
+    camera.panX += dx;
+    camera.panY += dy;
+}
+
+Camera fitted(Camera camera) {
+    camera.zoom = 1;
+    camera.panX = camera.panY = 0;
+    return camera;
+}
+
 ScreenPoint project(const Camera& camera, const Box3& box, int width, int height, const Point3& p) {
     return Projector(camera, box, width, height).project(p);
 }

@@ -73,6 +73,30 @@ class Projector {
     double nearDepth_ = 0, depthRange_ = 1;
 };
 
+// A drag of this many pixels turns the camera one degree in two: across a 720-pixel picture, a
+// whole turn.
+inline constexpr double kOrbitDegreesPerPixel = 0.5;
+// The zoom stays between a twentieth of the fitted picture and a thousand times it: beyond
+// either the scene is a dot or a single line fills the picture.
+inline constexpr double kMinZoom = 0.05;
+inline constexpr double kMaxZoom = 1000;
+
+// Turns the camera as a drag of (dx, dy) pixels turns the scene held in the hand: to the right,
+// its near side follows the pointer right (azimuth falls); down, its top tilts toward the eye
+// (elevation rises, no further than straight down or straight up). Azimuth stays within
+// (-180, 180].
+void orbit(Camera& camera, double dx, double dy);
+
+// Multiplies the zoom by `factor`, kept within kMinZoom and kMaxZoom, so that whatever lies under
+// the pixel (x, y) of a width x height picture stays under it.
+void zoomAbout(Camera& camera, double factor, double x, double y, int width, int height);
+
+// Moves the picture (dx, dy) pixels, right and down.
+void panBy(Camera& camera, double dx, double dy);
+
+// The same direction and projection, fitted to the picture again: zoom 1, no pan.
+Camera fitted(Camera camera);
+
 // One point's projection, the projector made for it alone.
 ScreenPoint project(const Camera& camera, const Box3& box, int width, int height, const Point3& p);
 

@@ -112,11 +112,32 @@ Scene3 toolpathScene(const TVertexArray& toolpath, double gTower) {
     return scene;
 }
 
+Polyline3 wireOf(const TVertex& v, double gTower) {
+    return {{{v.XD, v.YD, 0}, {v.XG, v.YG, gTower}}, kCurrentWireColour, SceneLayer::ToolpathG};
+}
+
+std::vector<LegendEntry> sceneLegend(const Scene3& scene) {
+    // One an entry of SceneLayer, in its order.
+    static constexpr LegendEntry kEntries[] = {{kTravelColour, "tower planes' travel"},
+                                               {kBlockColour, "block"},
+                                               {kRibbonColour, "wire's sweep"},
+                                               {kOutlineColour, "designed faces"},
+                                               {kKerfColour, "kerf-grown faces"},
+                                               {kBlack, "D tower path"},
+                                               {kGreen, "G tower path"}};
+    static_assert(std::size(kEntries) == static_cast<std::size_t>(SceneLayer::ToolpathG) + 1);
+    bool present[std::size(kEntries)] = {};
+    for (const Polyline3& line : scene.polylines)
+        present[static_cast<std::size_t>(line.layer)] = true;
+    std::vector<LegendEntry> legend;
+    for (std::size_t i = 0; i < std::size(kEntries); ++i)
+        if (present[i])
+            legend.push_back(kEntries[i]);
+    return legend;
+}
+
 Polyline3 wireAt(const TVertexArray& toolpath, double gTower, double t) {
-    auto wire = [&](const TVertex& v) {
-        return Polyline3{
-            {{v.XD, v.YD, 0}, {v.XG, v.YG, gTower}}, kCurrentWireColour, SceneLayer::ToolpathG};
-    };
+    auto wire = [&](const TVertex& v) { return wireOf(v, gTower); };
     double end = toolpath[0].T;
     if (!(t > end))
         return wire(toolpath[0]);

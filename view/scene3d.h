@@ -70,6 +70,18 @@ void addToolpath(Scene3& scene, const TVertexArray& toolpath, double gTower);
 // The scene of a cut file's toolpath.
 Scene3 toolpathScene(const TVertexArray& toolpath, double gTower);
 
+// The wire of one step: from its D end on the D tower plane to its G end on the G tower plane,
+// in the colour of the wire of the moment.
+Polyline3 wireOf(const TVertex& v, double gTower);
+
+// What a legend says of each kind of line a scene holds, in the order of SceneLayer.
+struct LegendEntry {
+    Colour colour;
+    const char* label;
+};
+std::vector<LegendEntry> sceneLegend(const Scene3& scene);
+inline constexpr LegendEntry kCurrentWireLegend{kCurrentWireColour, "wire now"};
+
 // The wire at `t` seconds from the start (the steps' T summed; step i's move ends at the sum of
 // T up to i), between its ends on the two tower planes. Before the start: step 0; after the end:
 // the last step. The toolpath must not be empty.

@@ -1,0 +1,160 @@
+// View → 3D view: a scene view with buttons for the standard views, kept in step with the form.
+#include "ui/view3d_window.h"
+
+#include "job/job_scene.h"
+#include "model/failure.h"
+#include "model/number_text.h"
+#include "ui/Unit1.h"
+#include "ui/scene_view.h"
+#include "view/animation.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace korvex {
+
+View3dWindow::View3dWindow(TForm1& form, QWidget* owner) : QWidget(owner, Qt::Window), form_(form) {
+    setWindowTitle(QStringLiteral("3D view"));
+    view = new SceneView(this);
+    auto button = [this](const QString& text, const QString& tip) {
+        auto* b = new QPushButton(text, this);
+        b->setToolTip(tip);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus); // the keys stay with the picture
+        return b;
+    };
+    frontButton =
+        button(QStringLiteral("Front (1)"),
+               QStringLiteral("Along the wire from the G tower, as the drawing shows it"));
+    topButton = button(QStringLiteral("Top (2)"), QStringLiteral("Down from above, G on the left"));
+    sideButton =
+        button(QStringLiteral("Side (3)"), QStringLiteral("Across the wire, G on the left"));
+    isoButton = button(QStringLiteral("Iso (4)"),
+                       QStringLiteral("From above the front corner on the G side"));
+    fitButton = button(QStringLiteral("Fit (0)"),
+                       QStringLiteral("The whole scene in the window, seen as it is now"));
+    perspective = new QCheckBox(QStringLiteral("Perspective (P)"), this);
+    perspective->setFocusPolicy(Qt::NoFocus);
+    perspective->setToolTip(QStringLiteral(
+        "Near things larger; without it the front view matches the drawing's scale everywhere"));
+    status = new QLabel(this);
+    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status->setWordWrap(true);
+
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(frontButton), static_cast<QWidget*>(topButton),
+                       static_cast<QWidget*>(sideButton), static_cast<QWidget*>(isoButton),
+                       static_cast<QWidget*>(fitButton), static_cast<QWidget*>(perspective)})
+        buttons->addWidget(w);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(view, 1);
+    layout->addWidget(status);
+    resize(1000, 680);
+
+    connect(frontButton, &QPushButton::clicked, this,
+            [this] { view->showStandardView(StandardView::Front); });
+    connect(topButton, &QPushButton::clicked, this,
+            [this] { view->showStandardView(StandardView::Top); });
+    connect(sideButton, &QPushButton::clicked, this,
+            [this] { view->showStandardView(StandardView::Side); });
+    connect(isoButton, &QPushButton::clicked, this,
+            [this] { view->showStandardView(StandardView::Iso); });
+    connect(fitButton, &QPushButton::clicked, this,
+            [this] { view->setCamera(fitted(view->camera())); });
+    connect(perspective, &QCheckBox::toggled, view, &SceneView::setPerspective);
+    // P in the picture switches the projection too; the box shows it.
+    connect(view, &SceneView::cameraChanged, this, [this] {
+        const bool on = view->camera().projection == Projection::Perspective;
+        if (perspective->isChecked() != on)
+            perspective->setChecked(on);
+    });
+    connect(&form_, &TForm1::toolpathChanged, this, &View3dWindow::toolpathChanged);
+    connect(&form_, &TForm1::animationMoved, this, &View3dWindow::animationMoved);
+    connect(form_.Edit11, &QLineEdit::textChanged, this, &View3dWindow::towerChanged);
+}
+
+void View3dWindow::showToolpath() {
+    stale_ = false;
+    const QString caption = form_.windowTitle();
+    setWindowTitle(QStringLiteral("3D view - ") + caption);
+    const auto& job = form_.loadedJob();
+    double gTower = 0;
+    Scene3 scene;
+    const auto failure = failureOf([&] {
+        if (job) {
+            gTower = job->job.setup.gTower;
+            scene = jobScene(job->job.setup, job->plan);
+            return;
+        }
+        try {
+            gTower = readNumber(form_.Edit11->text().toStdString());
+        } catch (const Error& e) {
+            throw Error("XG axis position: " + e.message());
+        }
+        scene = toolpathScene(form_.Vertex, gTower);
+    });
+    if (failure) {
+        // The last good scene stays, marked, while the entry is put right.
+        view->setNote(view->hasScene() ? QStringLiteral("Last good view") : QString());
+        status->setText(QString::fromStdString(*failure));
+        return;
+    }
+    gTower_ = gTower;
+    view->setScene(std::move(scene));
+    view->setNote({});
+    const QString steps = QString::number(form_.Vertex.size());
+    const QString tower = QString::fromStdString(numberText(gTower));
+    status->setText(
+        job ? QStringLiteral("Job: %1 steps, its block and faces; the G tower plane at %2")
+                  .arg(steps, tower)
+            : QStringLiteral("%1 steps; the D tower plane at 0, the G tower plane at "
+                             "the XG axis position, %2")
+                  .arg(steps, tower));
+}
+
+void View3dWindow::showEvent(QShowEvent* event) {
+    if (stale_)
+        showToolpath();
+    QWidget::showEvent(event);
+}
+
+void View3dWindow::toolpathChanged() {
+    stale_ = true;
+    if (isVisible())
+        showToolpath();
+}
+
+void View3dWindow::towerChanged() {
+    // A job brings its own towers.
+    if (!form_.loadedJob())
+        toolpathChanged();
+}
+
+void View3dWindow::animationMoved() {
+    if (!isVisible() || stale_)
+        return;
+    const auto at = animatedPosition(form_.Anim, form_.Vertex);
+    std::vector<Polyline3> overlay;
+    if (at)
+        overlay.push_back(wireOf(*at, gTower_));
+    view->setOverlay(std::move(overlay));
+}
+
+View3dWindow& show3dView(TForm1& form, QWidget& owner) {
+    auto* window = owner.findChild<View3dWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (window == nullptr)
+        window = new View3dWindow(form, &owner);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->view->setFocus();
+    return *window;
+}
+
+} // namespace korvex
