@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Uses the real korvex on a virtual X display as a person would: XG DXF with a typed path, the
 # vertex-count message, Help, Open, Draw, AutoScale, Animate, File → Export G-code…, Ctrl+J to
-# load the example job, and Ctrl+Q; checks the window from screenshots.
+# load the example job, Ctrl+3 to see it in 3D and turn it, and Ctrl+Q; checks the windows from
+# screenshots.
 set -u
 korvex=$1
 probe=$2
@@ -199,6 +200,28 @@ check "nothing drawn on the drawing area's border" 0 "$edge"
 green=$(count job_loaded 1 1 1039 703 0 128 0)
 black=$(count job_loaded 1 1 1039 703 0 0 0)
 check_true "job's G and D drawn" "$green green, $black black" '[ "$green" -gt 100 ] && [ "$black" -gt 100 ]'
+
+# Ctrl+3 opens the job in 3D; right of its legend and between its buttons and status line the
+# picture holds lines darker than the ribbon, the block and the tower planes (faces and paths);
+# a drag turns it.
+xdotool windowfocus --sync "$main" 2>/dev/null
+xdotool key ctrl+3
+view3d=$(wait_window "3D view - $job")
+check "Ctrl+3 opens the 3D view" "yes" "$([ -n "$view3d" ] && echo yes || echo no)"
+if [ -n "$view3d" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$view3d" | sed 's/^X=/vx=/;s/^Y=/vy=/;s/^WIDTH=/vw=/;s/^HEIGHT=/vh=/')"
+  sleep 0.5
+  shot view3d
+  dark3d=$("$probe" darkest "$shots/view3d.png" $((vx + 200)) $((vy + 60)) $((vw - 220)) $((vh - 120)) 2>/dev/null)
+  check_true "3D view draws the faces and paths" "darkest ${dark3d:-none}" '[ "${dark3d:-255}" -lt 100 ]'
+  xdotool mousemove --window "$view3d" $((vw / 2)) $((vh / 2)) mousedown 1 \
+    mousemove --window "$view3d" $((vw / 2 - 60)) $((vh / 2 + 20)) \
+    mousemove --window "$view3d" $((vw / 2 - 120)) $((vh / 2 + 40)) mouseup 1
+  sleep 0.5
+  shot view3d_turned
+  check_true "a drag turns the 3D view" "$("$probe" compare "$shots/view3d_turned.png" "$shots/view3d.png" | cut -c1-60)" \
+    '[ -n "$("$probe" compare "$shots/view3d_turned.png" "$shots/view3d.png")" ]'
+fi
 
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key ctrl+q
