@@ -157,10 +157,41 @@ void readDisplay(const TomlTable& top, MachineProfile& p, std::string_view sourc
     p.uvZ = t.number("uv_z");
 }
 
+// The smallest receive buffer that still holds a line of the shortest length a profile allows,
+// its line end included; grbl's own is 128.
+constexpr std::int64_t kMinRxBuffer = kMinLineLength + 1;
+constexpr std::int64_t kMaxRxBuffer = 1 << 20;
+// The rates a serial port takes: no USB serial chip runs outside them.
+constexpr std::int64_t kMinBaud = 300;
+constexpr std::int64_t kMaxBaud = 4000000;
+
+// Optional: profiles written before streaming, and LinuxCNC's, have none.
+void readStream(const TomlTable& top, MachineProfile& p, std::string_view source) {
+    if (!top.has("stream"))
+        return;
+    const TomlTable t(top.table("stream"), "stream.", source,
+                      {"protocol", "rx_buffer", "baud", "latched_errors", "unlock", "home"});
+    StreamProfile& s = p.stream;
+    s.protocol = t.choice<StreamProtocol>(
+        "protocol", {{"grbl", StreamProtocol::Grbl}, {"marlin", StreamProtocol::Marlin}});
+    auto whole = [&](std::string_view key, std::int64_t low, std::int64_t high) {
+        const std::int64_t value = t.integer(key);
+        if (value < low || value > high)
+            t.fail(t.node(key), t.name(key) + " must be from " + integerText(low) + " to " +
+                                    integerText(high) + ", not " + integerText(value));
+        return value;
+    };
+    s.rxBuffer = static_cast<std::size_t>(whole("rx_buffer", kMinRxBuffer, kMaxRxBuffer));
+    s.baud = static_cast<std::int32_t>(whole("baud", kMinBaud, kMaxBaud));
+    s.latchedErrors = t.boolean("latched_errors");
+    s.unlock = t.boolean("unlock");
+    s.home = t.boolean("home");
+}
+
 MachineProfile profileFrom(const toml::table& root, std::string_view source) {
     const TomlTable top(root, "", source,
                         {"description", "units", "scale", "decimals", "max_line_length", "axes",
-                         "feed", "acceleration", "heat", "program", "travel", "display"});
+                         "feed", "acceleration", "heat", "program", "travel", "display", "stream"});
     MachineProfile p;
     const std::int64_t maxLineLength = top.integer("max_line_length");
     if (maxLineLength < static_cast<std::int64_t>(kMinLineLength))
@@ -187,6 +218,7 @@ MachineProfile profileFrom(const toml::table& root, std::string_view source) {
     p.travel = readTravel(top, source);
     readProgram(top, p, source);
     readDisplay(top, p, source);
+    readStream(top, p, source);
     return p;
 }
 

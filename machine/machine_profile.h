@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,24 @@ struct AxisRange {
     double max = 0;
 
     bool operator==(const AxisRange&) const = default;
+};
+
+// How a program is streamed to the controller over USB serial:
+//   None    not streamed (LinuxCNC runs its own files)
+//   Grbl    the grbl family: character counting against the receive buffer, `ok` or `error:N`
+//           for each line, real-time bytes for status (?), feed hold (!), cycle start (~) and
+//           soft reset (0x18)
+//   Marlin  one numbered line with a checksum in flight, `ok` to advance, `Resend: N`
+enum class StreamProtocol { None, Grbl, Marlin };
+
+struct StreamProfile {
+    StreamProtocol protocol = StreamProtocol::None;
+    std::size_t rxBuffer = 128; // bytes of the controller's serial receive buffer (grbl family)
+    std::int32_t baud = 115200; // the rate the port is opened at unless the operator chooses one
+    bool latchedErrors = false; // grblHAL: an error holds until an empty line or a reset
+    bool unlock = false;        // $X is offered to leave an alarm
+    bool home = false;          // $H is offered
+    bool operator==(const StreamProfile&) const = default;
 };
 
 struct MachineProfile {
@@ -87,6 +106,8 @@ struct MachineProfile {
     bool displayComments = false;
     double xyZ = 0;
     double uvZ = 0;
+    // From the optional [stream] table; a profile without one is not streamed.
+    StreamProfile stream;
 
     bool operator==(const MachineProfile&) const = default;
 };

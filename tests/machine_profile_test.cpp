@@ -295,6 +295,51 @@ TEST(MachineProfile, refuses_an_unknown_key_in_every_table) {
     }
 }
 
+// The [stream] table is optional: without it a machine is not streamed; with it every key is
+// required and checked where it stands.
+TEST(MachineProfile, stream_table_is_optional_and_checked) {
+    const std::string stream = "[stream]\nprotocol = \"marlin\"\nrx_buffer = 64\nbaud = 250000\n"
+                               "latched_errors = true\nunlock = false\nhome = true\n";
+    EXPECT_EQ(parseMachineProfile(kValid, "t").stream, StreamProfile{});
+    const MachineProfile p = parseMachineProfile(std::string(kValid) + stream, "t");
+    EXPECT_EQ(p.stream, (StreamProfile{StreamProtocol::Marlin, 64, 250000, true, false, true}));
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bad protocol", "\"marlin\"", "\"octoprint\"",
+         R"(src:46:12: "stream.protocol" must be "grbl" or "marlin", not "octoprint")"},
+        {"buffer too small for a line", "rx_buffer = 64", "rx_buffer = 40",
+         R"(src:47:13: "stream.rx_buffer" must be from 41 to 1048576, not 40)"},
+        {"no baud", "baud = 250000", "baud = 0",
+         R"(src:48:8: "stream.baud" must be from 300 to 4000000, not 0)"},
+        {"missing key", "home = true\n", "", R"(src:45:1: missing key "stream.home")"},
+        {"unknown key", "home = true", "home = true\nport = \"/dev/ttyUSB0\"",
+         R"(src:52:1: unknown key "stream.port")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = std::string(kValid) + stream;
+        const std::size_t at = text.find(c.from, text.find("[stream]"));
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::string_view(c.from).size(), c.to);
+        EXPECT_EQ(errorOf([&] { parseMachineProfile(text, "src"); }), c.message);
+    }
+    // The built-in controllers that are streamed, and LinuxCNC, which runs its own files.
+    EXPECT_EQ(builtInMachine("linuxcnc").stream.protocol, StreamProtocol::None);
+    EXPECT_EQ(builtInMachine("grbl-mega-5x").stream,
+              (StreamProfile{StreamProtocol::Grbl, 255, 115200, false, true, true}));
+    EXPECT_EQ(builtInMachine("grblhal").stream,
+              (StreamProfile{StreamProtocol::Grbl, 1024, 115200, true, true, true}));
+    EXPECT_EQ(builtInMachine("fluidnc").stream,
+              (StreamProfile{StreamProtocol::Grbl, 128, 115200, false, true, true}));
+    EXPECT_EQ(builtInMachine("marlin").stream,
+              (StreamProfile{StreamProtocol::Marlin, 128, 250000, false, false, true}));
+}
+
 // What each controller's profile must say for its G-code to run as timed.
 TEST(MachineProfile, built_in_dialects) {
     struct Case {

@@ -1,0 +1,28 @@
+// A G-code program as a streamer sends it: its lines without comments or blanks, each with its
+// line number in the file and the seconds the machine takes over it.
+#pragma once
+
+#include "machine/machine_profile.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvex {
+
+struct ProgramLine {
+    std::string text;       // what is sent, without its line end
+    std::size_t number = 0; // its line in the program, from 1
+    double seconds = 0;     // how long the machine takes over it: a move's time, a dwell's
+    friend bool operator==(const ProgramLine&, const ProgramLine&) = default;
+};
+
+// The lines of `program` to send to a controller of `profile`. Throws Error naming the line
+// ("Line 57: ...") for a line longer than the controller takes, or one that cannot be timed.
+std::vector<ProgramLine> programLines(std::string_view program, const MachineProfile& profile);
+
+// The same for a program file, read with the one line reader; its errors name the file.
+std::vector<ProgramLine> readProgramLines(const std::string& path, const MachineProfile& profile);
+
+} // namespace korvex
