@@ -425,16 +425,6 @@ template <class Sink> class Emitter {
     bool semicolons_;
 };
 
-std::string withPower(const MachineProfile& p) {
-    static constexpr std::string_view kPower = "{power}";
-    std::string text = p.heatOn;
-    const std::string power = fixedText(p.heatPower, p.decimals);
-    for (std::size_t at = text.find(kPower); at != std::string::npos;
-         at = text.find(kPower, at + power.size()))
-        text.replace(at, kPower.size(), power);
-    return text;
-}
-
 std::string countText(std::size_t n) {
     return integerText(static_cast<std::int64_t>(n));
 }
@@ -473,7 +463,7 @@ void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile&
     Point at = planner.point(toolpath[0], 0);
     e.move(at, p.travelFeed, travelDecimals, 0);
     if (!p.heatOn.empty())
-        e.line(withPower(p));
+        e.line(heatOnLine(p));
     if (p.preheat > 0)
         e.dwell(p.preheat);
 
@@ -510,6 +500,16 @@ void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile&
 }
 
 } // namespace
+
+std::string heatOnLine(const MachineProfile& p) {
+    static constexpr std::string_view kPower = "{power}";
+    std::string text = p.heatOn;
+    const std::string power = fixedText(p.heatPower, p.decimals);
+    for (std::size_t at = text.find(kPower); at != std::string::npos;
+         at = text.find(kPower, at + power.size()))
+        text.replace(at, kPower.size(), power);
+    return text;
+}
 
 std::string stepPrefix(std::size_t step) {
     return "Step " + integerText(static_cast<std::int64_t>(step)) + ": ";

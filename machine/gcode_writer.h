@@ -68,6 +68,9 @@ std::string accelerationLines(const GcodeSummary& summary, const MachineProfile&
 std::string accelerationText(double value);
 std::string accelerationUnit(Units units);
 
+// The profile's heat-on line with its power written in: what the program and a heat test send.
+std::string heatOnLine(const MachineProfile& profile);
+
 struct GcodeProgram {
     std::string text;
     GcodeSummary summary;

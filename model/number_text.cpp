@@ -375,6 +375,19 @@ bool readPlainDecimal(std::string_view text, char thousandsSep, double& value) {
     return res.ec == std::errc() && res.ptr == end;
 }
 
+} // namespace
+
+std::optional<double> decimalNumber(std::string_view text) {
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    double value = 0;
+    if (!readPlainDecimal(text, '.', value) || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+namespace {
+
 // Reads a text without outer controls and shorter than kNumberMax; false when it is no number.
 bool parseTrimmed(std::string_view s, double& result) {
     std::size_t i = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,11 @@ std::string integerText(std::int64_t value);
 char thousandsSeparator();
 // The rule that turns a locale's separator (in the locale's encoding) into one character.
 char thousandsSeparatorFrom(std::string_view localeSeparator);
+
+// A decimal number exactly as controllers and programs write it ("-12.5", "+3", ".5", "1e3"),
+// with nothing around it; none for any other text. Unlike readNumber, no regional separator and
+// no blanks: a controller's report or a G-code word is either that or broken.
+std::optional<double> decimalNumber(std::string_view text);
 
 // Text to double; throws Error("\"text\" is an invalid float") when the text is not a number.
 double readNumber(std::string_view text);

@@ -1,0 +1,45 @@
+// What grbl-family controllers say: status reports, build options, and the meanings of their
+// error and alarm numbers.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+// What the controller last reported of itself.
+struct ControllerStatus {
+    std::string state;               // "Idle", "Run", "Hold:0", "Alarm", ...; "" before a report
+    std::array<double, 4> machine{}; // machine positions of the wire-end axes, in Axis order
+    std::array<double, 4> work{};    // work positions: machine positions less the work offset
+    bool hasPosition = false;
+    double feed = 0;      // the feed now, machine units per minute
+    int plannerFree = -1; // planner blocks free, -1 where not reported
+    int bufferFree = -1;  // receive buffer bytes free, -1 where not reported
+    friend bool operator==(const ControllerStatus&, const ControllerStatus&) = default;
+};
+
+// The index of each wire-end axis's number in a grbl status report's position lists, from the
+// profile's axis letters: X, Y and Z come first in every build, then its further axes in the
+// order A, B, C, U, V, W. None for a letter outside them.
+std::optional<std::array<int, 4>> grblAxisIndices(const std::array<char, 4>& axes);
+
+// Reads a status report ("<Idle|MPos:1.000,2.000,0.000,4.000|Bf:15,128|FS:500,0>") into
+// `status`, keeping the work offset (WCO, sent now and then) in `workOffset` so that machine
+// and work positions both follow from either. False for a line that is not a status report;
+// fields it does not know are skipped.
+bool readGrblStatus(std::string_view line, const std::array<int, 4>& indices,
+                    std::array<double, 4>& workOffset, ControllerStatus& status);
+
+// The receive buffer's size in bytes from a build options line ("[OPT:V,15,128]": options,
+// planner blocks, receive buffer); none for any other line.
+std::optional<int> grblReceiveBuffer(std::string_view line);
+
+// grbl 1.1's meaning of "error:N" and "ALARM:N", as its documentation states them; a number it
+// does not define is "unknown to grbl 1.1" (later builds add their own).
+std::string grblErrorMeaning(int code);
+std::string grblAlarmMeaning(int code);
+
+} // namespace korvex

@@ -1,0 +1,456 @@
+// The streaming engine's rules as exchanges of bytes: grbl's reports, character counting against
+// a small buffer, errors, latches, alarms, hold, resume and stop; Marlin's numbering, checksums,
+// resends and keep-alives; silence and refusals.
+#include "machine/gcode_writer.h"
+#include "machine/marlin_reports.h"
+#include "machine/stream_engine.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace korvex {
+namespace {
+
+using test::errorOf;
+
+MachineProfile grblMachine(std::size_t rxBuffer = 128, bool latched = false) {
+    MachineProfile p = builtInMachine("grbl-mega-5x");
+    p.stream.rxBuffer = rxBuffer;
+    p.stream.latchedErrors = latched;
+    return p;
+}
+
+std::vector<ProgramLine> program(std::initializer_list<const char*> texts) {
+    std::vector<ProgramLine> lines;
+    std::size_t number = 1;
+    for (const char* t : texts)
+        lines.push_back({t, number++, 1});
+    return lines;
+}
+
+constexpr const char* kIdle = "<Idle|MPos:0.000,0.000,0.000,0.000|FS:0,0>\r\n";
+
+// A connected grbl engine, its $I answered with a receive buffer of `rxBuffer`.
+StreamEngine connectedGrbl(const MachineProfile& profile, double& now) {
+    StreamEngine e(profile);
+    EXPECT_EQ(e.open(now), "?");
+    EXPECT_EQ(e.phase(), StreamPhase::Connecting);
+    EXPECT_EQ(e.received(kIdle, now += 0.01), "$I\n");
+    EXPECT_EQ(e.phase(), StreamPhase::Ready);
+    EXPECT_EQ(e.received("[VER:1.1h.20190825:]\r\n[OPT:V,15," +
+                             std::to_string(profile.stream.rxBuffer) + "]\r\nok\r\n",
+                         now += 0.01),
+              "");
+    EXPECT_TRUE(e.idle());
+    e.takeMessages(); // the build's version
+    return e;
+}
+
+// ---------------------------------------------------------------- grbl's reports
+
+TEST(GrblReports, status_reports_give_state_positions_feed_and_buffer) {
+    const std::array<int, 4> xyza = *grblAxisIndices({'X', 'Y', 'Z', 'A'});
+    EXPECT_EQ(xyza, (std::array<int, 4>{0, 1, 2, 3}));
+    // An XYUV machine on a build with U and V as its fourth and fifth axes.
+    EXPECT_EQ(*grblAxisIndices({'X', 'Y', 'U', 'V'}), (std::array<int, 4>{0, 1, 3, 4}));
+    EXPECT_EQ(*grblAxisIndices({'A', 'X', 'B', 'Y'}), (std::array<int, 4>{3, 0, 4, 1}));
+    EXPECT_EQ(grblAxisIndices({'X', 'Y', 'Q', 'V'}), std::nullopt);
+
+    std::array<double, 4> offset{};
+    ControllerStatus s;
+    EXPECT_TRUE(readGrblStatus("<Run|MPos:10.000,20.500,-3.000,4.250|Bf:12,100|FS:600,1000>", xyza,
+                               offset, s));
+    EXPECT_EQ(s.state, "Run");
+    EXPECT_EQ(s.machine, (std::array<double, 4>{10, 20.5, -3, 4.25}));
+    EXPECT_EQ(s.work, s.machine) << "no work offset reported yet";
+    EXPECT_EQ(s.feed, 600);
+    EXPECT_EQ(s.plannerFree, 12);
+    EXPECT_EQ(s.bufferFree, 100);
+    // WPos with a work offset: the machine position follows; the offset is kept for later.
+    EXPECT_TRUE(readGrblStatus("<Hold:0|WPos:1,2,3,4|WCO:10,10,10,10|F:0|Ov:100,100,100>", xyza,
+                               offset, s));
+    EXPECT_EQ(s.state, "Hold:0");
+    EXPECT_EQ(s.work, (std::array<double, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(s.machine, (std::array<double, 4>{11, 12, 13, 14}));
+    EXPECT_TRUE(readGrblStatus("<Idle|MPos:11,12,13,14>", xyza, offset, s));
+    EXPECT_EQ(s.work, (std::array<double, 4>{1, 2, 3, 4}));
+    // A five-axis report read for XYUV.
+    ControllerStatus five;
+    std::array<double, 4> none{};
+    EXPECT_TRUE(readGrblStatus("<Idle|MPos:1,2,0,3,4>", {0, 1, 3, 4}, none, five));
+    EXPECT_EQ(five.machine, (std::array<double, 4>{1, 2, 3, 4}));
+    // Not reports, or broken fields: the position stays as it was.
+    for (const char* line : {"ok", "<Idle", "[MSG:Caution: Unlocked]", ""})
+        EXPECT_FALSE(readGrblStatus(line, xyza, offset, s)) << line;
+    EXPECT_TRUE(readGrblStatus("<Alarm|MPos:1,x,3,4>", xyza, offset, s));
+    EXPECT_EQ(s.state, "Alarm");
+    EXPECT_EQ(s.machine, (std::array<double, 4>{11, 12, 13, 14}));
+}
+
+TEST(GrblReports, build_options_and_meanings) {
+    EXPECT_EQ(grblReceiveBuffer("[OPT:V,15,128]"), 128);
+    EXPECT_EQ(grblReceiveBuffer("[OPT:VNMSL,35,1024,4,0]"), 1024);
+    EXPECT_EQ(grblReceiveBuffer("[OPT:V,15]"), std::nullopt);
+    EXPECT_EQ(grblReceiveBuffer("[VER:1.1h.20190825:]"), std::nullopt);
+    EXPECT_EQ(grblErrorMeaning(20), "Unsupported or invalid g-code command found in block.");
+    EXPECT_EQ(grblErrorMeaning(9), "G-code locked out during alarm or jog state.");
+    EXPECT_EQ(grblErrorMeaning(79), "unknown to grbl 1.1");
+    EXPECT_EQ(grblAlarmMeaning(1).substr(0, 21), "Hard limit triggered.");
+    EXPECT_EQ(grblAlarmMeaning(0), "unknown to grbl 1.1");
+}
+
+// ---------------------------------------------------------------- Marlin's lines
+
+TEST(MarlinReports, numbered_lines_resends_and_positions) {
+    // Checksums worked out by hand: the XOR of the bytes before '*'.
+    EXPECT_EQ(marlinNumberedLine(1, "G1 X1 Y2 F600"), "N1 G1 X1 Y2 F600*123");
+    EXPECT_EQ(marlinNumberedLine(2, "G1 X3 Y4"), "N2 G1 X3 Y4*44");
+    EXPECT_EQ(marlinChecksum(""), 0);
+    struct Case {
+        const char* line;
+        std::optional<std::int64_t> number;
+    };
+    const Case cases[] = {{"Resend: 12", 12}, {"Resend:7", 7}, {"rs N3", 3},
+                          {"Resend: ", {}},   {"ok", {}},      {"Resend: x2", {}},
+                          {"echo:Resend", {}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(marlinResend(c.line), c.number) << c.line;
+
+    ControllerStatus s;
+    EXPECT_TRUE(
+        readMarlinPosition("X:10.00 Y:-2.50 Z:0.00 U:3.00 V:4.00 E:0.00 Count X:800 Y:-200 Z:0",
+                           {'X', 'Y', 'U', 'V'}, s));
+    EXPECT_EQ(s.machine, (std::array<double, 4>{10, -2.5, 3, 4}));
+    EXPECT_FALSE(readMarlinPosition("X:1.00 Y:2.00 Z:0.00 E:0.00 Count X:1 U:2 V:3",
+                                    {'X', 'Y', 'U', 'V'}, s))
+        << "counts are steps, not positions";
+    EXPECT_FALSE(readMarlinPosition("echo:busy: processing", {'X', 'Y', 'U', 'V'}, s));
+}
+
+// ---------------------------------------------------------------- grbl streaming
+
+// A grbl stand-in that holds what it receives in a buffer of its size, takes lines out of it
+// when told, and answers each with ok.
+struct GrblSim {
+    std::size_t size;
+    std::string buffer; // bytes received and not yet taken out as lines
+    std::vector<std::string> lines;
+    std::size_t most = 0;
+
+    void take(const std::string& bytes) {
+        for (const char c : bytes) {
+            if (c == kGrblStatusQuery || c == kGrblFeedHold || c == kGrblCycleStart ||
+                c == kGrblSoftReset)
+                continue; // real-time: never in the buffer
+            buffer += c;
+        }
+        most = std::max(most, buffer.size());
+        ASSERT_LE(buffer.size(), size - 1) << "the receive buffer overflowed";
+    }
+    // Takes out up to `count` lines; the answers to them.
+    std::string process(std::size_t count) {
+        std::string answers;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t end = buffer.find('\n');
+            if (end == std::string::npos)
+                break;
+            lines.push_back(buffer.substr(0, end));
+            buffer.erase(0, end + 1);
+            answers += "ok\r\n";
+        }
+        return answers;
+    }
+};
+
+TEST(StreamEngine, grbl_keeps_a_small_buffer_full_and_never_overflows_it) {
+    double now = 0;
+    const MachineProfile profile = grblMachine(64);
+    StreamEngine e = connectedGrbl(profile, now);
+    EXPECT_EQ(e.receiveBuffer(), 64u);
+    // Four lines of 16 bytes would fill 64: grbl's ring holds one byte less, so three go first.
+    std::vector<ProgramLine> lines(4, {"G1 X1.234 Y5.67", 0, 0.5});
+    for (std::size_t i = 4; i < 300; ++i)
+        lines.push_back(
+            {"G1 X" + std::to_string(i) + std::string(i % 37, '0') + " Y1", i + 1, 0.5});
+    const std::vector<ProgramLine> sent = lines;
+    GrblSim sim{64, {}, {}, 0};
+    sim.take(e.send(lines, now));
+    EXPECT_EQ(sim.buffer.size(), 48u);
+    // The controller takes a varying number of lines at a time, as its planner frees.
+    std::uint32_t seed = 12345;
+    while (sim.lines.size() < sent.size()) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string answers = sim.process(1 + (seed >> 16) % 3);
+        ASSERT_FALSE(answers.empty()) << "the engine left the controller with nothing to do";
+        sim.take(e.received(answers, now += 0.01));
+        // Full: the next line would not fit, or none is left.
+        const StreamProgress p = e.progress(now);
+        if (p.sent < p.total) {
+            EXPECT_GT(sim.buffer.size() + sent[p.sent].text.size() + 1, 63u);
+        }
+    }
+    ASSERT_EQ(sim.lines.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        ASSERT_EQ(sim.lines[i], sent[i].text) << "line " << i;
+    EXPECT_EQ(e.progress(now).acknowledged, sent.size());
+    EXPECT_EQ(e.outcome(), StreamOutcome::None) << "not before the controller reports idle";
+    EXPECT_EQ(e.received("<Run|MPos:1,1,0,0>\r\n", now += 0.1), "");
+    EXPECT_EQ(e.outcome(), StreamOutcome::None);
+    e.received(kIdle, now += 0.1);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Finished);
+    EXPECT_EQ(e.phase(), StreamPhase::Ready);
+}
+
+TEST(StreamEngine, grbl_error_stops_with_hold_heat_off_and_reset) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    const std::string first = e.send(program({"M3 S1000", "G1 X1 F100", "G5 X2", "G1 X3"}), now);
+    EXPECT_EQ(first, "M3 S1000\nG1 X1 F100\nG5 X2\nG1 X3\n");
+    EXPECT_TRUE(e.heatMayBeOn());
+    EXPECT_EQ(e.received("ok\r\nok\r\n", now += 0.1), "");
+    // The error answers the third line: the program stops at once.
+    EXPECT_EQ(e.received("error:20\r\n", now += 0.1), "!?");
+    EXPECT_EQ(e.phase(), StreamPhase::Stopping);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Failed);
+    EXPECT_EQ(*e.failure(),
+              "Line 3 (G5 X2): error 20: Unsupported or invalid g-code command found in block.");
+    // Still moving: the reset waits for the wire to come to rest.
+    EXPECT_EQ(e.received("<Hold:1|MPos:1,0,0,0>\r\n", now += 0.05), "");
+    EXPECT_EQ(e.received("<Hold:0|MPos:1,0,0,0>\r\n", now += 0.05),
+              (std::string{kGrblSpindleStop, kGrblSoftReset}));
+    EXPECT_EQ(e.received("\r\nGrbl 1.1h ['$' for help]\r\n", now += 0.5), "M5\n");
+    EXPECT_TRUE(e.heatMayBeOn());
+    EXPECT_EQ(e.received("ok\r\n", now += 0.01), "?") << "where it stopped, for the report";
+    EXPECT_FALSE(e.heatMayBeOn());
+    EXPECT_EQ(e.phase(), StreamPhase::Ready);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Failed);
+    EXPECT_EQ(e.progress(now).acknowledged, 2u);
+}
+
+TEST(StreamEngine, stop_on_request_and_a_hold_that_never_ends) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    e.send(program({"M3 S1000", "G1 X1 F100"}), now);
+    EXPECT_EQ(e.stop(now += 1), "!?");
+    EXPECT_EQ(e.outcome(), StreamOutcome::Stopped);
+    EXPECT_EQ(e.stop(now), "") << "a second Stop changes nothing";
+    // No report says the wire is at rest: the reset goes once the hold has had its time.
+    EXPECT_EQ(e.tick(now += 1), "?");
+    std::string late;
+    for (int i = 0; i < 200 && late.find(kGrblSoftReset) == std::string::npos; ++i) {
+        late += e.received("<Hold:1|MPos:0,0,0,0>\r\n", now += 0.05);
+        late += e.tick(now);
+    }
+    EXPECT_GE(now, 5.9) << "not before the hold's time is up";
+    EXPECT_NE(late.find(kGrblSoftReset), std::string::npos);
+    EXPECT_NE(late.find(kGrblSpindleStop), std::string::npos) << "in a hold: heat off at once";
+    EXPECT_EQ(e.received("Grbl 1.1h ['$' for help]\r\n", now += 0.1), "M5\n");
+    e.received("ok\r\n", now += 0.1);
+    EXPECT_EQ(e.phase(), StreamPhase::Ready);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Stopped);
+    EXPECT_FALSE(e.failure());
+}
+
+TEST(StreamEngine, hold_and_resume_send_nothing_more_in_between) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(48), now);
+    // 40 bytes: one line and a bit at a time in a 48-byte buffer.
+    const std::string long1 = "G1 X1.00000000000000000000000000000000";
+    e.send(program({long1.c_str(), long1.c_str(), long1.c_str()}), now);
+    EXPECT_EQ(e.hold(now), "!");
+    EXPECT_EQ(e.phase(), StreamPhase::Holding);
+    EXPECT_EQ(e.received("ok\r\n", now += 0.1), "") << "held: the next line waits";
+    EXPECT_EQ(e.resume(now), "~" + long1 + "\n");
+    EXPECT_EQ(e.phase(), StreamPhase::Streaming);
+    EXPECT_EQ(errorOf([&] { e.resume(now); }), "No program is paused");
+}
+
+TEST(StreamEngine, alarm_stops_the_stream_and_asks_for_unlock) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    e.send(program({"G1 X1 F100", "G1 X900"}), now);
+    e.received("ok\r\nALARM:2\r\n", now += 0.1);
+    EXPECT_EQ(e.phase(), StreamPhase::Ready);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Failed);
+    EXPECT_EQ(e.failure()->substr(0, 51), "ALARM:2: G-code motion target exceeds machine trave");
+    EXPECT_NE(e.failure()->find("Line 2 (G1 X900)"), std::string::npos);
+    e.received("[MSG:Reset to continue]\r\n<Alarm|MPos:1,0,0,0>\r\n", now += 0.1);
+    EXPECT_EQ(e.takeMessages(), std::vector<std::string>{"[MSG:Reset to continue]"});
+    EXPECT_EQ(errorOf([&] { e.send(program({"G1 X0"}), now); }),
+              "Cannot send a program: the controller is in alarm; unlock it ($X) or home it "
+              "($H) first");
+    EXPECT_EQ(errorOf([&] { e.jog(Axis::XG, 1, 100, now); }),
+              "Cannot jog: the controller is in alarm; unlock it ($X) or home it ($H) first");
+    EXPECT_EQ(e.unlock(now), "$X\n");
+}
+
+// grblHAL refuses every line after an error until it gets an empty one; grbl does not need it.
+TEST(StreamEngine, latched_error_is_cleared_with_an_empty_line) {
+    for (const bool latched : {true, false}) {
+        SCOPED_TRACE(latched ? "latched" : "not latched");
+        double now = 0;
+        StreamEngine e = connectedGrbl(grblMachine(128, latched), now);
+        EXPECT_EQ(e.jog(Axis::YD, -2.5, 300, now), "$J=G91 G21 A-2.5 F300\n");
+        EXPECT_EQ(e.received("error:15\r\n", now += 0.1), latched ? "\n" : "");
+        EXPECT_EQ(e.takeMessages(),
+                  std::vector<std::string>{"$J=G91 G21 A-2.5 F300: error 15: Jog target exceeds "
+                                           "machine travel. Command ignored."});
+        if (latched)
+            e.received("ok\r\n", now += 0.1);
+        EXPECT_TRUE(e.idle());
+        EXPECT_EQ(e.outcome(), StreamOutcome::None) << "a command's error is no program's";
+    }
+}
+
+TEST(StreamEngine, refusals_say_why_and_send_nothing) {
+    double now = 0;
+    StreamEngine connecting(grblMachine());
+    connecting.open(now);
+    EXPECT_EQ(errorOf([&] { connecting.send(program({"G1 X1"}), now); }),
+              "Cannot send a program: the controller has not answered yet");
+    StreamEngine e = connectedGrbl(grblMachine(64), now);
+    const std::string longLine(63, 'X');
+    EXPECT_EQ(errorOf([&] {
+                  e.send(program({"G0 X0", longLine.c_str()}), now);
+              }),
+              "\"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX...\" is 63 characters long: the "
+              "controller takes lines up to 62");
+    EXPECT_EQ(errorOf([&] { e.send({}, now); }), "The program has no lines to send");
+    e.received("<Run|MPos:0,0,0,0>\r\n", now);
+    EXPECT_EQ(errorOf([&] { e.heatTest(3, now); }),
+              "Cannot test the heat: the controller is not idle (Run)");
+    e.received(kIdle, now);
+    e.send(program({"G1 X1 F100"}), now);
+    EXPECT_EQ(errorOf([&] { e.command("$H", now); }), "Cannot send a command while a program runs");
+    EXPECT_EQ(errorOf([] { StreamEngine{builtInMachine("linuxcnc")}; }),
+              "The machine \"linuxcnc\" is not streamed: its profile has no [stream] table");
+}
+
+TEST(StreamEngine, silence_loses_the_controller_and_warns_of_the_heat) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    std::vector<ProgramLine> lines = program({"M3 S1000", "G1 X1 F100"});
+    lines[1].seconds = 20; // the longest step: 25 s of silence are allowed
+    e.send(lines, now);
+    for (int i = 0; i < 24; ++i)
+        e.tick(now += 1);
+    EXPECT_EQ(e.phase(), StreamPhase::Streaming);
+    const std::string last = e.tick(now += 1.5);
+    EXPECT_EQ(e.phase(), StreamPhase::Lost);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Failed);
+    EXPECT_EQ(*e.failure(), "The controller has not answered for 25.5 s: the wire may still be "
+                            "hot; turn its heat off at the machine");
+    EXPECT_NE(last.find(kGrblSoftReset), std::string::npos) << "a stop, should it still hear";
+    EXPECT_EQ(e.tick(now += 1), "");
+    StreamEngine unplugged = connectedGrbl(grblMachine(), now);
+    unplugged.portLost(now);
+    EXPECT_EQ(*unplugged.failure(), "The port has gone");
+    StreamEngine mute(grblMachine());
+    mute.open(0);
+    mute.tick(10.5);
+    EXPECT_EQ(*mute.failure(), "No answer from the controller within 10 s: is it a "
+                               "grbl-family controller, at this baud rate?");
+}
+
+TEST(StreamEngine, heat_test_turns_off_on_time_and_progress_counts_time) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    EXPECT_EQ(e.heatTest(3, now = 1), "M3 S1000\n");
+    EXPECT_TRUE(e.heatMayBeOn());
+    e.received("ok\r\n", now += 0.1);
+    EXPECT_EQ(e.tick(now = 3.9), "?");
+    EXPECT_EQ(e.tick(now = 4.0), "M5\n");
+    e.received("ok\r\n" + std::string(kIdle), now += 0.05);
+    EXPECT_FALSE(e.heatMayBeOn());
+
+    std::vector<ProgramLine> lines = program({"G1 X1 F100", "G1 X2", "G1 X3"});
+    lines[0].seconds = 1.5;
+    lines[1].seconds = 2;
+    lines[2].seconds = 4;
+    e.send(lines, now = 10);
+    EXPECT_EQ(e.progress(now).remaining, 7.5);
+    e.received("ok\r\nok\r\n", now = 12);
+    const StreamProgress p = e.progress(now);
+    EXPECT_EQ(p.sent, 3u);
+    EXPECT_EQ(p.acknowledged, 2u);
+    EXPECT_EQ(p.elapsed, 2);
+    EXPECT_EQ(p.remaining, 4);
+}
+
+// ---------------------------------------------------------------- Marlin streaming
+
+StreamEngine connectedMarlin(double& now) {
+    StreamEngine e(builtInMachine("marlin"));
+    EXPECT_EQ(e.open(now), "M110 N0\n");
+    // An Arduino resets as its port opens: the first M110 is lost, and sent again.
+    EXPECT_EQ(e.received("start\necho:Marlin 2.1.2\n", now += 1), "M110 N0\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "M114\n");
+    EXPECT_EQ(e.phase(), StreamPhase::Ready);
+    EXPECT_EQ(
+        e.received("X:0.00 Y:0.00 Z:0.00 U:1.00 V:2.00 E:0.00 Count X:0 Y:0 Z:0\nok\n", now += 0.1),
+        "");
+    EXPECT_EQ(e.status().machine, (std::array<double, 4>{0, 0, 1, 2}));
+    EXPECT_TRUE(e.idle());
+    return e;
+}
+
+TEST(StreamEngine, marlin_numbers_each_line_and_waits_for_its_ok) {
+    double now = 0;
+    StreamEngine e = connectedMarlin(now);
+    EXPECT_EQ(e.send(program({"G1 X1 Y2 F600", "G1 X3 Y4", "M5"}), now), "M110 N0\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "N1 G1 X1 Y2 F600*123\n");
+    EXPECT_EQ(e.received("echo:busy: processing\n", now += 2), "") << "still working on it";
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "N2 G1 X3 Y4*44\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "N3 M5*37\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "M400\n") << "every move run, then idle";
+    EXPECT_EQ(e.outcome(), StreamOutcome::None);
+    e.received("ok\n", now += 3);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Finished);
+    EXPECT_EQ(e.progress(now).acknowledged, 3u);
+    EXPECT_TRUE(e.idle());
+}
+
+TEST(StreamEngine, marlin_resends_from_the_line_it_asks_for) {
+    double now = 0;
+    StreamEngine e = connectedMarlin(now);
+    e.send(program({"G1 X1 Y2 F600", "G1 X3 Y4", "M5"}), now);
+    e.received("ok\n", now += 0.1);
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "N2 G1 X3 Y4*44\n");
+    EXPECT_EQ(e.received("Error:checksum mismatch, Last Line: 1\nResend: 2\n", now += 0.1), "");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "N2 G1 X3 Y4*44\n") << "the same line again";
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "N3 M5*37\n");
+    EXPECT_EQ(e.progress(now).acknowledged, 2u);
+    EXPECT_EQ(e.outcome(), StreamOutcome::None);
+    EXPECT_EQ(e.received("Resend: 9\nok\n", now += 0.1).find("M410"), 0u);
+    EXPECT_EQ(*e.failure(), "Marlin asked for line 9 again, which was never sent");
+}
+
+TEST(StreamEngine, marlin_unknown_command_stops_with_quick_stop_and_heat_off) {
+    double now = 0;
+    StreamEngine e = connectedMarlin(now);
+    const std::string heatOn = heatOnLine(builtInMachine("marlin"));
+    e.send(program({heatOn.c_str(), "G5"}), now);
+    e.received("ok\n", now += 0.1);
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "N2 G5*46\n");
+    EXPECT_TRUE(e.heatMayBeOn());
+    EXPECT_EQ(e.received("echo:Unknown command: \"G5\"\n", now += 0.1), "M410\n");
+    EXPECT_EQ(*e.failure(), "Line 2 (G5): Marlin: Unknown command: \"G5\"");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "") << "the unknown line's own ok";
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "M5\n") << "M410's";
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "M114\n");
+    EXPECT_FALSE(e.heatMayBeOn());
+    EXPECT_EQ(e.phase(), StreamPhase::Ready);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Failed);
+    EXPECT_EQ(e.received("X:0 Y:0 Z:0 U:0 V:0 E:0\nok\n", now += 0.1), "");
+    EXPECT_EQ(e.jog(Axis::XD, -2, 300, now), "G91\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "G1 U-2 F300\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "G90\n");
+}
+
+} // namespace
+} // namespace korvex
