@@ -611,7 +611,9 @@ std::string StreamEngine::tick(double now) {
     // while it works through a move unless asked, so only a line waiting counts.
     const bool waiting = phase_ == StreamPhase::Streaming || phase_ == StreamPhase::Holding ||
                          phase_ == StreamPhase::Stopping || !inFlight_.empty();
-    const double limit = phase_ == StreamPhase::Ready ? kSilenceMargin : silenceLimit_;
+    double limit = silenceLimit_;
+    if (phase_ == StreamPhase::Ready)
+        limit = grbl() ? kSilenceMargin : kLongestCommand;
     if ((grbl() || waiting) && phase_ != StreamPhase::Connecting && now - lastHeard_ > limit)
         lose("The controller has not answered for " + secondsText(now - lastHeard_), now, out);
     return out;

@@ -33,6 +33,9 @@ inline constexpr double kStatusInterval = 0.2;
 inline constexpr double kStopStatusInterval = 0.05;
 // A controller silent for longer than the longest line takes plus this is gone.
 inline constexpr double kSilenceMargin = 5;
+// Marlin says nothing while it homes or runs a long command unless its keep-alive is built in:
+// a command gets this long before the controller counts as gone.
+inline constexpr double kLongestCommand = 120;
 // A port that opens onto no answering controller is given this long.
 inline constexpr double kConnectTimeout = 10;
 // The longest the wire takes to come to rest in a feed hold before the reset goes anyway.
