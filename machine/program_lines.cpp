@@ -123,9 +123,9 @@ bool isLetter(char c) {
     return u >= 'A' && u <= 'Z';
 }
 
-// G and M codes in tenths, so that G38.2 and G92.1 compare exactly.
+// G and M codes in tenths, so that G38.2 and G92.1 compare exactly; -1 for one far past any.
 int codeOf(double v) {
-    return static_cast<int>(std::lround(v * 10));
+    return std::abs(v) < 1e6 ? static_cast<int>(std::lround(v * 10)) : -1;
 }
 
 // Marlin's commands whose argument is free text (a message, a file name), not words.

@@ -222,24 +222,31 @@ TEST_F(ProgramLinesFile, TimesTheWritersProgramsAsTheirSummaryForEveryBuiltInPro
         {0.1, 260, 180, 120, 150},      // too fast: slowed
         {20, 260.01, 180, 120, 150},    // slow enough for LinuxCNC's inverse-time floor
         {20, 260.01, 180, 120.01, 150}, // the same on the D tower alone
-        {6, 200, 100, 60, 40},
+        {6, 200, 100, 60, 40},          // the park is 50 from here on every rule
     };
     const std::vector<std::string> names = builtInMachineNames();
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const MachineProfile profile = builtInMachine(name);
-        const std::string program = path(name + ".ngc");
-        const GcodeSummary summary = writeGcode(program, toolpath, profile, {"t.cut"});
-        const std::vector<ProgramLine> lines = readProgramLines(program, profile);
-        const double sum =
-            std::accumulate(lines.begin(), lines.end(), 0.0,
-                            [](double s, const ProgramLine& l) { return s + l.seconds; });
-        EXPECT_NEAR(sum, summary.totalTime + profile.preheat + 5, 1e-6);
-        // Every written step, the approach and the preheat dwell take time; nothing else does.
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const ProgramLine& l) { return l.seconds > 0; }),
-                  static_cast<std::ptrdiff_t>(summary.moves + 2));
+        for (const bool parks : {false, true}) {
+            SCOPED_TRACE(name + (parks ? " with a park" : ""));
+            MachineProfile profile = builtInMachine(name);
+            // 50 from the last step along every rule: another 5 s at the travel feed.
+            if (parks)
+                profile.park = {170, 60, 60, 40};
+            const std::string program = path(name + ".ngc");
+            const GcodeSummary summary = writeGcode(program, toolpath, profile, {"t.cut"});
+            const std::vector<ProgramLine> lines = readProgramLines(program, profile);
+            const double sum =
+                std::accumulate(lines.begin(), lines.end(), 0.0,
+                                [](double s, const ProgramLine& l) { return s + l.seconds; });
+            const double travel = parks ? 10 : 5;
+            EXPECT_NEAR(sum, summary.totalTime + profile.preheat + travel, 1e-9);
+            // Every written step, the travel moves and the preheat dwell take time; nothing
+            // else does.
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [](const ProgramLine& l) { return l.seconds > 0; }),
+                      static_cast<std::ptrdiff_t>(summary.moves + (parks ? 3 : 2)));
+        }
     }
 }
 
