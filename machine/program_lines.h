@@ -18,6 +18,11 @@ struct ProgramLine {
     friend bool operator==(const ProgramLine&, const ProgramLine&) = default;
 };
 
+// The longest line a controller of `profile` takes when its receive buffer holds `rxBuffer`
+// bytes: the profile's line length, and for the grbl family the line and its end within the
+// buffer less the byte that grbl's ring keeps free.
+std::size_t streamLineLimit(const MachineProfile& profile, std::size_t rxBuffer);
+
 // The lines of `program` to send to a controller of `profile`. Throws Error naming the line
 // ("Line 57: ...") for a line longer than the controller takes, or one that cannot be timed.
 std::vector<ProgramLine> programLines(std::string_view program, const MachineProfile& profile);

@@ -652,9 +652,7 @@ void StreamEngine::checkIdle(std::string_view what, bool inAlarmToo) const {
 }
 
 void StreamEngine::checkLength(std::string_view text) const {
-    std::size_t limit = profile_.maxLineLength;
-    if (grbl())
-        limit = std::min(limit, rxBuffer_ - 1 - 1); // the line end too, within the ring
+    const std::size_t limit = streamLineLimit(profile_, rxBuffer_);
     if (text.size() > limit)
         throw Error("\"" + std::string(text.substr(0, 40)) + (text.size() > 40 ? "..." : "") +
                     "\" is " + integerText(static_cast<std::int64_t>(text.size())) +
