@@ -587,10 +587,13 @@ void MachinePanel::refresh() {
     QStringList free;
     if (status && status->plannerFree >= 0)
         free << QStringLiteral("planner %1 blocks free").arg(status->plannerFree);
+    const bool grbl = e && profile_.stream.protocol == StreamProtocol::Grbl;
     if (status && status->bufferFree >= 0)
-        free << QStringLiteral("%1 bytes free").arg(status->bufferFree);
-    if (e && profile_.stream.protocol == StreamProtocol::Grbl)
-        free << QStringLiteral("of %1").arg(countText(e->receiveBuffer()));
+        free << QStringLiteral("%1 of %2 bytes free")
+                    .arg(text(integerText(status->bufferFree)),
+                         grbl ? countText(e->receiveBuffer()) : QStringLiteral("?"));
+    else if (grbl)
+        free << QStringLiteral("%1-byte receive buffer").arg(countText(e->receiveBuffer()));
     buffer->setText(free.isEmpty() ? QStringLiteral("–") : free.join(QStringLiteral(", ")));
 
     const StreamProgress progress = e ? e->progress(now()) : StreamProgress{};
