@@ -238,6 +238,7 @@ class MachinePanelTest : public QObject {
         QCOMPARE(panel->remaining->text(), "0:00");
         QVERIFY(panel->sendButton->isEnabled());
         QVERIFY(panel->jogPlus[0]->isEnabled());
+        QVERIFY(panel->connectButton->isEnabled()); // the program's M5 was answered
         QVERIFY(dialogs->warnings.isEmpty());
     }
 
