@@ -282,7 +282,9 @@ void StreamEngine::answered(bool ok, std::string_view error, double now, std::st
     if (ok) {
         if (done.kind == Kind::Program)
             acknowledged_ = std::max(acknowledged_, done.line + 1);
-        if (done.kind == Kind::HeatOff)
+        // The program's own heat off counts too: a finished program leaves the wire cold.
+        if (done.kind == Kind::HeatOff ||
+            (done.kind == Kind::Program && lines_[done.line].text == profile_.heatOff))
             heatMayBeOn_ = false;
         if (phase_ == StreamPhase::Connecting && done.kind == Kind::Internal) {
             // Marlin's M110 N0: it listens.

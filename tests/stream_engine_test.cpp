@@ -452,5 +452,28 @@ TEST(StreamEngine, marlin_unknown_command_stops_with_quick_stop_and_heat_off) {
     EXPECT_EQ(e.received("ok\n", now += 0.1), "G90\n");
 }
 
+TEST(StreamEngine, program_heat_off_answered_leaves_the_wire_cold) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    e.send(program({"M3 S1000", "G1 X1 F100", "M5", "M2"}), now);
+    EXPECT_TRUE(e.heatMayBeOn());
+    e.received("ok\r\nok\r\n", now += 0.1);
+    EXPECT_TRUE(e.heatMayBeOn()) << "M5 sent but not yet answered";
+    e.received("ok\r\nok\r\n", now += 0.1);
+    e.received(kIdle, now += 0.1);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Finished);
+    EXPECT_FALSE(e.heatMayBeOn());
+
+    double marlinNow = 0;
+    StreamEngine m = connectedMarlin(marlinNow);
+    const std::string heatOn = heatOnLine(builtInMachine("marlin"));
+    m.send(program({heatOn.c_str(), "M5"}), marlinNow);
+    m.received("ok\n", marlinNow += 0.1); // M110 N0: the heat-on line goes
+    EXPECT_TRUE(m.heatMayBeOn());
+    m.received("ok\n", marlinNow += 0.1);
+    m.received("ok\n", marlinNow += 0.1);
+    EXPECT_FALSE(m.heatMayBeOn());
+}
+
 } // namespace
 } // namespace korvex

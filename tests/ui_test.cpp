@@ -393,11 +393,14 @@ class UiTest : public QObject {
         MainWindow window(*dialogs, *help);
         window.show();
         const QList<QAction*> menus = window.menuBar()->actions();
-        QCOMPARE(menus.size(), 3);
+        QCOMPARE(menus.size(), 4);
         QCOMPARE(menus[0]->text(), QString("&File"));
         QCOMPARE(menus[1]->text(), QString("&View"));
         QCOMPARE(menus[1]->menu()->actions(), QList<QAction*>{window.view3dAction});
-        QCOMPARE(menus[2]->text(), QString("&Help"));
+        QCOMPARE(menus[2]->text(), QString("&Machine"));
+        QCOMPARE(menus[2]->menu()->actions(), QList<QAction*>{window.connectAction});
+        QCOMPARE(window.connectAction->text(), QString("&Connect…"));
+        QCOMPARE(menus[3]->text(), QString("&Help"));
         QStringList items;
         for (const QAction* a : menus[0]->menu()->actions())
             items << a->text();
@@ -2817,7 +2820,7 @@ class UiTest : public QObject {
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             const QList<QAction*> menus = window.menuBar()->actions();
-            QCOMPARE(menus.size(), 3);
+            QCOMPARE(menus.size(), 4);
             QCOMPARE(menus.back()->text(), QString("&Help"));
             const QList<QAction*> items = menus.back()->menu()->actions();
             QCOMPARE(items.size(), 1);

@@ -4,6 +4,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/guide_window.h"
+#include "ui/machine_panel.h"
 #include "ui/recent_files.h"
 #include "ui/view3d_window.h"
 
@@ -17,7 +18,8 @@
 
 namespace korvex {
 
-MainWindow::MainWindow(Dialogs& dialogs, TForm2& help) : form_(new TForm1(dialogs, help, this)) {
+MainWindow::MainWindow(Dialogs& dialogs, TForm2& help)
+    : dialogs_(dialogs), form_(new TForm1(dialogs, help, this)) {
     // The form owns the caption (Open .cut file shows the file's path there); the top-level
     // window carries it.
     setWindowTitle(form_->windowTitle());
@@ -84,6 +86,12 @@ void MainWindow::createMenu() {
     view3dAction = viewMenu->addAction(QStringLiteral("&3D view"));
     view3dAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
     connect(view3dAction, &QAction::triggered, this, [this] { show3dView(*form_, *this); });
+
+    QMenu* machineMenu = menuBar()->addMenu(QStringLiteral("&Machine"));
+    connectAction = machineMenu->addAction(QStringLiteral("&Connect…"));
+    connectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(connectAction, &QAction::triggered, this,
+            [this] { showMachinePanel(*form_, dialogs_, *this); });
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* guide = helpMenu->addAction(QStringLiteral("Korvex &guide"));

@@ -31,6 +31,7 @@ class MainWindow : public QMainWindow {
     QAction* saveAction;    // File → Save .cut file… (the Save button's command)
     QAction* quitAction;    // File → Quit
     QAction* view3dAction;  // View → 3D view
+    QAction* connectAction; // Machine → Connect…
     // The client area's frame: it scrolls the form when the window is smaller than the form.
     QScrollArea* clientArea;
 
@@ -42,6 +43,7 @@ class MainWindow : public QMainWindow {
     QAction* addCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
                         void (TForm1::*handler)());
 
+    Dialogs& dialogs_;
     TForm1* form_;
 };
 

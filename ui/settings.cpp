@@ -15,6 +15,8 @@ namespace korvex {
 namespace {
 
 const QString kJobMachineKey = QStringLiteral("job/machine");
+const QString kPortKey = QStringLiteral("connect/port");
+const QString kStreamMachineKey = QStringLiteral("connect/machine");
 
 // The folder keys are the dialogs' titles; a '/' would open a group, so it is spelt out.
 QString folderKey(const QString& title) {
@@ -77,6 +79,22 @@ QString rememberedJobMachine() {
 
 void rememberJobMachine(const QString& machine) {
     QSettings().setValue(kJobMachineKey, machine);
+}
+
+QString rememberedPort() {
+    return QSettings().value(kPortKey).toString();
+}
+
+void rememberPort(const QString& port) {
+    QSettings().setValue(kPortKey, port);
+}
+
+QString rememberedStreamMachine() {
+    return QSettings().value(kStreamMachineKey).toString();
+}
+
+void rememberStreamMachine(const QString& machine) {
+    QSettings().setValue(kStreamMachineKey, machine);
 }
 
 } // namespace korvex

@@ -1,5 +1,6 @@
 // What the window's dialogs remember between runs: the file dialogs' folders, the import
-// dialog's options and the job dialog's machine, all in the application's QSettings.
+// dialog's options, the job dialog's machine and the machine panel's port and machine, all in
+// the application's QSettings.
 #pragma once
 
 #include <QString>
@@ -21,5 +22,12 @@ void rememberImportEntries(const ProfileImportDialog& dialog);
 // The machine of the job last loaded or saved, empty before the first; a new job starts with it.
 QString rememberedJobMachine();
 void rememberJobMachine(const QString& machine);
+
+// The machine panel's port and machine (a built-in name or a profile file's path) of the last
+// connection that opened, empty before the first.
+QString rememberedPort();
+void rememberPort(const QString& port);
+QString rememberedStreamMachine();
+void rememberStreamMachine(const QString& machine);
 
 } // namespace korvex

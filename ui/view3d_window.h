@@ -33,6 +33,8 @@ class View3dWindow : public QWidget {
 
     // Builds the scene of the form's toolpath now.
     void showToolpath();
+    // The G tower plane of the scene shown, where a wire drawn over it ends.
+    double gTower() const { return gTower_; }
 
   protected:
     void showEvent(QShowEvent* event) override;

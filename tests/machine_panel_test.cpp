@@ -1,0 +1,392 @@
+// Machine → Connect… on the offscreen platform: the real panel driven through a fake grbl
+// controller with a 128-byte receive buffer, from connecting to streaming, pausing, stopping
+// and failing.
+#include "fake_dialogs.h"
+#include "machine/gcode_writer.h"
+#include "machine/grbl_reports.h"
+#include "machine/program_lines.h"
+#include "machine/stream_engine.h"
+#include "model/number_text.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/machine_panel.h"
+#include "ui/main_window.h"
+#include "ui/serial_link.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+
+using namespace korvex;
+using korvex::test::data;
+using korvex::test::FakeDialogs;
+
+namespace {
+
+const char* const kMachine = "grbl-mega-5x";
+const QByteArray kBanner = "\r\nGrbl 1.1h ['$' for help]\r\n";
+
+// grbl as the panel meets it: real-time bytes answered at once, lines from a 128-byte buffer
+// answered when the event loop next runs, so the panel fills the buffer before any ok comes.
+class FakeGrbl : public SerialLink {
+  public:
+    using SerialLink::SerialLink;
+
+    std::optional<QString> refusal; // what open() answers
+    QString openedPort;
+    qint32 openedBaud = 0;
+    QByteArray got;            // every byte written to the controller
+    QStringList lines;         // each line it took, in order
+    std::size_t mostHeld = 0;  // the most bytes of lines it held unanswered
+    bool overflowed = false;   // more than its buffer holds
+    QByteArray state = "Idle"; // what its status reports say
+    QString errorOn;           // a line answered with error:20
+
+    std::optional<QString> open(const QString& port, qint32 baud) override {
+        openedPort = port;
+        openedBaud = baud;
+        return refusal;
+    }
+    void close() override {}
+    void write(const QByteArray& bytes) override {
+        got += bytes;
+        for (const char c : bytes) {
+            if (c == '?') {
+                out += "<" + state + "|MPos:0,0,0,0|FS:0,0>\r\n";
+            } else if (c == '!') {
+                state = "Hold:0";
+            } else if (c == '~') {
+                state = "Idle";
+            } else if (c == char(0x18)) {
+                held = 0;
+                waiting.clear();
+                partial.clear();
+                state = "Idle";
+                out += kBanner;
+            } else if (c == char(0x9E)) {
+                // spindle stop in a hold: nothing to answer
+            } else {
+                // grbl's ring buffer holds one byte less than its size.
+                if (++held > 127)
+                    overflowed = true;
+                mostHeld = std::max(mostHeld, held);
+                partial += c;
+                if (c == '\n') {
+                    waiting.push_back(partial);
+                    partial.clear();
+                }
+            }
+        }
+        QTimer::singleShot(0, this, [this] { answer(); });
+    }
+
+  private:
+    void answer() {
+        while (!waiting.empty()) {
+            const QString line = QString::fromLatin1(waiting.front()).trimmed();
+            held -= std::size_t(waiting.front().size());
+            waiting.pop_front();
+            lines << line;
+            if (line == "$I")
+                out += "[OPT:V,15,128]\r\nok\r\n";
+            else if (!errorOn.isEmpty() && line == errorOn)
+                out += "error:20\r\n";
+            else
+                out += "ok\r\n";
+        }
+        if (!out.isEmpty())
+            Q_EMIT received(std::exchange(out, {}));
+    }
+
+    std::size_t held = 0;
+    std::deque<QByteArray> waiting;
+    QByteArray partial;
+    QByteArray out;
+};
+
+} // namespace
+
+class MachinePanelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeDialogs> dialogs;
+    std::unique_ptr<TForm2> help;
+    std::unique_ptr<MainWindow> window;
+    MachinePanel* panel = nullptr;
+    FakeGrbl* grbl = nullptr;
+
+    TForm1& form() { return window->form(); }
+    const StreamEngine& engine() { return *panel->engine(); }
+
+    void openPanel() {
+        window->connectAction->trigger();
+        panel = window->findChild<MachinePanel*>();
+        QVERIFY(panel);
+        grbl = new FakeGrbl;
+        panel->setLink(grbl);
+    }
+    void connectPanel(const char* machine = kMachine) {
+        panel->port->setCurrentText("ttyFAKE");
+        panel->machine->setCurrentIndex(panel->machine->findData(QString(machine)));
+        panel->connectButton->click();
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(engine().idle(), 10000);
+    }
+    void loadExample() {
+        dialogs->answers = {data("example.cut")};
+        form().Button1->click();
+        QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
+        QVERIFY(!form().Vertex.empty());
+    }
+    std::vector<ProgramLine> exampleLines() {
+        const MachineProfile profile = builtInMachine(kMachine);
+        return programLines(gcodeProgram(form().Vertex, profile, {}).text, profile);
+    }
+    // What went to the controller since `from`, without the status queries.
+    QByteArray sentSince(qsizetype from) {
+        QByteArray bytes = grbl->got.mid(from);
+        bytes.replace('?', QByteArray());
+        return bytes;
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName("KorvexTest");
+        QCoreApplication::setApplicationName("korvex_machine_panel_tests");
+        QVERIFY(QSettings().fileName().contains("/.qttest/"));
+    }
+    void init() {
+        QSettings().clear();
+        dialogs = std::make_unique<FakeDialogs>();
+        help = std::make_unique<TForm2>();
+        window = std::make_unique<MainWindow>(*dialogs, *help);
+        window->show();
+        openPanel();
+    }
+    void cleanup() {
+        if (grbl)
+            QVERIFY2(!grbl->overflowed, "the receive buffer was overrun");
+        window.reset();
+        help.reset();
+        panel = nullptr;
+        grbl = nullptr;
+    }
+
+    // Connected, the panel shows the controller's state, the profile's axes under the towers'
+    // names, and the receive buffer grbl reported of itself.
+    void connect_shows_the_controller() {
+        QCOMPARE(window->connectAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+        QVERIFY(panel->isWindow());
+        QCOMPARE(panel->baud->currentText(), "115200");
+        connectPanel();
+        QCOMPARE(grbl->openedPort, "ttyFAKE");
+        QCOMPARE(grbl->openedBaud, 115200);
+        QCOMPARE(panel->state->text(), "ready: Idle");
+        QStringList names;
+        for (QLabel* l : panel->axisNames)
+            names << l->text();
+        QCOMPARE(names, QStringList({"XG (X)", "YG (Y)", "XD (Z)", "YD (A)"}));
+        QCOMPARE(panel->positions[3]->text(), "0");
+        QCOMPARE(panel->buffer->text(), "128-byte receive buffer");
+        QCOMPARE(panel->connectButton->text(), "Disconnect");
+        QVERIFY(!panel->port->isEnabled());
+        QVERIFY(panel->sendButton->isEnabled());
+        QVERIFY(panel->unlockButton->isVisibleTo(panel));
+        QVERIFY(!panel->pauseButton->isEnabled());
+    }
+
+    // The current toolpath goes whole and in order within grbl's 128 bytes, the controls that
+    // would interfere are off meanwhile, and the progress reaches the total.
+    void send_streams_the_toolpath_whole() {
+        loadExample();
+        connectPanel();
+        const std::vector<ProgramLine> expected = exampleLines();
+        const qsizetype before = grbl->lines.size();
+        panel->sendButton->click();
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        QCOMPARE(engine().phase(), StreamPhase::Streaming);
+        for (QWidget* w : {(QWidget*)panel->sendButton, (QWidget*)panel->sendFileButton,
+                           (QWidget*)panel->jogPlus[0], (QWidget*)panel->heatButton,
+                           (QWidget*)panel->commandButton, (QWidget*)panel->unlockButton,
+                           (QWidget*)panel->homeButton, (QWidget*)panel->connectButton})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->metaObject()->className()));
+        QVERIFY(panel->pauseButton->isEnabled());
+        QVERIFY(panel->stopButton->isEnabled());
+
+        QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
+        QStringList sent = grbl->lines.mid(before);
+        QStringList want;
+        for (const ProgramLine& l : expected)
+            want << QString::fromStdString(l.text);
+        QCOMPARE(sent, want);
+        QVERIFY(grbl->mostHeld > 100); // the buffer was kept full, not fed a line at a time
+        const QString total = QString::fromStdString(integerText(std::int64_t(expected.size())));
+        QCOMPARE(panel->progressBar->maximum(), int(expected.size()));
+        QCOMPARE(panel->progressBar->value(), int(expected.size()));
+        QCOMPARE(panel->progressText->text(), total + "/" + total + " of " + total);
+        QCOMPARE(panel->remaining->text(), "0:00");
+        QVERIFY(panel->sendButton->isEnabled());
+        QVERIFY(panel->jogPlus[0]->isEnabled());
+        QVERIFY(panel->connectButton->isEnabled()); // the program's M5 was answered
+        QVERIFY(dialogs->warnings.isEmpty());
+    }
+
+    // Pause is a feed hold with the hot-wire warning; Resume a cycle start.
+    void pause_holds_and_resume_starts_again() {
+        loadExample();
+        connectPanel();
+        panel->sendButton->click();
+        qsizetype from = grbl->got.size();
+        panel->pauseButton->click();
+        QCOMPARE(sentSince(from), QByteArray("!"));
+        QCOMPARE(panel->pauseButton->text(), "Resume");
+        QVERIFY(panel->pausedWarning->isVisibleTo(panel));
+        QCOMPARE(panel->pausedWarning->text(), "Paused: the wire is hot and in the foam.");
+        QTRY_COMPARE_WITH_TIMEOUT(panel->state->text(), "holding: Hold:0", 10000);
+        from = grbl->got.size();
+        panel->pauseButton->click();
+        QVERIFY(sentSince(from).startsWith("~"));
+        QVERIFY(!panel->pausedWarning->isVisibleTo(panel));
+        QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
+    }
+
+    // Stop, by its button or by Esc anywhere in the panel: feed hold, then once grbl reports the
+    // hold complete heat off and reset, then once it has started again M5.
+    void stop_holds_then_resets_then_heat_off_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("button") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void stop_holds_then_resets_then_heat_off() {
+        QFETCH(bool, escape);
+        loadExample();
+        connectPanel();
+        panel->sendButton->click();
+        const qsizetype from = grbl->got.size();
+        if (escape) {
+            panel->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(panel));
+            QTest::keyClick(panel->jogFeed, Qt::Key_Escape);
+        } else {
+            panel->stopButton->click();
+        }
+        QCOMPARE(sentSince(from), QByteArray("!"));
+        QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Stopped, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), StreamPhase::Ready, 10000);
+        QCOMPARE(sentSince(from), QByteArray("!\x9E\x18M5\n"));
+        QVERIFY(!engine().heatMayBeOn());
+        QVERIFY(dialogs->warnings.isEmpty());
+    }
+
+    // An error ends the send: the panel and a box titled Machine name the line, and the stop
+    // sequence leaves the heat off.
+    void error_ends_the_send_naming_the_line() {
+        loadExample();
+        connectPanel();
+        const std::vector<ProgramLine> lines = exampleLines();
+        const ProgramLine& bad = lines[lines.size() / 2];
+        grbl->errorOn = QString::fromStdString(bad.text);
+        panel->sendButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->warnings.size(), qsizetype(1), 10000);
+        const QString expected =
+            QString::fromStdString("Line " + integerText(std::int64_t(bad.number)) + " (" +
+                                   bad.text + "): error 20: " + grblErrorMeaning(20));
+        QCOMPARE(dialogs->warningTitles, QStringList{"Machine"});
+        QCOMPARE(dialogs->warnings, QStringList{expected});
+        QCOMPARE(panel->failureText->text(), expected);
+        QCOMPARE(engine().outcome(), StreamOutcome::Failed);
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), StreamPhase::Ready, 10000);
+        QVERIFY(!engine().heatMayBeOn());
+        QCOMPARE(dialogs->warnings.size(), qsizetype(1));
+    }
+
+    // A port that goes during a send: the panel is disconnected and warns that the wire may
+    // still be hot.
+    void lost_port_warns_the_wire_may_be_hot() {
+        loadExample();
+        connectPanel();
+        panel->sendButton->click();
+        Q_EMIT grbl->lost("ttyFAKE has gone (unplugged?)");
+        const QString expected =
+            "The port has gone: the wire may still be hot; turn its heat off at the machine";
+        QCOMPARE(dialogs->warningTitles, QStringList{"Machine"});
+        QCOMPARE(dialogs->warnings, QStringList{expected});
+        QCOMPARE(panel->failureText->text(), expected);
+        QVERIFY(!panel->connected());
+        QCOMPARE(panel->connectButton->text(), "Connect");
+        QVERIFY(panel->connectButton->isEnabled());
+        QVERIFY(!panel->stopButton->isEnabled());
+    }
+
+    // A jog on each tower's axis, by the step and feed chosen, in the profile's letters.
+    void jog_moves_one_axis_by_the_step() {
+        connectPanel();
+        QCOMPARE(panel->jogFeed->text(), "600");
+        qsizetype from = grbl->got.size();
+        panel->jogPlus[0]->click();
+        QCOMPARE(sentSince(from), QByteArray("$J=G91 G21 X1 F600\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(engine().idle(), 10000);
+        panel->jogStep->setCurrentText("0.1");
+        panel->jogFeed->setText("250");
+        from = grbl->got.size();
+        panel->jogMinus[3]->click();
+        QCOMPARE(sentSince(from), QByteArray("$J=G91 G21 A-0.1 F250\n"));
+        QVERIFY(!panel->jogPlus[0]->isEnabled()); // until it is answered
+        QTRY_VERIFY_WITH_TIMEOUT(panel->jogPlus[0]->isEnabled(), 10000);
+    }
+
+    // The port and machine of the last connection that opened come back with the panel; a
+    // refused port warns and is not remembered.
+    void remembers_the_port_and_machine() {
+        grbl->refusal = "ttyBUSY is busy: another program has it open";
+        panel->port->setCurrentText("ttyBUSY");
+        panel->connectButton->click();
+        QCOMPARE(dialogs->warningTitles, QStringList{"Connect"});
+        QCOMPARE(dialogs->warnings, QStringList{"ttyBUSY is busy: another program has it open"});
+        QVERIFY(!panel->connected());
+        QVERIFY(QSettings().value("connect/port").isNull());
+        dialogs->warnings.clear();
+        dialogs->warningTitles.clear();
+        grbl->refusal.reset();
+        connectPanel("fluidnc");
+
+        window = std::make_unique<MainWindow>(*dialogs, *help);
+        openPanel();
+        QCOMPARE(panel->port->currentText(), "ttyFAKE");
+        QCOMPARE(panel->machine->currentData().toString(), "fluidnc");
+        QCOMPARE(panel->machine->currentText(), "fluidnc");
+    }
+
+    // QSerialPort's errors in plain words.
+    void serial_errors_in_plain_words_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing") << int(QSerialPort::DeviceNotFoundError)
+                                 << "ttyUSB0: no such port";
+        QTest::newRow("busy") << int(QSerialPort::PermissionError)
+                              << "ttyUSB0 is busy: another program has it open (or this user "
+                                 "may not open it)";
+        QTest::newRow("gone") << int(QSerialPort::ResourceError) << "ttyUSB0 has gone (unplugged?)";
+        QTest::newRow("other") << int(QSerialPort::UnknownError) << "ttyUSB0: Unknown error";
+    }
+    void serial_errors_in_plain_words() {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QCOMPARE(serialErrorText("ttyUSB0", QSerialPort::SerialPortError(error), "Unknown error"),
+                 text);
+    }
+};
+
+QTEST_MAIN(MachinePanelTest)
+#include "machine_panel_test.moc"

@@ -1,0 +1,128 @@
+// Machine → Connect…: the machine panel, which connects to a grbl-family or Marlin controller
+// over a serial link, streams the toolpath or a G-code file, and shows what the controller says.
+#pragma once
+
+#include "machine/machine_profile.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace korvex {
+
+class Dialogs;
+class SerialLink;
+class StreamEngine;
+class TForm1;
+
+class MachinePanel : public QWidget {
+    Q_OBJECT
+
+  public:
+    // A window of its own, kept by `owner`; it sends `form`'s toolpath and reports through
+    // `dialogs`.
+    MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner);
+    ~MachinePanel() override;
+
+    // Replaces the serial link (tests give a fake one); the panel takes it. Only while
+    // disconnected.
+    void setLink(SerialLink* link);
+    bool connected() const { return connected_; }
+    const StreamEngine* engine() const { return engine_.get(); }
+
+    // Connect
+    QComboBox* port;
+    QComboBox* baud;
+    QComboBox* machine;         // streamed built-ins, profile files chosen, and "Profile file…"
+    QPushButton* connectButton; // Connect / Disconnect
+    // What the controller reports
+    QLabel* state;
+    std::array<QLabel*, 4> axisNames{};     // "XG (X)", in Axis order
+    std::array<QLabel*, 4> positions{};     // machine positions
+    std::array<QLabel*, 4> workPositions{}; // less the work offset: the program's numbers
+    QLabel* feed;
+    QLabel* buffer;
+    QProgressBar* progressBar;
+    QLabel* progressText; // "sent/acknowledged of total"
+    QLabel* elapsed;
+    QLabel* remaining;
+    QLabel* pausedWarning;
+    QLabel* failureText;
+    // Commands
+    QPushButton* sendButton;
+    QPushButton* sendFileButton;
+    QPushButton* pauseButton; // Pause / Resume
+    QPushButton* stopButton;
+    QPushButton* unlockButton;
+    QPushButton* homeButton;
+    QLineEdit* command;
+    QPushButton* commandButton;
+    QComboBox* jogStep;
+    QLineEdit* jogFeed;
+    std::array<QPushButton*, 4> jogMinus{};
+    std::array<QPushButton*, 4> jogPlus{};
+    QLineEdit* heatSeconds;
+    QPushButton* heatButton;
+    QCheckBox* show3d;
+    QPlainTextEdit* log;
+
+    void connectOrDisconnect();
+    void sendToolpath();
+    void sendFile();
+    void pauseOrResume();
+    void stop();
+    void unlock();
+    void home();
+    void sendCommand();
+    void jog(Axis axis, int direction);
+    void heatTest();
+
+  private:
+    double now() const;
+    void machineChosen(int index);
+    void showProfile(const MachineProfile& profile);
+    void connectTo();
+    void disconnect();
+    void received(const QByteArray& bytes);
+    void lost(const QString& why);
+    void tick();
+    // Runs an engine call at the handler's edge: writes what it returns, or warns with `title`.
+    template <class F> void run(const QString& title, F&& call);
+    void write(const std::string& bytes);
+    void refresh();
+    void reportFailure();
+    void followIn3d();
+    void note(const QString& text);
+    std::optional<MachineProfile> chosenProfile();
+
+    TForm1& form_;
+    Dialogs& dialogs_;
+    SerialLink* link_ = nullptr;
+    std::unique_ptr<StreamEngine> engine_;
+    MachineProfile profile_;
+    bool connected_ = false;
+    int machineIndex_ = -1; // the machine chosen before, for a cancelled profile file dialog
+    QString sentFile_;      // the G-code file last sent, offered again
+    QTimer* timer_;
+    QElapsedTimer clock_;
+    std::optional<std::string> reported_;          // the failure already warned of
+    std::optional<std::array<double, 4>> drawnAt_; // the wire's position drawn in 3D
+};
+
+// Shows `owner`'s machine panel, made on first use, and brings it to the front.
+MachinePanel& showMachinePanel(TForm1& form, Dialogs& dialogs, QWidget& owner);
+
+} // namespace korvex
