@@ -2857,15 +2857,16 @@ class UiTest : public QObject {
                                         "2. Importing profiles", "3. Jobs: a setup and its parts",
                                         "4. Panels: sheeting, slots and edge cuts", "5. Shapes",
                                         "6. Both sides of a wing", "7. Seeing the cut in 3D",
-                                        "8. Exporting G-code", "9. Machines and acceleration",
-                                        "10. The example files"}));
+                                        "8. Exporting G-code", "9. Driving the machine",
+                                        "10. Machines and acceleration",
+                                        "11. The example files"}));
         const QString text = browser.toPlainText();
         for (const char* fact : {"korvex-cli job JOB.toml -o OUT.ngc --each-side", "grbl-mega-5x",
                                  "Lednicer", "wing_cores.toml", "[acceleration]"})
             QVERIFY2(text.contains(fact), fact);
 
         const GuideAnchors anchors = guideAnchors(*browser.document());
-        QVERIFY(anchors.links.size() >= 10 + 10); // the contents, and a way back from each section
+        QVERIFY(anchors.links.size() >= 11 + 11); // the contents, and a way back from each section
         for (const auto& [href, position] : anchors.links) {
             QVERIFY2(href.startsWith('#'), qPrintable(href));
             QVERIFY2(anchors.targets.count(href.mid(1)) == 1, qPrintable(href));
@@ -2873,7 +2874,7 @@ class UiTest : public QObject {
         // The contents' links from the top of the page, then the last way back from its end.
         QScrollBar& bar = *browser.verticalScrollBar();
         QVERIFY(bar.maximum() > browser.viewport()->height()); // the page is longer than the view
-        QList<std::pair<QString, int>> clicked = anchors.links.mid(0, 10);
+        QList<std::pair<QString, int>> clicked = anchors.links.mid(0, 11);
         clicked << anchors.links.last();
         QCOMPARE(clicked.last().first, QString("#contents"));
         for (const auto& [href, position] : clicked) {
