@@ -1,0 +1,409 @@
+// A G-code program as a streamer sends it: comments and blanks dropped, lines held to the
+// controller's length, each timed with the modal state LinuxCNC and grbl keep.
+#include "machine/program_lines.h"
+
+#include "files/line_reader.h"
+#include "model/error.h"
+#include "model/number_text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <system_error>
+
+namespace korvex {
+
+namespace {
+
+std::string lineText(std::size_t number) {
+    return "Line " + integerText(static_cast<std::int64_t>(number));
+}
+
+// The longest line the controller takes: grbl also needs room for the line end in its receive
+// buffer, as it counts characters against it.
+std::size_t lineLimit(const MachineProfile& p) {
+    std::size_t most = p.maxLineLength;
+    if (p.stream.protocol == StreamProtocol::Grbl)
+        most = std::min(most, p.stream.rxBuffer > 0 ? p.stream.rxBuffer - 1 : 0);
+    return most;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// One line without its comments and outer blanks, fed in the pieces the line reader gives. Only
+// the first `kept` characters are held: a longer line is refused, and only its length counts,
+// so a malformed file's endless line takes no more memory than a good one.
+class StrippedLine {
+  public:
+    explicit StrippedLine(std::size_t kept) : kept_(kept) {}
+
+    void feed(std::string_view piece) {
+        for (const char c : piece) {
+            if (semicolon_)
+                return;
+            if (paren_) {
+                paren_ = c != ')';
+            } else if (c == '(') {
+                paren_ = true;
+            } else if (c == ';') {
+                semicolon_ = true;
+            } else if (isBlank(c)) {
+                // Blanks count only once something follows them: the line's end is trimmed.
+                if (size_ == 0)
+                    continue;
+                ++blanks_;
+                if (text_.size() + pendingBlanks_.size() < kept_)
+                    pendingBlanks_ += c;
+            } else {
+                if (size_ == 0)
+                    first_ = c;
+                size_ += blanks_ + 1;
+                blanks_ = 0;
+                text_ += pendingBlanks_;
+                pendingBlanks_.clear();
+                if (text_.size() < kept_)
+                    text_ += c;
+            }
+        }
+    }
+
+    std::size_t size() const { return size_; }
+    char first() const { return first_; }
+    // The whole text, when size() is within `kept`.
+    std::string take() { return std::move(text_); }
+
+  private:
+    std::size_t kept_;
+    std::string text_;
+    std::string pendingBlanks_; // those of the blanks not yet counted that fit in `kept`
+    std::size_t blanks_ = 0;    // blanks since the last character counted
+    std::size_t size_ = 0;
+    char first_ = 0;
+    bool paren_ = false;
+    bool semicolon_ = false;
+};
+
+// A G-code number: a sign, digits and one point at most. Read with from_chars, which no locale
+// changes.
+std::optional<double> gcodeNumber(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    std::size_t digits = 0, points = 0;
+    for (const char c : s) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0 || points > 1)
+        return std::nullopt;
+    double v = 0;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size())
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isLetter(char c) {
+    const char u = upper(c);
+    return u >= 'A' && u <= 'Z';
+}
+
+// G and M codes in tenths, so that G38.2 and G92.1 compare exactly; -1 for one far past any.
+int codeOf(double v) {
+    return std::abs(v) < 1e6 ? static_cast<int>(std::lround(v * 10)) : -1;
+}
+
+// Marlin's commands whose argument is free text (a message, a file name), not words.
+bool takesText(int mCode) {
+    switch (mCode) {
+    case 230:  // M23 select a file
+    case 280:  // M28 start writing a file
+    case 320:  // M32 select and start a file
+    case 1170: // M117 display a message
+    case 1180: // M118 echo a message
+    case 9280: // M928 start logging
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The words of one line that its time depends on.
+struct Words {
+    std::vector<int> g; // G codes in tenths
+    std::array<std::optional<double>, 4> axis;
+    std::optional<double> f, p, s;
+};
+
+class ProgramTimer {
+  public:
+    explicit ProgramTimer(const MachineProfile& profile) : p_(profile) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = p_.axes[k];
+            xyz_[k] = c == 'X' || c == 'Y' || c == 'Z';
+            uvw_[k] = c == 'U' || c == 'V' || c == 'W';
+        }
+    }
+
+    // The seconds the machine takes over `text`; errors begin with `prefix`.
+    double seconds(std::string_view text, const std::string& prefix) {
+        const Words w = words(text, prefix);
+        bool g93 = false, g94 = false, dwell = false;
+        AxisWords use = AxisWords::Move;
+        for (const int g : w.g) {
+            switch (g) {
+            case 0:
+                motion_ = Motion::Rapid;
+                break;
+            case 10:
+                motion_ = Motion::Feed;
+                break;
+            case 20: // arcs, and G80 that leaves no motion mode: untimed
+            case 30:
+            case 800:
+                motion_ = Motion::Other;
+                break;
+            case 40:
+                dwell = true;
+                break;
+            case 100:
+                use = AxisWords::Store;
+                break;
+            case 280:
+            case 300:
+                use = AxisWords::Home;
+                break;
+            case 900:
+                incremental_ = false;
+                break;
+            case 910:
+                incremental_ = true;
+                break;
+            case 920:
+                use = AxisWords::NamePosition;
+                break;
+            case 930:
+                g93 = true;
+                break;
+            case 940:
+                g94 = true;
+                break;
+            default:
+                // Probing and canned cycles: untimed moves.
+                if ((g >= 380 && g < 390) || (g >= 730 && g <= 890))
+                    motion_ = Motion::Other;
+                break;
+            }
+        }
+        // As grbl: leaving inverse time forgets F, which was a duration, not a speed.
+        if (g94 && inverseTime_ && !w.f)
+            feed_ = 0;
+        if (g93 || g94)
+            inverseTime_ = g93;
+        if (w.f && !inverseTime_)
+            feed_ = *w.f;
+
+        double t = dwell ? dwellSeconds(w) : 0;
+        switch (use) {
+        case AxisWords::Move:
+            if (std::any_of(w.axis.begin(), w.axis.end(),
+                            [](const std::optional<double>& a) { return a.has_value(); }))
+                t += move(w, prefix);
+            break;
+        case AxisWords::NamePosition:
+            for (std::size_t k = 0; k < 4; ++k)
+                if (w.axis[k])
+                    at_[k] = *w.axis[k];
+            break;
+        case AxisWords::Home:
+            // G28 and G30 go by the given point to a stored one: no time is known, and the
+            // wire is taken to stand at the origin again, as at the start.
+            at_ = {};
+            break;
+        case AxisWords::Store:
+            break;
+        }
+        return t;
+    }
+
+  private:
+    enum class Motion { Rapid, Feed, Other };
+    // What a line's axis words are for: a move, the current point's new coordinates (G92),
+    // offsets to store (G10), or the way home (G28, G30).
+    enum class AxisWords { Move, NamePosition, Store, Home };
+
+    double dwellSeconds(const Words& w) const {
+        double d = 0;
+        const bool ms = p_.dwellUnit == DwellUnit::Milliseconds;
+        if (w.p)
+            d = ms ? *w.p / 1000 : *w.p;
+        else if (w.s && ms) // Marlin's G4 S is seconds, beside its P in milliseconds
+            d = *w.s;
+        return std::max(d, 0.0); // controllers refuse a negative dwell
+    }
+
+    double move(const Words& w, const std::string& prefix) {
+        std::array<double, 4> d{};
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (!w.axis[k])
+                continue;
+            const double to = incremental_ ? at_[k] + *w.axis[k] : *w.axis[k];
+            d[k] = to - at_[k];
+            at_[k] = to;
+        }
+        switch (motion_) {
+        case Motion::Rapid:
+            // Controllers run rapids at their own rate; the travel feed the writer uses for
+            // the approach and the park is the estimate at hand.
+            return 60 * length(d) / p_.travelFeed;
+        case Motion::Feed:
+            break;
+        case Motion::Other:
+            return 0;
+        }
+        const double f = inverseTime_ ? w.f.value_or(0) : feed_;
+        if (!(f > 0))
+            throw Error(prefix + ": a move with no feed (F) cannot be timed");
+        // In G93 F is the inverse of the move's minutes, whatever its length.
+        return inverseTime_ ? 60 / f : 60 * length(d) / f;
+    }
+
+    // The length a G94 feed is measured along, as the writer measures it.
+    double length(const std::array<double, 4>& d) const {
+        const double lg = std::hypot(d[0], d[1]);
+        const double ld = std::hypot(d[2], d[3]);
+        switch (p_.lengthRule) {
+        case LengthRule::XyzFirst: {
+            double xyz = 0, uvw = 0, rest = 0;
+            for (std::size_t k = 0; k < 4; ++k)
+                (xyz_[k] ? xyz : uvw_[k] ? uvw : rest) += d[k] * d[k];
+            return std::sqrt(xyz > 0 ? xyz : uvw > 0 ? uvw : rest);
+        }
+        case LengthRule::AllAxes:
+            return std::hypot(lg, ld);
+        case LengthRule::LongerPlane:
+            break;
+        }
+        return std::max(lg, ld);
+    }
+
+    Words words(std::string_view text, const std::string& prefix) const {
+        Words w;
+        if (text.front() == '$') // a grbl system command ($H, $X, ...): no words to time
+            return w;
+        std::size_t i = 0;
+        const std::size_t n = text.size();
+        while (i < n) {
+            if (isBlank(text[i])) {
+                ++i;
+                continue;
+            }
+            const char letter = upper(text[i]);
+            const bool word = isLetter(text[i]);
+            if (word) {
+                ++i;
+                while (i < n && isBlank(text[i]))
+                    ++i;
+            }
+            const std::size_t start = i;
+            while (i < n && !isBlank(text[i]) && !isLetter(text[i]))
+                ++i;
+            const std::string_view value = text.substr(start, i - start);
+            const std::optional<double> v = gcodeNumber(value);
+            if (!v)
+                throw Error(prefix + ": \"" +
+                            std::string(value.empty() ? std::string_view(&letter, 1) : value) +
+                            "\" is not a number");
+            switch (letter) {
+            case 'G':
+                w.g.push_back(codeOf(*v));
+                break;
+            case 'M':
+                if (takesText(codeOf(*v)))
+                    return w;
+                break;
+            case 'F':
+                w.f = v;
+                break;
+            case 'P':
+                w.p = v;
+                break;
+            case 'S':
+                w.s = v;
+                break;
+            default:
+                for (std::size_t k = 0; k < 4; ++k)
+                    if (letter == upper(p_.axes[k]))
+                        w.axis[k] = v;
+                break;
+            }
+        }
+        return w;
+    }
+
+    const MachineProfile& p_;
+    std::array<bool, 4> xyz_{}, uvw_{};
+    // Where the wire stands before the program is not known; the origin is taken.
+    std::array<double, 4> at_{};
+    bool incremental_ = false;      // G91
+    bool inverseTime_ = false;      // G93
+    double feed_ = 0;               // the modal F of G94; 0 while there is none
+    Motion motion_ = Motion::Rapid; // grbl starts in G0
+};
+
+// The one loop of both entry points.
+std::vector<ProgramLine> linesOf(LineReader& lines, const MachineProfile& profile) {
+    const std::size_t limit = lineLimit(profile);
+    ProgramTimer timer(profile);
+    std::vector<ProgramLine> out;
+    for (std::size_t number = 1; !lines.atEnd(); ++number) {
+        StrippedLine line(limit);
+        line.feed(lines.readLine());
+        while (lines.lineContinues())
+            line.feed(lines.readMore());
+        if (line.size() == 0 || line.first() == '%') // blank, a comment, or the tape marker
+            continue;
+        if (line.size() > limit)
+            throw Error(lineText(number) + " is " +
+                        integerText(static_cast<std::int64_t>(line.size())) +
+                        " characters long: the controller takes lines up to " +
+                        integerText(static_cast<std::int64_t>(limit)));
+        std::string text = line.take();
+        const double seconds = timer.seconds(text, lineText(number));
+        out.push_back({std::move(text), number, seconds});
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<ProgramLine> programLines(std::string_view program, const MachineProfile& profile) {
+    LineReader lines = LineReader::fromMemory(program);
+    return linesOf(lines, profile);
+}
+
+std::vector<ProgramLine> readProgramLines(const std::string& path, const MachineProfile& profile) {
+    try {
+        LineReader lines(path);
+        return linesOf(lines, profile);
+    } catch (const Error& e) {
+        throw Error(path + ": " + e.message());
+    }
+}
+
+} // namespace korvex
