@@ -97,14 +97,15 @@ SerialPort::SerialPort(const std::string& path, int baud) : path_(path) {
         fd_ = -1;
         throw Error(std::move(message));
     };
-    // TIOCEXCL keeps others from opening it after us; flock finds those who had it before.
-    if (::ioctl(fd_, TIOCEXCL) != 0 && errno != ENOTTY)
-        fail(path + ": " + systemText(errno));
+    // flock finds those who had it before us; TIOCEXCL, set only once it is ours, keeps others
+    // from opening it after us.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
         fail(e == EWOULDBLOCK ? path + " is busy: another program has it open"
                               : path + ": " + systemText(e));
     }
+    if (::ioctl(fd_, TIOCEXCL) != 0 && errno != ENOTTY)
+        fail(path + ": " + systemText(errno));
     termios t{};
     if (::tcgetattr(fd_, &t) != 0)
         fail(path + ": " + systemText(errno));
