@@ -805,8 +805,10 @@ class Sender {
         if (engine_.phase() != korvex::StreamPhase::Lost) {
             std::string out;
             try {
+                // Only bytes count as hearing from the controller.
                 if (port_.wait(20))
-                    out += engine_.received(port_.read(), now());
+                    if (const std::string bytes = port_.read(); !bytes.empty())
+                        out += engine_.received(bytes, now());
             } catch (const korvex::cli::PortGoneError&) {
                 engine_.portLost(now());
             }
@@ -943,7 +945,9 @@ int runSend(std::span<const std::string_view> argv) {
         // The report of where the wire came to rest follows the stop's end.
         sender.runUntil([] { return false; }, 0.3);
         sender.showProgress(true);
-        if (engine.phase() != StreamPhase::Lost) {
+        if (engine.phase() == StreamPhase::Lost) {
+            sender.print(engine.failure().value_or("The controller is lost"));
+        } else {
             const korvex::ControllerStatus& s = engine.status();
             std::string where = "The wire stopped at";
             for (std::size_t i = 0; i < 4; ++i)
@@ -954,6 +958,9 @@ int runSend(std::span<const std::string_view> argv) {
         sender.print(engine.heatMayBeOn() || !stopConfirmed
                          ? "The heat may still be on: turn it off at the machine"
                          : "The heat is off");
+        // A failure that had begun stopping the wire before the signal is the reason.
+        if (engine.outcome() == korvex::StreamOutcome::Failed && engine.failure())
+            throw Error(*engine.failure());
         const korvex::ProgramLine& line = sent[std::min(at, sent.size() - 1)];
         throw Error("stopped by " + signalName(signal) + " at line " +
                     korvex::integerText(static_cast<std::int64_t>(line.number)) + " (" + line.text +
