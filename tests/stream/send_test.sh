@@ -58,6 +58,24 @@ total=$(wc -l < "$work/grbl.lines")
 check_true "grbl progress" "$(tail -n 1 "$work/err")" \
   "tail -n 1 '$work/err' | grep -q -x -E 'Sent $total/$total, acknowledged $total/$total \\(100 %\\), elapsed [0-9]+:[0-9]{2}, remaining 0:00'"
 
+# Lines of one length, 26 bytes with their line end, through a buffer of four of them: one byte
+# more than the buffer takes counted in would overflow it.
+{
+  printf 'T:0 XG:1.11 YG:1 XD:1.11 YD:1\r\n'
+  for i in $(seq 12 99); do
+    [ $((i % 10)) = 0 ] || printf 'T:0.1 XG:1.%s YG:1 XD:1.%s YD:1\r\n' "$i" "$i"
+  done
+} > "$work/even.cut"
+"$cli" machines --show grbl-mega-5x | sed 's/^preheat = 2\.0/preheat = 0.1/' > "$work/quick.toml"
+"$cli" gcode "$work/even.cut" -o "$work/even.ngc" --machine "$work/quick.toml" >/dev/null
+check "even lines" "81" "$(grep -c -x -E 'G1 X1\.[1-9]{2} Y1 Z1\.[1-9]{2} A1 F600' "$work/even.ngc")"
+start_fake even --protocol grbl --buffer 104 --line-ms 5
+"$cli" send "$work/even.ngc" --port "$port" --machine "$work/quick.toml" 2>"$work/err"; rc=$?
+check "tight buffer status" 0 "$rc"
+check "tight buffer fake status (no overflow)" 0 "$(fake_status; echo $?)"
+check "tight buffer lines" "$(program_lines "$work/even.ngc")" \
+  "$(grep -v -e '^\$' -e '^<' "$work/even.log")"
+
 # Marlin with line 5 damaged once: it asks for it again, and every line arrives once.
 start_fake marlin --protocol marlin --corrupt 5
 "$cli" send "$work/marlin.ngc" --port "$port" --machine marlin 2>"$work/err"; rc=$?
@@ -125,7 +143,6 @@ fake_status
 for i in $(seq 0 39); do
   printf 'T:%s XG:1.%02d YG:1 XD:1.%02d YD:1\r\n' "$([ "$i" = 0 ] && echo 0 || echo 0.1)" "$i" "$i"
 done > "$work/short.cut"
-"$cli" machines --show grbl-mega-5x | sed 's/^preheat = 2\.0/preheat = 0.1/' > "$work/quick.toml"
 "$cli" gcode "$work/short.cut" -o "$work/short.ngc" --machine "$work/quick.toml" >/dev/null
 start_fake hang --protocol grbl --hang-after 30
 "$cli" send "$work/short.ngc" --port "$port" --machine "$work/quick.toml" 2>"$work/err"; rc=$?
