@@ -790,13 +790,15 @@ class Sender {
 
     double now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
+    // Lost or not: a controller that stopped answering may still take the engine's last
+    // feed hold and reset.
     void write(const std::string& bytes) {
-        if (bytes.empty() || engine_.phase() == korvex::StreamPhase::Lost)
+        if (bytes.empty() || portGone_)
             return;
         try {
             port_.write(bytes);
         } catch (const korvex::cli::PortGoneError&) {
-            engine_.portLost(now());
+            lost();
         }
     }
 
@@ -810,7 +812,7 @@ class Sender {
                     if (const std::string bytes = port_.read(); !bytes.empty())
                         out += engine_.received(bytes, now());
             } catch (const korvex::cli::PortGoneError&) {
-                engine_.portLost(now());
+                lost();
             }
             out += engine_.tick(now());
             write(out);
@@ -882,11 +884,18 @@ class Sender {
 
   private:
     using Clock = std::chrono::steady_clock;
+
+    void lost() {
+        portGone_ = true;
+        engine_.portLost(now());
+    }
+
     korvex::cli::SerialPort& port_;
     korvex::StreamEngine& engine_;
     Clock::time_point start_;
     bool terminal_;
     bool streaming_ = false;
+    bool portGone_ = false;
     double lastProgress_ = -1e300;
     std::size_t shownWidth_ = 0;
 };

@@ -198,8 +198,10 @@ class Fake {
     }
 
     void byte(unsigned char c) {
-        if (hung_)
+        if (hung_) {
+            logHung(c); // heard, never answered
             return;
+        }
         if (!o_.marlin && realTime(c))
             return;
         if (!o_.marlin && c >= 0x80)
@@ -210,6 +212,19 @@ class Fake {
             std::exit(3);
         }
         rx_ += static_cast<char>(c);
+    }
+
+    void logHung(unsigned char c) {
+        if (o_.marlin)
+            return;
+        if (c == '!')
+            note("<HOLD>");
+        else if (c == 0x18)
+            note("<RESET>");
+        else if (c == 0x9E)
+            note("<SPINDLE-STOP>");
+        else if (c == '~')
+            note("<RESUME>");
     }
 
     bool realTime(unsigned char c) {

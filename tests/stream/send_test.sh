@@ -149,6 +149,7 @@ start_fake hang --protocol grbl --hang-after 30
 check "silence status" 1 "$rc"
 check_true "silence message" "$(tail -n 1 "$work/err")" \
   "tail -n 1 '$work/err' | grep -q -E '^korvex-cli: The controller has not answered for [5-9]\\.[0-9] s: the wire may still be hot; turn its heat off at the machine$'"
+check "silence hold and reset" "$(printf 'HANG\n<HOLD>\n<RESET>')" "$(tail -n 3 "$work/hang.log")"
 fake_status
 
 # Refusals.
