@@ -157,6 +157,9 @@ fake_status
 check "missing port" "1 korvex-cli: /dev/nonexistent: no such port" "$rc $(cat "$work/err")"
 
 start_fake busy --protocol grbl
+# The shell's own open takes the terminal as its controlling one when it has none; its hang-up,
+# as the fake closes it, must not end the script.
+trap '' HUP
 exec {held}<"$port"
 flock -n "$held"
 "$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
@@ -164,6 +167,7 @@ check "busy port" "1 korvex-cli: $port is busy: another program has it open" "$r
 check "busy port untouched" "" "$(cat "$work/busy.log")"
 exec {held}<&-
 fake_status
+trap - HUP
 
 start_fake alarmed --protocol grbl --start-in-alarm
 "$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
