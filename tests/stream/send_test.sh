@@ -130,6 +130,28 @@ check "interrupt position" "The wire stopped at $stopped (machine positions)" \
 check "interrupt heat" "1" "$(grep -c -x 'The heat is off' "$work/err")"
 fake_status
 
+# Ctrl+C on Marlin, which has no feed hold: quick stop, heat off, and where the wire is.
+start_fake marlin-interrupt --protocol marlin --line-ms 30
+"$cli" send "$work/marlin.ngc" --port "$port" --machine marlin 2>"$work/err" &
+cli_pid=$!
+for _ in $(seq 200); do
+  [ "$(grep -c '^G1' "$work/marlin-interrupt.log")" -ge 10 ] && break
+  sleep 0.05
+done
+kill -INT "$cli_pid"
+wait "$cli_pid"; rc=$?
+check "marlin interrupt status" 1 "$rc"
+check "marlin interrupt stop" "$(printf 'M410\nM5\nM114')" "$(tail -n 3 "$work/marlin-interrupt.log")"
+check_true "marlin interrupt message" "$(tail -n 1 "$work/err")" \
+  "tail -n 1 '$work/err' | grep -q -E '^korvex-cli: stopped by Ctrl\\+C at line [0-9]+ \\(G1 .*\\)$'"
+stopped=$(grep '^G1' "$work/marlin-interrupt.log" | tail -n 1 | LC_ALL=C awk '
+  function at(word) { return sprintf("%.2f", substr(word, 2) + 0) + 0 }
+  { print "X " at($2) " Y " at($3) " U " at($4) " V " at($5) }')
+check "marlin interrupt position" "The wire stopped at $stopped (machine positions)" \
+  "$(grep '^The wire stopped at' "$work/err")"
+check "marlin interrupt heat" "1" "$(grep -c -x 'The heat is off' "$work/err")"
+fake_status
+
 # The port goes away in the middle of the program.
 start_fake gone --protocol grbl --exit-after 30
 "$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
