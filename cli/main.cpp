@@ -1,5 +1,6 @@
 // korvex-cli: the window's core from the command line, from profiles to cut files to G-code.
 #include "cli/command_options.h"
+#include "cli/serial_port.h"
 #include "cli/terminal_text.h"
 #include "files/cut_file.h"
 #include "files/dxf_import.h"
@@ -10,6 +11,8 @@
 #include "job/job_scene.h"
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
+#include "machine/program_lines.h"
+#include "machine/stream_engine.h"
 #include "model/error.h"
 #include "model/failure.h"
 #include "model/number_text.h"
@@ -26,7 +29,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -34,6 +40,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #ifndef KORVEX_VERSION
@@ -69,6 +76,7 @@ constexpr const char* kUsage =
     "                    [--near-g X Y] [--near-d X Y] [--start X Y]\n"
     "  korvex-cli job JOB.toml -o OUT.cut|OUT.ngc [--each-side] [--strict]\n"
     "  korvex-cli job --new wing|shape > JOB.toml\n"
+    "  korvex-cli send PROGRAM.ngc --port DEV [--baud N] [--machine NAME|FILE.toml]\n"
     "  korvex-cli --help | --version\n"
     "\n"
     "convert  builds a toolpath from the G profile (and the D profile), optionally projects it\n"
@@ -128,7 +136,14 @@ constexpr const char* kUsage =
     "                           left halves, and its mirror image, the towers exchanged\n"
     "           --new KIND      print a commented starting job: wing or shape\n"
     "           --strict        refuse a step too short for the machine's acceleration too,\n"
-    "                           instead of counting it\n";
+    "                           instead of counting it\n"
+    "send     streams a G-code program to a grbl-family or Marlin controller over a serial\n"
+    "         port, showing its progress on standard error; Ctrl+C stops the wire, turns the\n"
+    "         heat off and says where the wire stopped.\n"
+    "           --port          the controller's serial device (/dev/ttyUSB0, /dev/ttyACM0)\n"
+    "           --baud          the port's baud rate (default: the machine's)\n"
+    "           --machine       a built-in machine (default grbl-mega-5x) or a profile file\n"
+    "                           with a [stream] table\n";
 
 void printLine(std::FILE* to, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), to);
@@ -711,16 +726,272 @@ int runRender3d(std::span<const std::string_view> argv) {
     return 0;
 }
 
+// ---------------------------------------------------------------- send
+
+struct SendArgs {
+    std::string programPath;
+    std::string port;
+    std::string machine = "grbl-mega-5x";
+    std::optional<int> baud;
+};
+
+SendArgs parseSend(std::span<const std::string_view> args) {
+    SendArgs a;
+    std::string baud;
+    CommandOptions options;
+    const CLI::Option* port = options.value("--port", a.port);
+    const CLI::Option* baudGiven = options.value("--baud", baud);
+    options.value("--machine", a.machine);
+    options.parse(args);
+    options.rejectUnknown();
+    if (options.files().size() != 1)
+        throw UsageError{"send takes one G-code program"};
+    if (port->count() == 0)
+        throw UsageError{"send needs --port DEV"};
+    if (baudGiven->count() > 0) {
+        int value = 0;
+        const auto [end, ec] = std::from_chars(baud.data(), baud.data() + baud.size(), value);
+        if (baud.empty() || ec != std::errc() || end != baud.data() + baud.size() || value < 1)
+            throw UsageError{"--baud takes a whole number of bits per second, not " + baud};
+        a.baud = value;
+    }
+    a.programPath = options.files()[0];
+    return a;
+}
+
+// Set by SIGINT and SIGTERM; the streaming loop stops the wire when it sees it.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void onStopSignal(int signal) {
+    stopSignal.store(signal);
+}
+
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// "M:SS" of whole seconds.
+std::string minutesText(double seconds) {
+    const auto whole = static_cast<std::int64_t>(std::max(0.0, seconds) + 0.5);
+    const std::int64_t s = whole % 60;
+    return korvex::integerText(whole / 60) + ":" + (s < 10 ? "0" : "") + korvex::integerText(s);
+}
+
+// The streaming loop between a serial port and the engine, with its reports on standard error.
+class Sender {
+  public:
+    Sender(korvex::cli::SerialPort& port, korvex::StreamEngine& engine)
+        : port_(port), engine_(engine), start_(Clock::now()), terminal_(isatty(2) != 0) {}
+
+    double now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+    // Lost or not: a controller that stopped answering may still take the engine's last
+    // feed hold and reset.
+    void write(const std::string& bytes) {
+        if (bytes.empty() || portGone_)
+            return;
+        try {
+            port_.write(bytes);
+        } catch (const korvex::cli::PortGoneError&) {
+            lost();
+        }
+    }
+
+    // One turn: what has arrived, the passing of time, what to send in answer.
+    void step() {
+        if (engine_.phase() != korvex::StreamPhase::Lost) {
+            std::string out;
+            try {
+                // Only bytes count as hearing from the controller.
+                if (port_.wait(20))
+                    if (const std::string bytes = port_.read(); !bytes.empty())
+                        out += engine_.received(bytes, now());
+            } catch (const korvex::cli::PortGoneError&) {
+                lost();
+            }
+            out += engine_.tick(now());
+            write(out);
+        } else {
+            // Nothing more to hear; the loop only waits for its own limits.
+            ::usleep(20000);
+        }
+        for (const std::string& m : engine_.takeMessages())
+            print("controller: " + korvex::cli::terminalSafe(m));
+    }
+
+    // Runs turns until `done` or `limit` seconds from now; false at the limit.
+    template <class Done> bool runUntil(Done&& done, double limit) {
+        const double until = now() + limit;
+        while (!done()) {
+            if (now() >= until)
+                return false;
+            step();
+            if (streaming_)
+                showProgress(false);
+        }
+        return true;
+    }
+
+    void startedStreaming() { streaming_ = true; }
+
+    // The progress line: in place on a terminal, five times a second at most; otherwise as a
+    // line of its own every five seconds. `last` prints it whatever the time, and ends it.
+    void showProgress(bool last) {
+        const double t = now();
+        const double interval = terminal_ ? 0.2 : 5;
+        if (!last && t - lastProgress_ < interval)
+            return;
+        lastProgress_ = t;
+        const korvex::StreamProgress p = engine_.progress(t);
+        const auto total = static_cast<std::int64_t>(p.total);
+        const std::int64_t percent =
+            total == 0 ? 0 : static_cast<std::int64_t>(p.acknowledged) * 100 / total;
+        std::string line = "Sent " + korvex::integerText(static_cast<std::int64_t>(p.sent)) + "/" +
+                           korvex::integerText(total) + ", acknowledged " +
+                           korvex::integerText(static_cast<std::int64_t>(p.acknowledged)) + "/" +
+                           korvex::integerText(total) + " (" + korvex::integerText(percent) +
+                           " %), elapsed " + minutesText(p.elapsed) + ", remaining " +
+                           minutesText(p.remaining);
+        if (terminal_) {
+            const std::size_t width = line.size();
+            if (line.size() < shownWidth_)
+                line.append(shownWidth_ - line.size(), ' ');
+            std::string text = "\r" + line + (last ? "\n" : "");
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            shownWidth_ = last ? 0 : width;
+        } else {
+            printLine(stderr, line);
+        }
+        std::fflush(stderr);
+    }
+
+    // A line of its own on standard error, clearing a progress line shown in place.
+    void print(const std::string& text) {
+        if (terminal_ && shownWidth_ > 0) {
+            const std::string blank = "\r" + std::string(shownWidth_, ' ') + "\r";
+            std::fwrite(blank.data(), 1, blank.size(), stderr);
+            shownWidth_ = 0;
+            lastProgress_ = -1e300;
+        }
+        printLine(stderr, text);
+        std::fflush(stderr);
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    void lost() {
+        portGone_ = true;
+        engine_.portLost(now());
+    }
+
+    korvex::cli::SerialPort& port_;
+    korvex::StreamEngine& engine_;
+    Clock::time_point start_;
+    bool terminal_;
+    bool streaming_ = false;
+    bool portGone_ = false;
+    double lastProgress_ = -1e300;
+    std::size_t shownWidth_ = 0;
+};
+
+// The longest wait for the controller's first answers, a little over the engine's own limit.
+constexpr double kReadyWait = 12;
+// The longest a stop may take: feed hold, reset and heat off, each with its own limit.
+constexpr double kStopWait = 15;
+
+std::string signalName(int signal) {
+    return signal == SIGINT ? "Ctrl+C" : "SIGTERM";
+}
+
+int runSend(std::span<const std::string_view> argv) {
+    const SendArgs args = parseSend(argv);
+    const korvex::MachineProfile profile = machineFor(args.machine);
+    korvex::StreamEngine engine(profile);
+    // A program the controller cannot take is refused before anything reaches it.
+    std::vector<korvex::ProgramLine> lines = korvex::readProgramLines(args.programPath, profile);
+    korvex::cli::SerialPort port(args.port,
+                                 args.baud.value_or(static_cast<int>(profile.stream.baud)));
+    catchStopSignals();
+    Sender sender(port, engine);
+    using korvex::StreamPhase;
+
+    sender.write(engine.open(sender.now()));
+    // Ready and idle, or at least answering: an alarm is for send() to refuse.
+    sender.runUntil(
+        [&] {
+            return stopSignal.load() != 0 || engine.idle() || engine.phase() == StreamPhase::Lost ||
+                   (engine.phase() == StreamPhase::Ready &&
+                    engine.status().state.starts_with("Alarm"));
+        },
+        kReadyWait);
+    if (const int signal = stopSignal.load())
+        throw Error("stopped by " + signalName(signal) + " before the program started");
+    if (engine.phase() == StreamPhase::Lost)
+        throw Error(engine.failure().value_or("The controller is lost"));
+    const std::vector<korvex::ProgramLine> sent = lines;
+    sender.write(engine.send(std::move(lines), sender.now()));
+    sender.startedStreaming();
+
+    auto ended = [&] {
+        return engine.phase() == StreamPhase::Lost ||
+               (engine.outcome() != korvex::StreamOutcome::None &&
+                engine.phase() == StreamPhase::Ready);
+    };
+    int signal = 0;
+    bool stopConfirmed = true;
+    sender.runUntil([&] { return ended() || (signal = stopSignal.load()) != 0; }, 1e300);
+    if (signal != 0 && !ended()) {
+        // The line the wire was on: the first one not yet acknowledged.
+        const std::size_t at = engine.progress(sender.now()).acknowledged;
+        sender.write(engine.stop(sender.now()));
+        stopConfirmed = sender.runUntil(ended, kStopWait);
+        // The report of where the wire came to rest follows the stop's end.
+        sender.runUntil([] { return false; }, 0.3);
+        sender.showProgress(true);
+        if (engine.phase() == StreamPhase::Lost) {
+            sender.print(engine.failure().value_or("The controller is lost"));
+        } else {
+            const korvex::ControllerStatus& s = engine.status();
+            std::string where = "The wire stopped at";
+            for (std::size_t i = 0; i < 4; ++i)
+                where += " " + std::string(1, profile.axes[i]) + " " +
+                         korvex::fixedText(s.machine[i], profile.decimals);
+            sender.print(where + " (machine positions)");
+        }
+        sender.print(engine.heatMayBeOn() || !stopConfirmed
+                         ? "The heat may still be on: turn it off at the machine"
+                         : "The heat is off");
+        // A failure that had begun stopping the wire before the signal is the reason.
+        if (engine.outcome() == korvex::StreamOutcome::Failed && engine.failure())
+            throw Error(*engine.failure());
+        const korvex::ProgramLine& line = sent[std::min(at, sent.size() - 1)];
+        throw Error("stopped by " + signalName(signal) + " at line " +
+                    korvex::integerText(static_cast<std::int64_t>(line.number)) + " (" + line.text +
+                    ")");
+    }
+    sender.showProgress(true);
+    if (engine.outcome() == korvex::StreamOutcome::Finished && engine.phase() == StreamPhase::Ready)
+        return 0;
+    throw Error(engine.failure().value_or("The program did not finish"));
+}
+
 struct Command {
     std::string_view name;
     std::function<int(std::span<const std::string_view>)> run;
 };
 
 int dispatch(std::span<const std::string_view> args) {
-    static const Command commands[] = {
-        {"convert", runConvert},   {"total", runTotal},   {"render", runRender},
-        {"render3d", runRender3d}, {"speeds", runSpeeds}, {"gcode", runGcode},
-        {"machines", runMachines}, {"import", runImport}, {"job", runJob}};
+    static const Command commands[] = {{"convert", runConvert},   {"total", runTotal},
+                                       {"render", runRender},     {"render3d", runRender3d},
+                                       {"speeds", runSpeeds},     {"gcode", runGcode},
+                                       {"machines", runMachines}, {"import", runImport},
+                                       {"job", runJob},           {"send", runSend}};
     if (args.empty())
         throw UsageError{"no command given"};
     if (args[0] == "--help" || args[0] == "-h") {

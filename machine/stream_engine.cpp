@@ -586,7 +586,10 @@ std::string StreamEngine::tick(double now) {
              now, out);
         return out;
     }
-    if (!grbl() && phase_ == StreamPhase::Connecting &&
+    // Only a controller that has said nothing since the last M110 may have lost it: one that
+    // talks (busy:, echo:) has heard it, and another would bring an ok too many, which would
+    // acknowledge every later line one early.
+    if (!grbl() && phase_ == StreamPhase::Connecting && lastHeard_ <= lastConnectTry_ &&
         now - lastConnectTry_ >= kMarlinConnectRetry) {
         inFlight_.clear();
         queue_.clear();

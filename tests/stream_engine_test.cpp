@@ -415,6 +415,31 @@ TEST(StreamEngine, marlin_numbers_each_line_and_waits_for_its_ok) {
     EXPECT_TRUE(e.idle());
 }
 
+TEST(StreamEngine, marlin_connect_retries_only_a_silent_controller) {
+    double now = 0;
+    StreamEngine e(builtInMachine("marlin"));
+    EXPECT_EQ(e.open(now), "M110 N0\n");
+    // No answer and nothing heard: the M110 was lost, and goes again.
+    EXPECT_EQ(e.tick(now += 2.1), "M110 N0\n");
+    // A controller that talks has heard it and answers in turn: another M110 would bring an
+    // ok too many, taken for the next line's.
+    EXPECT_EQ(e.received("echo:busy: processing\n", now += 1.5), "");
+    EXPECT_EQ(e.tick(now += 1), "");
+    EXPECT_EQ(e.tick(now += 2), "");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "M114\n");
+    EXPECT_EQ(
+        e.received("X:0.00 Y:0.00 Z:0.00 U:0.00 V:0.00 E:0.00 Count X:0 Y:0 Z:0\nok\n", now += 0.1),
+        "");
+    EXPECT_TRUE(e.idle());
+    EXPECT_EQ(e.send(program({"G1 X1 Y2 F600"}), now), "M110 N0\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "N1 G1 X1 Y2 F600*123\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "M400\n");
+    EXPECT_EQ(e.outcome(), StreamOutcome::None) << "M400 is still running";
+    e.received("ok\n", now += 0.1);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Finished);
+    EXPECT_EQ(e.takeMessages(), std::vector<std::string>{}) << "every ok had its line";
+}
+
 TEST(StreamEngine, marlin_resends_from_the_line_it_asks_for) {
     double now = 0;
     StreamEngine e = connectedMarlin(now);

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# End-to-end checks of korvex-cli send against the fake grbl and Marlin controllers: exit
+# statuses, messages, and the lines the controller took, in order.
+set -u
+cli=$1
+fake=$2
+examples=$3
+work=$(mktemp -d)
+fakes=()
+cleanup() {
+  for pid in "${fakes[@]}"; do kill "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+. "$(dirname "$0")/../checks.sh"
+
+# Starts the fake with the given options, its log in $work/$name.log; sets $port and $fake_pid.
+start_fake() { # name, options...
+  local name=$1
+  shift
+  : > "$work/$name.log"
+  "$fake" "$@" --log "$work/$name.log" > "$work/$name.pty" &
+  fake_pid=$!
+  fakes+=("$fake_pid")
+  for _ in $(seq 100); do
+    [ -s "$work/$name.pty" ] && break
+    sleep 0.05
+  done
+  port=$(head -n 1 "$work/$name.pty")
+}
+
+# The fake's status once the port has closed.
+fake_status() {
+  wait "$fake_pid"
+}
+
+# The lines a streamer sends: no comments, no blanks.
+program_lines() {
+  sed -e '/^[(;]/d' -e '/^[[:space:]]*$/d' "$1"
+}
+
+"$cli" gcode "$examples/wing.cut" -o "$work/grbl.ngc" --machine grbl-mega-5x >/dev/null
+"$cli" gcode "$examples/wing.cut" -o "$work/marlin.ngc" --machine marlin >/dev/null
+program_lines "$work/grbl.ngc" > "$work/grbl.lines"
+program_lines "$work/marlin.ngc" > "$work/marlin.lines"
+# The 20th line sent and its line in the file, as the messages name it.
+line20=$(sed -n 20p "$work/grbl.lines")
+number20=$(grep -n -x -F -- "$line20" "$work/grbl.ngc" | head -n 1 | cut -d: -f1)
+
+# The whole example through grbl's 128-byte buffer: every line once, in order, no overflow.
+start_fake grbl --protocol grbl --buffer 128
+"$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
+check "grbl status" 0 "$rc"
+check "grbl fake status (no overflow)" 0 "$(fake_status; echo $?)"
+check "grbl lines" "$(cat "$work/grbl.lines")" "$(grep -v -e '^\$' -e '^<' "$work/grbl.log")"
+check "grbl asks the build first" '$I' "$(head -n 1 "$work/grbl.log")"
+total=$(wc -l < "$work/grbl.lines")
+check_true "grbl progress" "$(tail -n 1 "$work/err")" \
+  "tail -n 1 '$work/err' | grep -q -x -E 'Sent $total/$total, acknowledged $total/$total \\(100 %\\), elapsed [0-9]+:[0-9]{2}, remaining 0:00'"
+
+# Lines of one length, 26 bytes with their line end, through a buffer of four of them: one byte
+# more than the buffer takes counted in would overflow it.
+{
+  printf 'T:0 XG:1.11 YG:1 XD:1.11 YD:1\r\n'
+  for i in $(seq 12 99); do
+    [ $((i % 10)) = 0 ] || printf 'T:0.1 XG:1.%s YG:1 XD:1.%s YD:1\r\n' "$i" "$i"
+  done
+} > "$work/even.cut"
+"$cli" machines --show grbl-mega-5x | sed 's/^preheat = 2\.0/preheat = 0.1/' > "$work/quick.toml"
+"$cli" gcode "$work/even.cut" -o "$work/even.ngc" --machine "$work/quick.toml" >/dev/null
+check "even lines" "81" "$(grep -c -x -E 'G1 X1\.[1-9]{2} Y1 Z1\.[1-9]{2} A1 F600' "$work/even.ngc")"
+start_fake even --protocol grbl --buffer 104 --line-ms 5
+"$cli" send "$work/even.ngc" --port "$port" --machine "$work/quick.toml" 2>"$work/err"; rc=$?
+check "tight buffer status" 0 "$rc"
+check "tight buffer fake status (no overflow)" 0 "$(fake_status; echo $?)"
+check "tight buffer lines" "$(program_lines "$work/even.ngc")" \
+  "$(grep -v -e '^\$' -e '^<' "$work/even.log")"
+
+# Marlin with line 5 damaged once: it asks for it again, and every line arrives once.
+start_fake marlin --protocol marlin --corrupt 5
+"$cli" send "$work/marlin.ngc" --port "$port" --machine marlin 2>"$work/err"; rc=$?
+check "marlin status" 0 "$rc"
+check "marlin fake status" 0 "$(fake_status; echo $?)"
+check "marlin lines" "$(printf 'M110 N0\nM114\nM110 N0\n'; cat "$work/marlin.lines"; echo M400)" \
+  "$(cat "$work/marlin.log")"
+check "marlin resend" "1" "$(grep -c -x 'controller: Error:checksum mismatch, Last Line: 4' "$work/err")"
+
+# An error stops the wire: feed hold, heat off at once, reset, and M5 once the reset is done.
+start_fake error --protocol grbl --error-at 20
+"$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
+check "error status" 1 "$rc"
+check "error message" \
+  "korvex-cli: Line $number20 ($line20): error 20: Unsupported or invalid g-code command found in block." \
+  "$(tail -n 1 "$work/err")"
+check "error line taken" "$line20" "$(grep -v -e '^\$' -e '^<' "$work/error.log" | sed -n 20p)"
+check "error stop" "$(printf '<HOLD>\n<SPINDLE-STOP>\n<RESET>\nM5')" "$(tail -n 4 "$work/error.log")"
+fake_status
+
+# An alarm: the controller has stopped by itself.
+start_fake alarm --protocol grbl --alarm-at 20
+"$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
+check "alarm status" 1 "$rc"
+check "alarm message" "korvex-cli: ALARM:1: Hard limit triggered. Machine position is likely lost due to sudden and immediate halt. Re-homing is highly recommended. The stream has stopped at Line $number20 ($line20); the wire may still be hot until its heat is off." \
+  "$(tail -n 1 "$work/err")"
+fake_status
+
+# Ctrl+C: feed hold, spindle stop in the hold, reset, heat off; where the wire stopped.
+start_fake interrupt --protocol grbl --line-ms 30
+"$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err" &
+cli_pid=$!
+for _ in $(seq 200); do
+  [ "$(grep -c '^G1' "$work/interrupt.log")" -ge 10 ] && break
+  sleep 0.05
+done
+kill -INT "$cli_pid"
+wait "$cli_pid"; rc=$?
+check "interrupt status" 1 "$rc"
+check "interrupt stop" "$(printf '<HOLD>\n<SPINDLE-STOP>\n<RESET>\nM5')" \
+  "$(tail -n 4 "$work/interrupt.log")"
+# The line it stopped at is the first one not yet answered: the last one taken before the hold
+# or a later one.
+check_true "interrupt message" "$(tail -n 1 "$work/err")" \
+  "tail -n 1 '$work/err' | grep -q -E '^korvex-cli: stopped by Ctrl\\+C at line [0-9]+ \\(G1 .*\\)$'"
+# Where the fake's last move took the wire, to its reports' three decimals.
+stopped=$(grep '^G1' "$work/interrupt.log" | tail -n 1 | LC_ALL=C awk '
+  function at(word) { return sprintf("%.3f", substr(word, 2) + 0) + 0 }
+  { print "X " at($2) " Y " at($3) " Z " at($4) " A " at($5) }')
+check "interrupt position" "The wire stopped at $stopped (machine positions)" \
+  "$(grep '^The wire stopped at' "$work/err")"
+check "interrupt heat" "1" "$(grep -c -x 'The heat is off' "$work/err")"
+fake_status
+
+# Ctrl+C on Marlin, which has no feed hold: quick stop, heat off, and where the wire is.
+start_fake marlin-interrupt --protocol marlin --line-ms 30
+"$cli" send "$work/marlin.ngc" --port "$port" --machine marlin 2>"$work/err" &
+cli_pid=$!
+for _ in $(seq 200); do
+  [ "$(grep -c '^G1' "$work/marlin-interrupt.log")" -ge 10 ] && break
+  sleep 0.05
+done
+kill -INT "$cli_pid"
+wait "$cli_pid"; rc=$?
+check "marlin interrupt status" 1 "$rc"
+check "marlin interrupt stop" "$(printf 'M410\nM5\nM114')" "$(tail -n 3 "$work/marlin-interrupt.log")"
+check_true "marlin interrupt message" "$(tail -n 1 "$work/err")" \
+  "tail -n 1 '$work/err' | grep -q -E '^korvex-cli: stopped by Ctrl\\+C at line [0-9]+ \\(G1 .*\\)$'"
+stopped=$(grep '^G1' "$work/marlin-interrupt.log" | tail -n 1 | LC_ALL=C awk '
+  function at(word) { return sprintf("%.2f", substr(word, 2) + 0) + 0 }
+  { print "X " at($2) " Y " at($3) " U " at($4) " V " at($5) }')
+check "marlin interrupt position" "The wire stopped at $stopped (machine positions)" \
+  "$(grep '^The wire stopped at' "$work/err")"
+check "marlin interrupt heat" "1" "$(grep -c -x 'The heat is off' "$work/err")"
+fake_status
+
+# The port goes away in the middle of the program.
+start_fake gone --protocol grbl --exit-after 30
+"$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
+check "port gone status" 1 "$rc"
+check "port gone message" \
+  "korvex-cli: The port has gone: the wire may still be hot; turn its heat off at the machine" \
+  "$(tail -n 1 "$work/err")"
+fake_status
+
+# The controller falls silent: a program of short steps allows about 5 s of silence.
+for i in $(seq 0 39); do
+  printf 'T:%s XG:1.%02d YG:1 XD:1.%02d YD:1\r\n' "$([ "$i" = 0 ] && echo 0 || echo 0.1)" "$i" "$i"
+done > "$work/short.cut"
+"$cli" gcode "$work/short.cut" -o "$work/short.ngc" --machine "$work/quick.toml" >/dev/null
+start_fake hang --protocol grbl --hang-after 30
+"$cli" send "$work/short.ngc" --port "$port" --machine "$work/quick.toml" 2>"$work/err"; rc=$?
+check "silence status" 1 "$rc"
+check_true "silence message" "$(tail -n 1 "$work/err")" \
+  "tail -n 1 '$work/err' | grep -q -E '^korvex-cli: The controller has not answered for [5-9]\\.[0-9] s: the wire may still be hot; turn its heat off at the machine$'"
+check "silence hold and reset" "$(printf 'HANG\n<HOLD>\n<RESET>')" "$(tail -n 3 "$work/hang.log")"
+fake_status
+
+# Refusals.
+"$cli" send "$work/grbl.ngc" --port /dev/nonexistent 2>"$work/err"; rc=$?
+check "missing port" "1 korvex-cli: /dev/nonexistent: no such port" "$rc $(cat "$work/err")"
+
+start_fake busy --protocol grbl
+# The shell's own open takes the terminal as its controlling one when it has none; its hang-up,
+# as the fake closes it, must not end the script.
+trap '' HUP
+exec {held}<"$port"
+flock -n "$held"
+"$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
+check "busy port" "1 korvex-cli: $port is busy: another program has it open" "$rc $(cat "$work/err")"
+check "busy port untouched" "" "$(cat "$work/busy.log")"
+exec {held}<&-
+fake_status
+trap - HUP
+
+start_fake alarmed --protocol grbl --start-in-alarm
+"$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
+check "alarm at start status" 1 "$rc"
+check "alarm at start message" \
+  'korvex-cli: Cannot send a program: the controller is in alarm; unlock it ($X) or home it ($H) first' \
+  "$(tail -n 1 "$work/err")"
+check "alarm at start sends nothing" '$I' "$(cat "$work/alarmed.log")"
+fake_status
+
+{
+  head -n 6 "$work/grbl.ngc"
+  printf 'G1 X1 Y1 Z1 A1 F600 %s\n' "$(printf '%0280d' 0)"
+  tail -n 3 "$work/grbl.ngc"
+} > "$work/long.ngc"
+# Both refused before the port is opened: a missing port would be the error otherwise.
+"$cli" send "$work/long.ngc" --port /dev/nonexistent 2>"$work/err"; rc=$?
+check "long line" \
+  "1 korvex-cli: $work/long.ngc: Line 7 is 300 characters long: the controller takes lines up to 126" \
+  "$rc $(cat "$work/err")"
+
+"$cli" send "$work/grbl.ngc" --port /dev/nonexistent --machine linuxcnc 2>"$work/err"; rc=$?
+check "not streamed" \
+  '1 korvex-cli: The machine "linuxcnc" is not streamed: its profile has no [stream] table' \
+  "$rc $(cat "$work/err")"
+
+"$cli" send "$work/grbl.ngc" 2>"$work/err"; rc=$?
+check "no port" "2 korvex-cli: send needs --port DEV" "$rc $(head -n 1 "$work/err")"
+
+finish
