@@ -20,6 +20,9 @@ constexpr std::size_t kLongestAnswer = 1024;
 // Marlin on an Arduino resets when its port opens and takes a second or two to start listening:
 // M110 goes again until it is answered.
 constexpr double kMarlinConnectRetry = 2;
+// After the last answer to an M110 sent more than once, this long without a word means no
+// other answer is on its way.
+constexpr double kMarlinSettle = 0.5;
 // The longest heat test the window and korvex-cli offer: long enough to see a wire glow.
 constexpr double kLongestHeatTest = 120;
 
@@ -68,6 +71,8 @@ StreamEngine::StreamEngine(const MachineProfile& profile)
 std::string StreamEngine::open(double now) {
     std::string out;
     opened_ = lastHeard_ = lastConnectTry_ = now;
+    connectTries_ = 1;
+    settleUntil_.reset();
     phase_ = StreamPhase::Connecting;
     if (grbl()) {
         out += kGrblStatusQuery;
@@ -111,6 +116,8 @@ void StreamEngine::lose(std::string message, double now, std::string& out) {
 std::string StreamEngine::received(std::string_view bytes, double now) {
     std::string out;
     lastHeard_ = now;
+    if (settleUntil_) // still talking: its other answers may still be on their way
+        settleUntil_ = std::max(*settleUntil_, now + kMarlinSettle);
     for (const char c : bytes) {
         if (c != '\n' && c != '\r') {
             if (partial_.size() < kLongestAnswer)
@@ -265,13 +272,24 @@ void StreamEngine::controllerReset(double now, std::string& out) {
         phase_ = phase_ == StreamPhase::Connecting ? phase_ : StreamPhase::Ready;
         queue("M110 N0", Kind::Internal);
         lastConnectTry_ = now;
+        connectTries_ = 1; // what was sent before the reset is gone: no answer will come
+        settleUntil_.reset();
     }
+    pump(out);
+}
+
+void StreamEngine::connected(std::string& out) {
+    phase_ = StreamPhase::Ready;
+    status_.state = "Idle";
+    queue("M114", Kind::Internal);
     pump(out);
 }
 
 // ---------------------------------------------------------------- answers
 
 void StreamEngine::answered(bool ok, std::string_view error, double now, std::string& out) {
+    if (inFlight_.empty() && settleUntil_)
+        return; // the answer to an M110 sent twice while connecting
     if (inFlight_.empty()) {
         messages_.push_back("An answer with no line waiting for it: " +
                             std::string(ok ? "ok" : error));
@@ -287,10 +305,13 @@ void StreamEngine::answered(bool ok, std::string_view error, double now, std::st
             (done.kind == Kind::Program && lines_[done.line].text == profile_.heatOff))
             heatMayBeOn_ = false;
         if (phase_ == StreamPhase::Connecting && done.kind == Kind::Internal) {
-            // Marlin's M110 N0: it listens.
-            phase_ = StreamPhase::Ready;
-            status_.state = "Idle";
-            queue("M114", Kind::Internal);
+            // Marlin's M110 N0: it listens. Where M110 went more than once, a slow controller
+            // may answer each: the others' oks are let pass before any line goes, or each
+            // later line would be taken as answered one early.
+            if (connectTries_ > 1)
+                settleUntil_ = now + kMarlinSettle;
+            else
+                connected(out);
         }
         if (done.kind == Kind::Drain && phase_ == StreamPhase::Streaming)
             finish(now);
@@ -589,12 +610,17 @@ std::string StreamEngine::tick(double now) {
     // Only a controller that has said nothing since the last M110 may have lost it: one that
     // talks (busy:, echo:) has heard it, and another would bring an ok too many, which would
     // acknowledge every later line one early.
-    if (!grbl() && phase_ == StreamPhase::Connecting && lastHeard_ <= lastConnectTry_ &&
-        now - lastConnectTry_ >= kMarlinConnectRetry) {
+    if (settleUntil_ && now >= *settleUntil_) {
+        settleUntil_.reset();
+        connected(out);
+    }
+    if (!grbl() && phase_ == StreamPhase::Connecting && !settleUntil_ &&
+        lastHeard_ <= lastConnectTry_ && now - lastConnectTry_ >= kMarlinConnectRetry) {
         inFlight_.clear();
         queue_.clear();
         queue("M110 N0", Kind::Internal);
         lastConnectTry_ = now;
+        ++connectTries_;
         pump(out);
     }
     if (grbl()) {

@@ -153,6 +153,7 @@ class StreamEngine {
     void finishIfDone(double now, std::string& out);
     void checkIdle(std::string_view what, bool inAlarmToo = false) const;
     void finish(double now);
+    void connected(std::string& out);
     void lose(std::string message, double now, std::string& out);
     void checkLength(std::string_view text) const;
     std::string lineTitle(std::size_t index) const;
@@ -182,9 +183,10 @@ class StreamEngine {
 
     // Marlin: every numbered line sent, by its number, for a resend.
     std::vector<InFlight> numbered_;
-    std::int64_t resendFrom_ = 0; // the next numbered line to send again, 0 for none
-    bool resendAnswer_ = false;   // the ok that follows a resend request acknowledges nothing
-    bool connecting_ = false;     // Marlin: M110 N0 is out
+    std::int64_t resendFrom_ = 0;       // the next numbered line to send again, 0 for none
+    bool resendAnswer_ = false;         // the ok that follows a resend request acknowledges nothing
+    int connectTries_ = 0;              // Marlin: M110 N0 sent while connecting
+    std::optional<double> settleUntil_; // Marlin: answered; the other tries' oks may follow
 
     double opened_ = 0;
     double started_ = 0;

@@ -426,7 +426,10 @@ TEST(StreamEngine, marlin_connect_retries_only_a_silent_controller) {
     EXPECT_EQ(e.received("echo:busy: processing\n", now += 1.5), "");
     EXPECT_EQ(e.tick(now += 1), "");
     EXPECT_EQ(e.tick(now += 2), "");
-    EXPECT_EQ(e.received("ok\n", now += 0.1), "M114\n");
+    // M110 went twice: the first's ok may still follow, so nothing goes until it has had time.
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "");
+    EXPECT_EQ(e.tick(now += 0.4), "");
+    EXPECT_EQ(e.tick(now += 0.2), "M114\n");
     EXPECT_EQ(
         e.received("X:0.00 Y:0.00 Z:0.00 U:0.00 V:0.00 E:0.00 Count X:0 Y:0 Z:0\nok\n", now += 0.1),
         "");
@@ -438,6 +441,26 @@ TEST(StreamEngine, marlin_connect_retries_only_a_silent_controller) {
     e.received("ok\n", now += 0.1);
     EXPECT_EQ(e.outcome(), StreamOutcome::Finished);
     EXPECT_EQ(e.takeMessages(), std::vector<std::string>{}) << "every ok had its line";
+}
+
+// A controller that heard both M110s but answers late and in silence: the second ok must not
+// be taken for the next line's.
+TEST(StreamEngine, marlin_connect_lets_the_second_answer_pass) {
+    double now = 0;
+    StreamEngine e(builtInMachine("marlin"));
+    e.open(now);
+    EXPECT_EQ(e.tick(now += 2.1), "M110 N0\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.3), "");
+    EXPECT_EQ(e.phase(), StreamPhase::Connecting);
+    EXPECT_EQ(e.received("ok\n", now += 0.3), "") << "the other M110's";
+    EXPECT_EQ(e.tick(now += 0.3), "") << "it spoke 0.3 s ago";
+    EXPECT_EQ(e.tick(now += 0.3), "M114\n");
+    e.received("X:0.00 Y:0.00 Z:0.00 U:0.00 V:0.00 E:0.00\nok\n", now += 0.1);
+    e.send(program({"G1 X1 Y2 F600", "G1 X3 Y4"}), now);
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "N1 G1 X1 Y2 F600*123\n");
+    e.received("ok\n", now += 0.1);
+    EXPECT_EQ(e.progress(now).acknowledged, 1u) << "one line answered, not two";
+    EXPECT_TRUE(e.takeMessages().empty());
 }
 
 TEST(StreamEngine, marlin_resends_from_the_line_it_asks_for) {
