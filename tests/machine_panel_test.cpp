@@ -15,12 +15,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -385,6 +388,63 @@ class MachinePanelTest : public QObject {
         QFETCH(QString, text);
         QCOMPARE(serialErrorText("ttyUSB0", QSerialPort::SerialPortError(error), "Unknown error"),
                  text);
+    }
+
+    // The real QSerialPort link on a pseudo-terminal, to the fake controller that speaks grbl
+    // (a 128-byte buffer it checks) and Marlin (numbered lines, checksums, a resend): the example
+    // toolpath arrives whole, each line once and in order, and the program ends finished.
+    void real_port_streams_to_grbl_and_marlin() {
+        const QString fake = qEnvironmentVariable("KORVEX_FAKE_CONTROLLER");
+        QVERIFY2(QFile::exists(fake), qPrintable("no fake controller at " + fake));
+        loadExample();
+        struct Case {
+            const char* machine;
+            QStringList options;
+        };
+        const Case cases[] = {
+            {"grbl-mega-5x", {"--protocol", "grbl", "--buffer", "128"}},
+            {"marlin", {"--protocol", "marlin", "--corrupt", "5"}},
+        };
+        for (const Case& c : cases) {
+            qInfo() << c.machine;
+            QTemporaryDir dir;
+            const QString log = dir.filePath("fake.log");
+            QProcess controller;
+            controller.start(fake, QStringList(c.options) << "--log" << log);
+            QVERIFY(controller.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(controller.canReadLine(), 5000);
+            const QString port = QString::fromUtf8(controller.readLine()).trimmed();
+            panel->setLink(new QtSerialLink);
+            grbl = nullptr; // the panel has let the fake link go
+            panel->port->setCurrentText(port);
+            panel->machine->setCurrentIndex(panel->machine->findData(QString(c.machine)));
+            panel->connectButton->click();
+            QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+            QTRY_VERIFY_WITH_TIMEOUT(engine().idle(), 10000);
+            panel->sendButton->click();
+            QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 60000);
+            QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+            panel->connectButton->click(); // Disconnect: the fake ends with its port
+            QVERIFY(!panel->connected());
+            QVERIFY(controller.waitForFinished(10000));
+            QCOMPARE(controller.exitCode(), 0); // 3 would be an overrun buffer
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QStringList took;
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QString text = QString::fromUtf8(line);
+                // The engine's own lines and the real-time bytes are not the program's.
+                if (!text.isEmpty() && !text.startsWith('<') && text != "$I" && text != "M110 N0" &&
+                    text != "M114" && text != "M400")
+                    took << text;
+            }
+            const MachineProfile profile = builtInMachine(c.machine);
+            QStringList expected;
+            for (const ProgramLine& l :
+                 programLines(gcodeProgram(form().Vertex, profile, {}).text, profile))
+                expected << QString::fromStdString(l.text);
+            QCOMPARE(took, expected);
+        }
     }
 };
 
