@@ -392,11 +392,14 @@ class MachinePanelTest : public QObject {
 
     // The real QSerialPort link on a pseudo-terminal, to the fake controller that speaks grbl
     // (a 128-byte buffer it checks) and Marlin (numbered lines, checksums, a resend): the example
-    // toolpath arrives whole, each line once and in order, and the program ends finished.
+    // wing's program arrives whole, each line once and in order, and ends finished.
     void real_port_streams_to_grbl_and_marlin() {
         const QString fake = qEnvironmentVariable("KORVEX_FAKE_CONTROLLER");
         QVERIFY2(QFile::exists(fake), qPrintable("no fake controller at " + fake));
-        loadExample();
+        dialogs->answers = {korvex::test::example("wing.cut")}; // the example wing panel
+        form().Button1->click();
+        QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
+        QVERIFY(form().Vertex.size() > 100);
         struct Case {
             const char* machine;
             QStringList options;
