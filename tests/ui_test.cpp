@@ -2858,8 +2858,7 @@ class UiTest : public QObject {
                                         "4. Panels: sheeting, slots and edge cuts", "5. Shapes",
                                         "6. Both sides of a wing", "7. Seeing the cut in 3D",
                                         "8. Exporting G-code", "9. Driving the machine",
-                                        "10. Machines and acceleration",
-                                        "11. The example files"}));
+                                        "10. Machines and acceleration", "11. The example files"}));
         const QString text = browser.toPlainText();
         for (const char* fact : {"korvex-cli job JOB.toml -o OUT.ngc --each-side", "grbl-mega-5x",
                                  "Lednicer", "wing_cores.toml", "[acceleration]"})
