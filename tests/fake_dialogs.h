@@ -3,10 +3,14 @@
 
 #include "ui/dialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <deque>
 #include <functional>
@@ -71,6 +75,14 @@ class FakeDialogs : public Dialogs {
         return modal ? modal(dialog) : false;
     }
 };
+
+// Remembered settings go to a test folder of `application`'s, never to the user's.
+inline void useTestSettings(const char* application) {
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName("KorvexTest");
+    QCoreApplication::setApplicationName(application);
+    QVERIFY(QSettings().fileName().contains("/.qttest/"));
+}
 
 inline QString data(const char* name) {
     return qEnvironmentVariable("KORVEX_TEST_DATA") + "/" + name;

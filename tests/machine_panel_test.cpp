@@ -163,12 +163,7 @@ class MachinePanelTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName("KorvexTest");
-        QCoreApplication::setApplicationName("korvex_machine_panel_tests");
-        QVERIFY(QSettings().fileName().contains("/.qttest/"));
-    }
+    void initTestCase() { korvex::test::useTestSettings("korvex_machine_panel_tests"); }
     void init() {
         QSettings().clear();
         dialogs = std::make_unique<FakeDialogs>();

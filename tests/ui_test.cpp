@@ -262,13 +262,7 @@ class UiTest : public QObject {
         return n;
     }
   private Q_SLOTS:
-    void initTestCase() {
-        // The remembered machine goes to a test folder, never to the user's settings.
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName("KorvexTest");
-        QCoreApplication::setApplicationName("korvex_ui_tests");
-        QVERIFY(QSettings().fileName().contains("/.qttest/"));
-    }
+    void initTestCase() { korvex::test::useTestSettings("korvex_ui_tests"); }
     void init() {
         QSettings().clear();
         dialogs = std::make_unique<FakeDialogs>();

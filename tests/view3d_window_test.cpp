@@ -114,12 +114,7 @@ class View3dWindowTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName("KorvexTest");
-        QCoreApplication::setApplicationName("korvex_view3d_window_tests");
-        QVERIFY(QSettings().fileName().contains("/.qttest/"));
-    }
+    void initTestCase() { korvex::test::useTestSettings("korvex_view3d_window_tests"); }
     void init() {
         QSettings().clear();
         dialogs = std::make_unique<FakeDialogs>();
