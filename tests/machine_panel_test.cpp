@@ -344,9 +344,9 @@ class MachinePanelTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(panel->jogPlus[0]->isEnabled(), 10000);
     }
 
-    // The port and machine of the last connection that opened come back with the panel; a
-    // refused port warns and is not remembered.
-    void remembers_the_port_and_machine() {
+    // The port, machine and baud rate of the last connection that opened come back with the
+    // panel; a refused port warns and is not remembered.
+    void remembers_the_port_machine_and_baud() {
         grbl->refusal = "ttyBUSY is busy: another program has it open";
         panel->port->setCurrentText("ttyBUSY");
         panel->connectButton->click();
@@ -357,13 +357,42 @@ class MachinePanelTest : public QObject {
         dialogs->warnings.clear();
         dialogs->warningTitles.clear();
         grbl->refusal.reset();
-        connectPanel("fluidnc");
+        panel->machine->setCurrentIndex(panel->machine->findData(QString("fluidnc")));
+        panel->baud->setCurrentText("57600");
+        panel->port->setCurrentText("ttyFAKE");
+        panel->connectButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(engine().idle(), 10000);
+        QCOMPARE(grbl->openedBaud, 57600);
 
         window = std::make_unique<MainWindow>(*dialogs, *help);
         openPanel();
         QCOMPARE(panel->port->currentText(), "ttyFAKE");
         QCOMPARE(panel->machine->currentData().toString(), "fluidnc");
         QCOMPARE(panel->machine->currentText(), "fluidnc");
+        QCOMPARE(panel->baud->currentText(), "57600");
+        // Another machine chosen brings its own rate.
+        const int marlin = panel->machine->findData(QString("marlin"));
+        panel->machine->setCurrentIndex(marlin);
+        Q_EMIT panel->machine->activated(marlin); // as a choice in the list does
+        QCOMPARE(panel->baud->currentText(), "250000");
+    }
+
+    // Quitting while a program runs would leave the wire where it is, hot: the window refuses,
+    // and quits once the program has ended.
+    void quit_waits_for_the_program_to_end() {
+        loadExample();
+        connectPanel();
+        panel->sendButton->click();
+        QCOMPARE(engine().phase(), StreamPhase::Streaming);
+        window->quitAction->trigger();
+        QVERIFY(window->isVisible());
+        QCOMPARE(dialogs->warningTitles, QStringList{"Quit"});
+        QCOMPARE(dialogs->warnings,
+                 QStringList{"A program is running on the machine, or its heat may be on: stop it "
+                             "with STOP in the machine panel before quitting."});
+        QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
+        window->quitAction->trigger();
+        QVERIFY(!window->isVisible());
     }
 
     // QSerialPort's errors in plain words.

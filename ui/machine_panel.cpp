@@ -296,6 +296,10 @@ MachinePanel::MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner)
     machineIndex_ = machine->currentIndex();
     if (const auto profile = chosenProfile())
         showProfile(*profile);
+    // The rate that worked last time, for the machine it worked with.
+    if (const qint32 rate = rememberedBaud();
+        rate > 0 && !rememberedMachine.isEmpty() && chosen >= 0)
+        baud->setCurrentText(text(integerText(rate)));
     refresh();
 }
 
@@ -315,6 +319,14 @@ void MachinePanel::setLink(SerialLink* link) {
     link_->setParent(this);
     connect(link_, &SerialLink::received, this, &MachinePanel::received);
     connect(link_, &SerialLink::lost, this, &MachinePanel::lost);
+}
+
+bool MachinePanel::busy() const {
+    if (!connected_ || !engine_)
+        return false;
+    const StreamPhase phase = engine_->phase();
+    return phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
+           phase == StreamPhase::Stopping || engine_->heatMayBeOn();
 }
 
 double MachinePanel::now() const {
@@ -402,6 +414,7 @@ void MachinePanel::connectTo() {
     showProfile(*profile);
     rememberPort(portName);
     rememberStreamMachine(machine->currentData().toString());
+    rememberBaud(rate);
     engine_ = std::move(engine);
     connected_ = true;
     reported_.reset();

@@ -41,6 +41,9 @@ class MachinePanel : public QWidget {
     // disconnected.
     void setLink(SerialLink* link);
     bool connected() const { return connected_; }
+    // Whether closing now would leave the wire running or hot: a program runs, or the heat may
+    // be on.
+    bool busy() const;
     const StreamEngine* engine() const { return engine_.get(); }
 
     // Connect

@@ -9,6 +9,7 @@
 #include "ui/view3d_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -97,6 +98,18 @@ void MainWindow::createMenu() {
     QAction* guide = helpMenu->addAction(QStringLiteral("Korvex &guide"));
     guide->setShortcut(QKeySequence(Qt::Key_F1));
     connect(guide, &QAction::triggered, this, [this] { showGuide(*this); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (const auto* panel = findChild<MachinePanel*>(); panel != nullptr && panel->busy()) {
+        dialogs_.warning(this, QStringLiteral("Quit"),
+                         QStringLiteral("A program is running on the machine, or its heat may be "
+                                        "on: stop it with STOP in the machine panel before "
+                                        "quitting."));
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::fillRecentMenu() {

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QCloseEvent;
 class QMenu;
 class QScrollArea;
 
@@ -37,6 +38,10 @@ class MainWindow : public QMainWindow {
 
     // Fills File → Open Recent from the stored list; empty, it is disabled.
     void fillRecentMenu();
+
+  protected:
+    // Refused while the machine panel runs a program or the heat may be on.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void createMenu();

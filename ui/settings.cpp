@@ -17,6 +17,7 @@ namespace {
 const QString kJobMachineKey = QStringLiteral("job/machine");
 const QString kPortKey = QStringLiteral("connect/port");
 const QString kStreamMachineKey = QStringLiteral("connect/machine");
+const QString kBaudKey = QStringLiteral("connect/baud");
 
 // The folder keys are the dialogs' titles; a '/' would open a group, so it is spelt out.
 QString folderKey(const QString& title) {
@@ -87,6 +88,14 @@ QString rememberedPort() {
 
 void rememberPort(const QString& port) {
     QSettings().setValue(kPortKey, port);
+}
+
+qint32 rememberedBaud() {
+    return QSettings().value(kBaudKey).toInt();
+}
+
+void rememberBaud(qint32 baud) {
+    QSettings().setValue(kBaudKey, baud);
 }
 
 QString rememberedStreamMachine() {

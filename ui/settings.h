@@ -29,5 +29,8 @@ QString rememberedPort();
 void rememberPort(const QString& port);
 QString rememberedStreamMachine();
 void rememberStreamMachine(const QString& machine);
+// The baud rate of the last connection; 0 for none.
+qint32 rememberedBaud();
+void rememberBaud(qint32 baud);
 
 } // namespace korvex
