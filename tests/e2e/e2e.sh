@@ -32,6 +32,51 @@ trap cleanup EXIT
 wait_window() { # exact title; prints the window id
   timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
 }
+visible() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+# Whether the window titled $1 closes within $2 tenths of a second.
+closes_within() {
+  for _ in $(seq "$2"); do visible "$1" || return 0; sleep 0.1; done
+  ! visible "$1"
+}
+# A window that has just been mapped may not take keys yet, and keys sent before it does go to
+# the window that had them: each helper waits a moment after focusing and goes again, up to three
+# times, while nothing shows that the keys arrived.
+keys_to() { # title, keys... : focus the window, send the keys
+  local id
+  id=$(wait_window "$1")
+  [ -n "$id" ] || return 1
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  sleep 0.3
+  shift
+  xdotool "$@"
+}
+enter_text() { # title, text: typed in place of the field's text, then Return, until it closes
+  for _ in 1 2 3; do
+    keys_to "$1" key ctrl+a || return 1
+    xdotool type --delay 15 "$2"
+    xdotool key Return
+    closes_within "$1" 100 && return 0
+  done
+  return 1
+}
+dismiss() { # title: Return until the window closes
+  for _ in 1 2 3; do
+    keys_to "$1" key Return || return 0
+    closes_within "$1" 100 && return 0
+  done
+  return 1
+}
+opens_with() { # title, keys... sent to the main window until the window titled $1 opens
+  local title=$1
+  shift
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$main" 2>/dev/null
+    sleep 0.3
+    xdotool key "$@"
+    for _ in $(seq 50); do visible "$title" && return 0; sleep 0.1; done
+  done
+  return 1
+}
 shot() { "$probe" grab "$shots/$1.png" 2>/dev/null; }
 darkest() { # screenshot, client rectangle of the main window
   "$probe" darkest "$shots/$1.png" $((wx + $2)) $((wy + $3)) "$4" "$5" 2>/dev/null
@@ -67,16 +112,12 @@ check "Open .cut file enabled at start" enabled "$(state_of start 24 40 100 25)"
 click 74 96
 dialog=$(wait_window "Open existing file")
 check "open dialog appears" "yes" "$([ -n "$dialog" ] && echo yes || echo no)"
-xdotool windowfocus --sync "$dialog" 2>/dev/null
-xdotool type --delay 15 "$work/profile_g.dxf"
-xdotool key Return
+enter_text "Open existing file" "$work/profile_g.dxf"
 box=$(wait_window "korvex")
 check "vertex-count message appears" "yes" "$([ -n "$box" ] && echo yes || echo no)"
 sleep 0.3
 shot message
-xdotool windowfocus --sync "$box" 2>/dev/null
-xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^korvex$' >/dev/null 2>&1 || break; sleep 0.1; done
+dismiss korvex
 sleep 0.5
 shot after_import
 check "caption" "Korvex - Foam cutting" "$(xdotool getwindowname "$main")"
@@ -101,15 +142,8 @@ check "help hidden after click" "" "$(xdotool search --onlyvisible --name '^Help
 
 # Open .cut file, then Draw: known points of both profiles in the drawing area at (24, 224).
 click 74 52
-dialog=$(wait_window "Open existing file")
-xdotool windowfocus --sync "$dialog" 2>/dev/null
-xdotool key ctrl+a
-xdotool type --delay 15 "$work/example.cut"
-xdotool key Return
-box=$(wait_window "korvex")
-xdotool windowfocus --sync "$box" 2>/dev/null
-xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^korvex$' >/dev/null 2>&1 || break; sleep 0.1; done
+enter_text "Open existing file" "$work/example.cut"
+dismiss korvex
 check "caption is the opened file" "$work/example.cut" "$(xdotool getwindowname "$main")"
 click 194 52
 sleep 0.5
@@ -151,42 +185,39 @@ check "no yellow left" "0" "$(count animated 0 0 1041 705 255 255 0)"
 
 # File → Export G-code…: the menu from a click on File, Marlin picked by typing in the machine
 # chooser, the output's path typed, the summary accepted; then Ctrl+Q ends the program.
-xdotool mousemove --window "$main" 20 $((bar / 2)) click 1
-sleep 0.3
-xdotool key Down Return
+for _ in 1 2 3; do
+  xdotool mousemove --window "$main" 20 $((bar / 2)) click 1
+  sleep 0.3
+  xdotool key Down Return
+  for _ in $(seq 50); do visible "Machine profile" && break; sleep 0.1; done
+  visible "Machine profile" && break
+  xdotool key Escape # a menu left open
+done
 chooser=$(wait_window "Machine profile")
 check "machine chooser appears" "yes" "$([ -n "$chooser" ] && echo yes || echo no)"
-xdotool windowfocus --sync "$chooser" 2>/dev/null
-xdotool type m
-xdotool key Return
+for _ in 1 2 3; do
+  keys_to "Machine profile" type m
+  xdotool key Return
+  closes_within "Machine profile" 100 && break
+done
 dialog=$(wait_window "Export G-code")
 check "output dialog appears" "yes" "$([ -n "$dialog" ] && echo yes || echo no)"
-xdotool windowfocus --sync "$dialog" 2>/dev/null
-xdotool type --delay 15 "$work/example.gcode"
-xdotool key Return
+enter_text "Export G-code" "$work/example.gcode"
 box=$(wait_window "korvex")
 check "summary appears" "yes" "$([ -n "$box" ] && echo yes || echo no)"
-xdotool windowfocus --sync "$box" 2>/dev/null
-xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^korvex$' >/dev/null 2>&1 || break; sleep 0.1; done
+dismiss korvex
 check "G-code in Marlin's dialect" "; Korvex G-code from example.cut" "$(head -n1 "$work/example.gcode" 2>/dev/null)"
 check "machine remembered" "[export] machine=marlin" \
   "$(grep -h -A1 '^\[export\]' "$work/config/Korvex/korvex.conf" 2>/dev/null | xargs)"
 # Ctrl+J opens a job; Return in the job dialog loads it; the window names the job and draws its
 # toolpath fitted, wholly inside the drawing area: its one-pixel border stays white.
 job=$(cd "$(dirname "$0")/../../examples" && pwd)/wing_panel.toml
-xdotool windowfocus --sync "$main" 2>/dev/null
-xdotool key ctrl+j
-dialog=$(wait_window "Open job")
-check "Ctrl+J opens the job dialog" "yes" "$([ -n "$dialog" ] && echo yes || echo no)"
-xdotool windowfocus --sync "$dialog" 2>/dev/null
-xdotool type --delay 15 "$job"
-xdotool key Return
+opens_with "Open job" ctrl+j
+check "Ctrl+J opens the job dialog" "yes" "$(visible "Open job" && echo yes || echo no)"
+enter_text "Open job" "$job"
 jobwin=$(wait_window "wing_panel.toml - Job")
 check "job dialog appears" "yes" "$([ -n "$jobwin" ] && echo yes || echo no)"
-xdotool windowfocus --sync "$jobwin" 2>/dev/null
-xdotool key Return
-for _ in $(seq 100); do xdotool search --onlyvisible --name '^wing_panel.toml - Job$' >/dev/null 2>&1 || break; sleep 0.1; done
+dismiss "wing_panel.toml - Job"
 sleep 0.5
 shot job_loaded
 check "caption is the job" "$job" "$(xdotool getwindowname "$main")"
@@ -204,8 +235,7 @@ check_true "job's G and D drawn" "$green green, $black black" '[ "$green" -gt 10
 # Ctrl+3 opens the job in 3D; right of its legend and between its buttons and status line the
 # picture holds lines darker than the ribbon, the block and the tower planes (faces and paths);
 # a drag turns it.
-xdotool windowfocus --sync "$main" 2>/dev/null
-xdotool key ctrl+3
+opens_with "3D view - $job" ctrl+3
 view3d=$(wait_window "3D view - $job")
 check "Ctrl+3 opens the 3D view" "yes" "$([ -n "$view3d" ] && echo yes || echo no)"
 if [ -n "$view3d" ]; then
