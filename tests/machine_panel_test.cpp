@@ -54,6 +54,7 @@ class FakeGrbl : public SerialLink {
     bool overflowed = false;   // more than its buffer holds
     QByteArray state = "Idle"; // what its status reports say
     QString errorOn;           // a line answered with error:20
+    bool mute = false;         // answers nothing: a controller that has hung
 
     std::optional<QString> open(const QString& port, qint32 baud) override {
         openedPort = port;
@@ -63,6 +64,8 @@ class FakeGrbl : public SerialLink {
     void close() override {}
     void write(const QByteArray& bytes) override {
         got += bytes;
+        if (mute)
+            return;
         for (const char c : bytes) {
             if (c == '?') {
                 out += "<" + state + "|MPos:0,0,0,0|FS:0,0>\r\n";
@@ -393,6 +396,22 @@ class MachinePanelTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
         window->quitAction->trigger();
         QVERIFY(!window->isVisible());
+    }
+
+    // A controller that stops answering with the heat on is lost: the panel says the wire may
+    // be hot, and lets the operator disconnect and quit, for nothing more can reach it.
+    void silent_controller_can_be_left() {
+        connectPanel();
+        panel->heatButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(engine().idle(), 5000);
+        QVERIFY(engine().heatMayBeOn());
+        grbl->mute = true;
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), StreamPhase::Lost, 15000);
+        QVERIFY(dialogs->warnings.join('\n').contains("the wire may still be hot"));
+        QVERIFY(panel->connectButton->isEnabled());
+        QVERIFY(!panel->busy());
+        panel->connectButton->click();
+        QVERIFY(!panel->connected());
     }
 
     // QSerialPort's errors in plain words.

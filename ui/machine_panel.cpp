@@ -325,6 +325,8 @@ bool MachinePanel::busy() const {
     if (!connected_ || !engine_)
         return false;
     const StreamPhase phase = engine_->phase();
+    if (phase == StreamPhase::Lost)
+        return false; // nothing reaches it any more; its message said to turn the heat off
     return phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
            phase == StreamPhase::Stopping || engine_->heatMayBeOn();
 }
@@ -641,8 +643,10 @@ void MachinePanel::refresh() {
                                                                : QStringLiteral("Pause"));
     stopButton->setEnabled(live);
     connectButton->setText(connected_ ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
-    // Not while the wire moves or may be hot: the stop comes first.
-    connectButton->setEnabled(!connected_ || (!running && !e->heatMayBeOn()));
+    // Not while the wire moves or may be hot: the stop comes first. A lost controller hears
+    // nothing more, so there is nothing to wait for.
+    connectButton->setEnabled(!connected_ || phase == StreamPhase::Lost ||
+                              (!running && !e->heatMayBeOn()));
     port->setEnabled(!connected_);
     baud->setEnabled(!connected_);
     machine->setEnabled(!connected_);

@@ -42,7 +42,7 @@ class MachinePanel : public QWidget {
     void setLink(SerialLink* link);
     bool connected() const { return connected_; }
     // Whether closing now would leave the wire running or hot: a program runs, or the heat may
-    // be on.
+    // be on, and the controller still answers.
     bool busy() const;
     const StreamEngine* engine() const { return engine_.get(); }
 
