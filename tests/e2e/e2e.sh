@@ -147,16 +147,22 @@ click 74 52
 enter_text "Open existing file" "$work/example.cut"
 dismiss korvex
 check "caption is the opened file" "$work/example.cut" "$(xdotool getwindowname "$main")"
-# A click just after a dialog has closed is sometimes lost: each click below goes again, up to
-# three times, while its picture shows no effect.
+# A click just after a dialog has closed is sometimes lost: each action below goes again, up to
+# three times, while the picture it leaves shows no effect.
 pixel() { "$probe" pixel "$shots/$1.png" $((wx + $2)) $((wy + $3)) 2>/dev/null; }
-for _ in 1 2 3; do
+act_until() { # what, shot, seconds to wait, condition on the shot, action...
+  local what=$1 name=$2 wait=$3 condition=$4
+  shift 4
+  for _ in 1 2 3; do
+    "$@"
+    sleep "$wait"
+    shot "$name"
+    eval "$condition" && return 0
+    echo "note: $what showed no effect; sent again"
+  done
+}
+act_until "Draw" drawn 0.5 '[ "$(pixel drawn $((24 + 110)) $((224 + 425)))" = "0 128 0" ]' \
   click 194 52
-  sleep 0.5
-  shot drawn
-  [ "$(pixel drawn $((24 + 110)) $((224 + 425)))" = "0 128 0" ] && break
-  echo "note: the click on Draw showed no effect; sent again"
-done
 check "G point (30, 40) green" "0 128 0" "$(pixel drawn $((24 + 110)) $((224 + 425)))"
 check "D point (15, 20) black" "0 0 0" "$(pixel drawn $((24 + 80)) $((224 + 465)))"
 check "drawing area white" "255 255 255" "$(pixel drawn $((24 + 500)) $((224 + 100)))"
@@ -164,38 +170,25 @@ check "AutoScale enabled after Draw" enabled "$(state_of drawn 144 128 100 25)"
 
 # Typing turns an edit white; AutoScale turns them all yellow again.
 edits="448,40 576,40 712,40 840,40 712,96 840,96 576,96 448,96 448,152 576,152 712,152"
-for _ in 1 2 3; do
-  click 820 51
-  xdotool type "1"
-  sleep 0.3
-  shot typed
-  [ "$(pixel typed $((712 + 115)) $((40 + 12)))" = "255 255 255" ] && break
-  echo "note: typing into OffsetX showed no effect; sent again"
-done
-check "typed edit white" "255 255 255" "$(pixel typed $((712 + 115)) $((40 + 12)))"
-for _ in 1 2 3; do
-  click 194 140
-  sleep 0.5
-  shot autoscaled
-  yellow=0
+type_in_offset_x() { click 820 51; xdotool type "1"; }
+yellow_edits() { # shot: how many of the edits are yellow
+  local yellow=0
   for e in $edits; do
-    [ "$(pixel autoscaled $((${e%,*} + 115)) $((${e#*,} + 12)))" = "255 255 0" ] && yellow=$((yellow + 1))
+    [ "$(pixel "$1" $((${e%,*} + 115)) $((${e#*,} + 12)))" = "255 255 0" ] && yellow=$((yellow + 1))
   done
-  [ "$yellow" -eq 11 ] && break
-  echo "note: the click on AutoScale showed no effect; sent again"
-done
-check "all edits yellow after AutoScale" 11 "$yellow"
+  echo "$yellow"
+}
+act_until "typing into OffsetX" typed 0.3 \
+  '[ "$(pixel typed $((712 + 115)) $((40 + 12)))" = "255 255 255" ]' type_in_offset_x
+check "typed edit white" "255 255 255" "$(pixel typed $((712 + 115)) $((40 + 12)))"
+act_until "AutoScale" autoscaled 0.5 '[ "$(yellow_edits autoscaled)" -eq 11 ]' click 194 140
+check "all edits yellow after AutoScale" 11 "$(yellow_edits autoscaled)"
 
 # Animate after AutoScale (scale 17.62, offsets 256 and 0) and wait until it has ended: the first
 # segment is redrawn in Draw's colours, the last one is covered by its sub-steps, G black and
 # D green, and nothing stays red or yellow.
-for _ in 1 2 3; do
+act_until "Animate" animated 5 '[ "$(pixel animated $((24 + 785)) $((224 + 353)))" = "0 0 0" ]' \
   click 314 52
-  sleep 5
-  shot animated
-  [ "$(pixel animated $((24 + 785)) $((224 + 353)))" = "0 0 0" ] && break
-  echo "note: the click on Animate showed no effect; sent again"
-done
 count() { "$probe" count "$shots/$1.png" $((wx + 24 + $2)) $((wy + 224 + $3)) "$4" "$5" $6 $7 $8 2>/dev/null; }
 check "last G segment black" "0 0 0" "$(pixel animated $((24 + 785)) $((224 + 353)))"
 check "last D segment green" "0 128 0" "$(pixel animated $((24 + 520)) $((224 + 529)))"
