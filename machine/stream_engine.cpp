@@ -285,11 +285,13 @@ bool StreamEngine::grblStatus(std::string_view text, double now, std::string& ou
 // means it answered a line it did not run, and the count that keeps its buffer from
 // overfilling is wrong.
 void StreamEngine::checkReportedBuffer(double now, std::string& out) {
+    // Only where the size the controller gave is the one counted with: a larger one may be
+    // untrue, and the free bytes of an untrue size tell nothing.
     if ((phase_ != StreamPhase::Streaming && phase_ != StreamPhase::Holding) || !reportedRx_ ||
-        status_.bufferFree < 0)
+        *reportedRx_ != rxBuffer_ || status_.bufferFree < 0)
         return;
     const auto free = static_cast<std::size_t>(status_.bufferFree);
-    const std::size_t held = *reportedRx_ > free ? *reportedRx_ - free : 0;
+    const std::size_t held = rxBuffer_ > free ? rxBuffer_ - free : 0;
     const std::size_t sent = inFlightBytes();
     // grbl's count runs a byte high while its ring has wrapped.
     if (held > sent + 1)
@@ -605,8 +607,12 @@ bool StreamEngine::sendOne(std::string& out) {
         return false;
     }
     next.bytes = next.text.size() + 1;
-    // grbl's ring buffer holds one byte less than its size.
-    if (grbl() && inFlightBytes() + next.bytes > rxBuffer_ - 1)
+    // grbl's ring buffer holds one byte less than its size. While a program runs, room for its
+    // longest line stays free besides: one ok too many, answering a line still in the buffer,
+    // then cannot overfill it before the controller's reports or the answers' end give it away.
+    const std::size_t inFlight = inFlightBytes();
+    const std::size_t reserve = inFlight > 0 && phase_ == StreamPhase::Streaming ? reserve_ : 0;
+    if (grbl() && inFlight + next.bytes + reserve > rxBuffer_ - 1)
         return false;
     if (!grbl() && next.kind == Kind::Program) {
         next.text = marlinNumberedLine(static_cast<std::int64_t>(numbered_.size()), next.text);
@@ -637,9 +643,11 @@ std::string StreamEngine::send(std::vector<ProgramLine> lines, double now) {
     lines_ = std::move(lines);
     remainingAfter_.assign(lines_.size() + 1, 0);
     double longest = 0;
+    reserve_ = 0;
     for (std::size_t i = lines_.size(); i-- > 0;) {
         remainingAfter_[i] = remainingAfter_[i + 1] + lines_[i].seconds;
         longest = std::max(longest, lines_[i].seconds);
+        reserve_ = std::max(reserve_, lines_[i].text.size() + 1);
     }
     // grbl answers a status query in a dwell too; Marlin may not, and only its line times tell.
     silenceLimit_ = grbl() ? kSilenceMargin : longest + kSilenceMargin;

@@ -189,6 +189,7 @@ class StreamEngine {
     std::optional<std::array<int, 4>> axisIndices_;
     std::size_t rxBuffer_;
     std::optional<std::size_t> reportedRx_; // the size the controller's $I gave, believed
+    std::size_t reserve_ = 0; // bytes kept free while a program runs: its longest line's
     double silenceLimit_ = kSilenceMargin;
 
     StreamPhase phase_ = StreamPhase::Connecting;

@@ -169,18 +169,20 @@ struct GrblSim {
 
 TEST(StreamEngine, grbl_keeps_a_small_buffer_full_and_never_overflows_it) {
     double now = 0;
-    const MachineProfile profile = grblMachine(64);
+    const MachineProfile profile = grblMachine(128);
     StreamEngine e = connectedGrbl(profile, now);
-    EXPECT_EQ(e.receiveBuffer(), 64u);
-    // Four lines of 16 bytes would fill 64: grbl's ring holds one byte less, so three go first.
-    std::vector<ProgramLine> lines(4, {"G1 X1.234 Y5.67", 0, 0.5});
-    for (std::size_t i = 4; i < 300; ++i)
+    EXPECT_EQ(e.receiveBuffer(), 128u);
+    // Room for the longest line, 47 bytes with its end, stays free: of grbl's 127 (its ring
+    // holds one byte less than its size) five lines of 16 bytes fill the rest.
+    std::vector<ProgramLine> lines(6, {"G1 X1.234 Y5.67", 0, 0.5});
+    for (std::size_t i = 6; i < 300; ++i)
         lines.push_back(
             {"G1 X" + std::to_string(i) + std::string(i % 37, '0') + " Y1", i + 1, 0.5});
+    const std::size_t reserve = 47;
     const std::vector<ProgramLine> sent = lines;
-    GrblSim sim{64, {}, {}, 0};
+    GrblSim sim{128, {}, {}, 0};
     sim.take(e.send(lines, now));
-    EXPECT_EQ(sim.buffer.size(), 48u);
+    EXPECT_EQ(sim.buffer.size(), 80u);
     // The controller takes a varying number of lines at a time, as its planner frees.
     std::uint32_t seed = 12345;
     while (sim.lines.size() < sent.size()) {
@@ -188,10 +190,10 @@ TEST(StreamEngine, grbl_keeps_a_small_buffer_full_and_never_overflows_it) {
         const std::string answers = sim.process(1 + (seed >> 16) % 3);
         ASSERT_FALSE(answers.empty()) << "the engine left the controller with nothing to do";
         sim.take(e.received(answers, now += 0.01));
-        // Full: the next line would not fit, or none is left.
+        // Full: the next line would not fit beside the room kept free, or none is left.
         const StreamProgress p = e.progress(now);
         if (p.sent < p.total) {
-            EXPECT_GT(sim.buffer.size() + sent[p.sent].text.size() + 1, 63u);
+            EXPECT_GT(sim.buffer.size() + sent[p.sent].text.size() + 1 + reserve, 127u);
         }
     }
     ASSERT_EQ(sim.lines.size(), sent.size());
@@ -603,10 +605,10 @@ TEST(StreamEngine, an_answer_with_no_line_waiting_stops_the_stream) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         double now = 0;
-        StreamEngine e = connectedGrbl(grblMachine(64), now);
+        StreamEngine e = connectedGrbl(grblMachine(80), now);
         const std::vector<ProgramLine> lines(5, {"G1 X1.234 Y5.67", 0, 0.5});
         const std::string first = e.send(lines, now);
-        EXPECT_EQ(first.size(), 48u) << "three lines of 16 bytes";
+        EXPECT_EQ(first.size(), 48u) << "three lines of 16 bytes, and room for one more";
         std::string out;
         for (const std::string& chunk : c.chunks)
             out += e.received(chunk, now += 0.1);
@@ -679,8 +681,8 @@ TEST(StreamEngine, reported_buffer_sizes_are_believed_only_up_to_the_profiles) {
         EXPECT_EQ(e.receiveBuffer(), c.buffer);
         std::vector<ProgramLine> lines(300, {"G1 X1.234 Y5.67", 0, 0.5});
         const std::string out = e.send(lines, now);
-        EXPECT_LE(out.size(), c.buffer - 1);
-        EXPECT_GT(out.size() + 16, c.buffer - 1) << "and full";
+        EXPECT_LE(out.size() + 16, c.buffer - 1) << "room for one line kept free";
+        EXPECT_GT(out.size() + 32, c.buffer - 1) << "and full but for it";
     }
     // A build options line nobody asked for changes nothing.
     double now = 0;
