@@ -393,7 +393,8 @@ std::vector<ProgramLine> readProgramLines(const std::string& path, const Machine
         LineReader lines(path);
         return linesOf(lines, profile);
     } catch (const Error& e) {
-        throw Error(path + ": " + e.message());
+        // The line reader's limit is worded for the files it usually reads.
+        throw Error(path + ": " + (e.message() == kTextTooLarge ? kProgramTooLarge : e.message()));
     }
 }
 

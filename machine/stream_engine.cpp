@@ -210,7 +210,7 @@ void StreamEngine::summariseNoise(double now, bool ended) {
         return;
     if (noiseHidden_ > 0)
         messages_.push_back(integerText(noiseHidden_) + " more unrecognised line" +
-                            (noiseHidden_ == 1 ? "" : "s") + " from the controller");
+                            (noiseHidden_ == 1 ? "" : "s"));
     noiseShown_ = 0;
     noiseHidden_ = 0;
 }

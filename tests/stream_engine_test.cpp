@@ -747,8 +747,7 @@ TEST(StreamEngine, noise_is_no_sign_of_life_and_is_summarised) {
     EXPECT_EQ(f.phase(), StreamPhase::Ready);
     EXPECT_EQ(f.takeMessages(), (std::vector<std::string>{"garbage 0", "garbage 1", "garbage 2"}));
     f.received(kIdle, now += 5);
-    EXPECT_EQ(f.takeMessages(),
-              std::vector<std::string>{"497 more unrecognised lines from the controller"})
+    EXPECT_EQ(f.takeMessages(), std::vector<std::string>{"497 more unrecognised lines"})
         << "at the end of 10 s";
     // At the program's end the count so far is told at once.
     f.send(program({"G1 X1 F100"}), now);
@@ -757,8 +756,7 @@ TEST(StreamEngine, noise_is_no_sign_of_life_and_is_summarised) {
     f.received(kIdle, now += 0.1);
     EXPECT_EQ(f.outcome(), StreamOutcome::Finished);
     EXPECT_EQ(f.takeMessages(),
-              (std::vector<std::string>{"junk", "junk", "junk",
-                                        "2 more unrecognised lines from the controller"}));
+              (std::vector<std::string>{"junk", "junk", "junk", "2 more unrecognised lines"}));
 }
 
 TEST(StreamEngine, marlin_resending_one_line_for_ever_stops_the_stream) {
