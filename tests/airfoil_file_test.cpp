@@ -2,8 +2,8 @@
 // files made by xfoil during the run.
 #include "airfoil_producer.h"
 #include "files/airfoil_file.h"
-#include "folder_test.h"
 #include "geometry/chord.h"
+#include "folder_test.h"
 #include "model/error.h"
 #include "test_support.h"
 
