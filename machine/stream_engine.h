@@ -127,6 +127,8 @@ class StreamEngine {
     // The receive buffer's size the engine counts against (grbl family): the profile's, or less
     // where the controller's answer to $I reported less of itself.
     std::size_t receiveBuffer() const { return rxBuffer_; }
+    // The bytes sent and not yet answered, counted against receiveBuffer().
+    std::size_t bytesInFlight() const { return inFlightBytes(); }
     // Whether the wire may be hot: heat was sent on and no heat off has been answered since.
     bool heatMayBeOn() const { return heatMayBeOn_; }
     // Whether commands, jogs and heat tests are taken now.

@@ -52,5 +52,13 @@ TEST(FuzzRegression, job_file_inputs) {
     EXPECT_GT(replay("job", fuzz::exerciseJobFile), 0u);
 }
 
+TEST(FuzzRegression, program_lines_inputs) {
+    EXPECT_GT(replay("program", fuzz::exerciseProgramLines), 0u);
+}
+
+TEST(FuzzRegression, stream_engine_inputs) {
+    EXPECT_GT(replay("stream", fuzz::exerciseStreamEngine), 0u);
+}
+
 } // namespace
 } // namespace korvex
