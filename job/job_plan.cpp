@@ -4,6 +4,7 @@
 
 #include "files/cut_file.h"
 #include "geometry/arc_length.h"
+#include "geometry/box_index.h"
 #include "geometry/chain.h"
 #include "geometry/chord.h"
 #include "geometry/chord_trim.h"
@@ -212,11 +213,55 @@ const PartPlan* cutBy(const std::vector<PartPlan>& parts, std::size_t step) {
     return nullptr;
 }
 
+// The solids' extents grown by far more than rounding can move a section out of them, so that
+// parts whose boxes do not meet share no foam.
+std::vector<Extent> grownExtents(const std::vector<Solid>& solids) {
+    std::vector<Extent> boxes;
+    boxes.reserve(solids.size());
+    for (const Solid& s : solids) {
+        const Extent& e = s.extent;
+        const double margin = 1e-9 * std::max({1.0, std::abs(e.min.x), std::abs(e.min.y),
+                                               std::abs(e.max.x), std::abs(e.max.y)});
+        boxes.push_back(
+            {{e.min.x - margin, e.min.y - margin}, {e.max.x + margin, e.max.y + margin}});
+    }
+    return boxes;
+}
+
 // Two parts that share foam cannot both be cut from it. Their sections are compared where both
-// stand: at the ends and the middle of the stretch of wire they share.
+// stand: at the ends and the middle of the stretch of wire they share. Only parts whose boxes
+// meet are compared, in the order of the parts, so the first pair that overlaps is the one named.
 void checkNoOverlap(const std::vector<Solid>& solids) {
+    const std::vector<Extent> boxes = grownExtents(solids);
+    const BoxIndex index(boxes);
+    // A box that holds no number meets nothing in the index: such a part is compared with every
+    // other, as the polygon arithmetic is what refuses it.
+    const auto unboxed = [&](std::size_t k) {
+        const Extent& e = boxes[k];
+        return std::isnan(e.min.x) || std::isnan(e.min.y) || std::isnan(e.max.x) ||
+               std::isnan(e.max.y);
+    };
+    std::vector<std::size_t> anywhere;
+    for (std::size_t k = 0; k < solids.size(); ++k)
+        if (unboxed(k))
+            anywhere.push_back(k);
+    std::vector<std::size_t> later;
     for (std::size_t j = 0; j < solids.size(); ++j) {
-        for (std::size_t k = j + 1; k < solids.size(); ++k) {
+        later.clear();
+        if (unboxed(j)) {
+            for (std::size_t k = j + 1; k < solids.size(); ++k)
+                later.push_back(k);
+        } else {
+            index.forEachMeeting(boxes[j], [&](std::size_t k) {
+                if (k > j)
+                    later.push_back(k);
+            });
+            for (const std::size_t k : anywhere)
+                if (k > j)
+                    later.push_back(k);
+        }
+        std::sort(later.begin(), later.end());
+        for (const std::size_t k : later) {
             const Solid &a = solids[j], &b = solids[k];
             const double lo = std::max(a.lo, b.lo), hi = std::min(a.hi, b.hi);
             // Parts end to end along the wire (two halves root to root) only touch.

@@ -699,6 +699,34 @@ TEST_F(JobTest, parts_that_meet_are_refused) {
     }
 }
 
+// Of several pairs that overlap, the first in the parts' order is named, however the parts lie.
+TEST_F(JobTest, the_first_pair_of_parts_that_overlap_is_named) {
+    const struct {
+        const char* name;
+        std::vector<double> xs; // each panel's leading edge; chord 200
+        const char* error;
+    } cases[] = {
+        {"last_overlaps_first", {30, 330, 630, 100}, "Part 1 and Part 4 overlap"},
+        {"later_pair_lies_first", {900, 30, 330, 400, 970}, "Part 1 and Part 5 overlap"},
+        {"neighbours", {30, 330, 630, 700, 1000, 400}, "Part 2 and Part 6 overlap"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = panel(lens(20));
+        job.setup.block.back = 1300;
+        const PanelPart first = panelOf(job);
+        job.parts.clear();
+        for (const double x : c.xs) {
+            PanelPart p = first;
+            p.position.x = x;
+            job.parts.push_back({"", p});
+        }
+        const std::string error = errorOf([&] { planJob(job); });
+        EXPECT_TRUE(error.starts_with(c.error)) << error;
+    }
+}
+
 // A panel cut `both` is its left half and its mirror image: on their own, the right program is
 // the left one with the towers exchanged; in one program, the right half follows the left.
 TEST_F(JobTest, both_sides_are_mirror_images) {
