@@ -480,6 +480,31 @@ BENCHMARK(BM_StrokesOnOthers)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// n long lines between random points of a square metre, crossing each other everywhere: the
+// hardest spread for an index of boxes.
+void BM_StrokesCrossing(benchmark::State& state) {
+    std::mt19937 random(1);
+    std::uniform_real_distribution<double> at(0, 1000);
+    std::vector<Path> lines;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        lines.push_back({{{at(random), at(random)}, {at(random), at(random)}}, false});
+    std::size_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Path> paths = lines;
+        state.ResumeTiming();
+        left = withoutStrokesOnOthers(paths, 0.01);
+        benchmark::DoNotOptimize(paths.data());
+    }
+    state.counters["left_out"] = static_cast<double>(left);
+}
+BENCHMARK(BM_StrokesCrossing)
+    ->Arg(16'000)
+    ->Arg(64'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 constexpr std::int64_t kSmall = 100'000;
 constexpr std::int64_t kLarge = 1'000'000;
 

@@ -14,8 +14,8 @@ namespace korvex {
 // out each path that lies on another, except that of two lying on each other the first is
 // kept, and one lying only on paths already left out stays: a stroke over an outline is part
 // of it, an outline drawn twice counts once. The rest keep their order. Returns how many were
-// left out. Every path holds a point at least and `tolerance` is finite; the work grows with
-// the paths' points and how many segments pass near each one, not with the square of the count.
+// left out. Every path holds a point at least and `tolerance` is finite. The work grows with the
+// paths' points and how crowded the drawing is around them, not with the square of the count.
 std::size_t withoutStrokesOnOthers(std::vector<Path>& paths, double tolerance);
 
 } // namespace korvex
