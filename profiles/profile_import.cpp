@@ -8,6 +8,7 @@
 #include "geometry/chord.h"
 #include "geometry/flatten.h"
 #include "geometry/segment.h"
+#include "geometry/strokes_on_others.h"
 #include "model/error.h"
 #include "model/failure.h"
 #include "model/number_text.h"
@@ -70,15 +71,6 @@ std::string extentText(const Extent& e) {
     return pointText(e.min) + " to " + pointText(e.max);
 }
 
-double distanceToPath(const Path& path, Point2 p) {
-    double best = std::numeric_limits<double>::infinity();
-    const auto& pts = path.points;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        best =
-            std::min(best, distanceToSegment(p, pts[i], i + 1 < pts.size() ? pts[i + 1] : pts[i]));
-    return best;
-}
-
 // Within `tolerance` of nothing but a point: a POINT, a zero-length LINE, the 1e-15 closing edge
 // some sketchers write. It has no shape to cut.
 bool isDegenerate(const std::vector<Point2>& pts, double tolerance) {
@@ -88,44 +80,26 @@ bool isDegenerate(const std::vector<Point2>& pts, double tolerance) {
     return std::hypot(e.max.x - e.min.x, e.max.y - e.min.y) <= tolerance;
 }
 
-// Whether every point of `piece` lies within `tolerance` of `outline`: a stroke drawn over it.
-bool liesOn(const Path& piece, const Path& outline, double tolerance) {
-    const Extent p = extentOf(piece), o = extentOf(outline);
-    if (p.min.x < o.min.x - tolerance || p.max.x > o.max.x + tolerance ||
-        p.min.y < o.min.y - tolerance || p.max.y > o.max.y + tolerance)
-        return false;
-    return std::all_of(piece.points.begin(), piece.points.end(),
-                       [&](Point2 q) { return distanceToPath(outline, q) <= tolerance; });
-}
-
-// The paths without those lying on another: a stroke drawn over an outline is part of it, and of
-// an outline drawn twice the first copy is kept. Returns how many were left out.
-std::size_t withoutStrokesOnOthers(std::vector<Path>& paths, double tolerance) {
-    std::vector<bool> on(paths.size(), false);
-    for (std::size_t j = 0; j < paths.size(); ++j)
-        for (std::size_t i = 0; i < paths.size() && !on[j]; ++i)
-            on[j] = i != j && !on[i] && liesOn(paths[j], paths[i], tolerance) &&
-                    !(i > j && liesOn(paths[i], paths[j], tolerance));
-    std::vector<Path> kept;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!on[i])
-            kept.push_back(std::move(paths[i]));
-    const std::size_t left = paths.size() - kept.size();
-    paths = std::move(kept);
-    return left;
-}
+// Every outline of a short list by its extent; of a long one the first few and how many more,
+// as a message of each of 32,000 would fill a screen many times over.
+constexpr std::size_t kOutlinesListed = 10;
+constexpr std::size_t kOutlinesNamed = 5;
 
 [[noreturn]] void throwSeveralOutlines(const std::vector<Path>& paths, const std::string& choose) {
     std::string message = "The drawing holds " +
                           integerText(static_cast<std::int64_t>(paths.size())) +
                           " separate outlines:";
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::size_t named = paths.size() > kOutlinesListed ? kOutlinesNamed : paths.size();
+    for (std::size_t i = 0; i < named; ++i) {
         message += ' ';
         message += integerText(static_cast<std::int64_t>(i) + 1);
         message += ") ";
         message += extentText(extentOf(paths[i]));
         message += ';';
     }
+    if (named < paths.size())
+        message +=
+            " … and " + integerText(static_cast<std::int64_t>(paths.size() - named)) + " more;";
     message += " choose one with " + choose;
     throw Error(message);
 }
@@ -134,7 +108,7 @@ std::size_t nearestPath(const std::vector<Path>& paths, Point2 near) {
     std::size_t chosen = 0;
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const double d = distanceToPath(paths[i], near);
+        const double d = distanceToPath(paths[i].points, near);
         if (d < best) {
             best = d;
             chosen = i;

@@ -321,6 +321,34 @@ TEST_F(ProfileImportTest, strokes_on_the_outline_and_points_are_not_outlines) {
                     "0) to (120, 20); choose one with --layer NAME or a point near it");
 }
 
+// A drawing of thousands of outlines names a few and counts the rest: a message listing each
+// of them ran to a megabyte.
+TEST_F(ProfileImportTest, many_outlines_are_named_a_few_and_counted) {
+    const struct {
+        int outlines;
+        const char* listed;
+    } cases[] = {
+        {10, "1) (0, 0) to (10, 10); 2) (20, 0) to (30, 10); 3) (40, 0) to (50, 10); 4) (60, 0) "
+             "to (70, 10); 5) (80, 0) to (90, 10); 6) (100, 0) to (110, 10); 7) (120, 0) to (130, "
+             "10); 8) (140, 0) to (150, 10); 9) (160, 0) to (170, 10); 10) (180, 0) to (190, 10);"},
+        {11, "1) (0, 0) to (10, 10); 2) (20, 0) to (30, 10); 3) (40, 0) to (50, 10); 4) (60, 0) "
+             "to (70, 10); 5) (80, 0) to (90, 10); … and 6 more;"},
+        {3000, "1) (0, 0) to (10, 10); 2) (20, 0) to (30, 10); 3) (40, 0) to (50, 10); 4) (60, 0) "
+               "to (70, 10); 5) (80, 0) to (90, 10); … and 2995 more;"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outlines);
+        std::string squares;
+        for (int i = 0; i < c.outlines; ++i)
+            squares += square(20 * i, 0, 10);
+        const std::string g = file("many.dxf", drawing(squares));
+        EXPECT_EQ(errorOf([&] { importProfiles(g, "", {}); }),
+                  g + ": The drawing holds " + std::to_string(c.outlines) + " separate outlines: " +
+                      c.listed + " choose one with --layer NAME or a point near it");
+    }
+}
+
 // A square's corners arrive exactly, at their own steps.
 TEST_F(ProfileImportTest, corners_are_kept) {
     const std::string g = file("g.dxf", drawing(square(0, 0, 10)));
