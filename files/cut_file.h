@@ -28,7 +28,8 @@ void appendRecordLine(std::string& out, const TVertex& step);
 void writeCutFile(const std::string& path, const TVertexArray& toolpath);
 
 // Reads every record line of `lines` into a new toolpath. Lines not starting with 'T' are
-// skipped; a value that is not a number throws the conversion error.
+// skipped; a value that is not a number throws the conversion error, whose detailed words
+// name the line.
 TVertexArray readCutLines(LineReader& lines);
 
 // Reads `path` into `toolpath` and returns the total time. On any error the toolpath keeps
