@@ -1050,12 +1050,10 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         // The window's capture: no standard exception may end the program unreported.
-        const auto failure = korvex::failureOf(
-            [&] {
-                status = dispatch(args);
-                closeOut();
-            },
-            korvex::Wording::Detailed);
+        const auto failure = korvex::detailedFailureOf([&] {
+            status = dispatch(args);
+            closeOut();
+        });
         if (failure) {
             printError(*failure);
             return 1;

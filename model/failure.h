@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace korvex {
 
@@ -30,6 +31,12 @@ std::optional<std::string> failureOf(F&& f, Wording wording = Wording::Original)
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
+}
+
+// The failure in the detailed words, for korvex-cli and the dialogs newer than the window's
+// original commands.
+template <class F> std::optional<std::string> detailedFailureOf(F&& f) {
+    return failureOf(std::forward<F>(f), Wording::Detailed);
 }
 
 // Runs `f`; whatever it throws comes out as an Error with `prefix` before both its wordings, so
