@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -638,21 +639,27 @@ int runJob(std::span<const std::string_view> argv) {
         .source = jobPath, .strict = true, .strictAcceleration = strict};
     for (const Program& p : programs)
         korvex::checkGcode(p.plan.toolpath, p.plan.machine, gcodeOptions);
+    // The two sides are saved all or none: both are written in full before either replaces its
+    // file, and an error before that leaves both files as they were.
+    std::vector<std::unique_ptr<korvex::SafeFileWriter>> files;
     for (const Program& p : programs) {
         if (eachSide)
             printOut(p.path + ":");
         printOut(korvex::jobSummaryText(p.job, p.plan));
         flushOut();
-        if (cut) {
-            onFile(p.path, [&] { korvex::writeCutFile(p.path, p.plan.toolpath); });
-            continue;
-        }
         korvex::GcodeSummary summary;
         onFile(p.path, [&] {
-            summary = korvex::writeGcode(p.path, p.plan.toolpath, p.plan.machine, gcodeOptions);
+            auto& file = *files.emplace_back(std::make_unique<korvex::SafeFileWriter>(p.path));
+            if (cut)
+                korvex::writeCutFile(file, p.plan.toolpath);
+            else
+                summary = korvex::writeGcode(file, p.plan.toolpath, p.plan.machine, gcodeOptions);
         });
-        printOut(korvex::gcodeSummaryText(summary));
+        if (!cut)
+            printOut(korvex::gcodeSummaryText(summary));
     }
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        onFile(programs[i].path, [&] { files[i]->commit(); });
     return 0;
 }
 

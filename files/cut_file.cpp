@@ -206,8 +206,7 @@ void appendRecordLine(std::string& out, const TVertex& step) {
     out.append(buf, writeRecordLine(buf, step));
 }
 
-void writeCutFile(const std::string& path, const TVertexArray& toolpath) {
-    SafeFileWriter file(path);
+void writeCutFile(SafeFileWriter& file, const TVertexArray& toolpath) {
     for (const TVertex& step : toolpath) {
         char* begin = file.reserve(kRecordMax);
         char* end = writeRecordLine(begin, step);
@@ -215,6 +214,11 @@ void writeCutFile(const std::string& path, const TVertexArray& toolpath) {
         *end++ = '\n';
         file.advance(static_cast<std::size_t>(end - begin));
     }
+}
+
+void writeCutFile(const std::string& path, const TVertexArray& toolpath) {
+    SafeFileWriter file(path);
+    writeCutFile(file, toolpath);
     file.commit();
 }
 

@@ -596,6 +596,16 @@ for program in wing_cores-left wing_cores-right fuselage; do
   check "example $program G-code" "$(sha256sum < "$root/examples/$program.ngc")" "$(sha256sum < "$work/$program.ngc")"
 done
 (cd "$root" && "$cli" job examples/wing_cores.toml -o "$work/wing_cores.cut" --each-side >/dev/null)
+# The two sides are saved all or none: one that cannot be saved leaves the other as it was.
+mkdir -p "$work/sides"
+for ext in ngc cut; do
+  mkdir -p "$work/sides/both-right.$ext"
+  printf 'keep me\r\n' > "$work/sides/both-left.$ext"
+  (cd "$root" && "$cli" job examples/wing_cores.toml -o "$work/sides/both.$ext" --each-side >/dev/null 2>"$work/err"); rc=$?
+  check "each side unsaved .$ext" "1 korvex-cli: $work/sides/both-right.$ext: Is a folder, not a file" "$rc $(cat "$work/err")"
+  check "each side unsaved keeps the other .$ext" "keep me" "$(tr -d '\r' < "$work/sides/both-left.$ext")"
+done
+check "each side unsaved leaves no temporary files" "" "$(cd "$work/sides" && ls -A | grep korvex)"
 (cd "$root" && "$cli" job examples/fuselage.toml -o "$work/fuselage.cut" >/dev/null)
 on_linuxcnc "wing cores, left" "$work/wing_cores-left.ngc" "$work/wing_cores-left.cut"
 on_linuxcnc "fuselage" "$work/fuselage.ngc" "$work/fuselage.cut"
