@@ -417,10 +417,17 @@ int runGcode(std::span<const std::string_view> argv) {
     // A step the machine cannot cut is the cut file's matter; a file that cannot be written is
     // the output's.
     onFile(args.cutPath, [&] { korvex::checkGcode(toolpath, profile, options); });
+    // The summary is out before the program replaces the file: output that was lost leaves the
+    // file as it was.
+    std::optional<korvex::SafeFileWriter> file;
     korvex::GcodeSummary summary;
-    onFile(args.outPath,
-           [&] { summary = korvex::writeGcode(args.outPath, toolpath, profile, options); });
+    onFile(args.outPath, [&] {
+        file.emplace(args.outPath);
+        summary = korvex::writeGcode(*file, toolpath, profile, options);
+    });
     printOut(korvex::gcodeSummaryText(summary));
+    flushOut();
+    onFile(args.outPath, [&] { file->commit(); });
     return 0;
 }
 

@@ -254,7 +254,7 @@ for case in \
   "total|total $data/example.cut|" \
   "render|render $data/example.cut -o $work/full.png|full.png" \
   "speeds|speeds $data/example.cut|" \
-  "gcode|gcode $data/example.cut -o $work/full.ngc|" \
+  "gcode|gcode $data/example.cut -o $work/full.ngc|full.ngc" \
   "machines|machines|" \
   "machines --show|machines --show linuxcnc|" \
   "import|import $root/examples/root_naca2412.dat -o $work/full_import.cut|full_import.cut" \
