@@ -69,7 +69,7 @@ template <class F> auto forPart(const PartPlan& part, F stage) {
     } catch (const JobValueError&) {
         throw;
     } catch (const Error& e) {
-        throw Error(part.title + ": " + e.message());
+        throw e.prefixed(part.title + ": ");
     }
 }
 
@@ -457,7 +457,7 @@ void shapeCore(PartPlan& part, const Job& job) {
                     (isRoot ? slot.rootAt : slot.tipAt) / 100 * length, slot.width, slot.depth);
             face.part = std::move(core);
         } catch (const Error& e) {
-            throw Error(std::string("The ") + name + " core: " + e.message());
+            throw e.prefixed(std::string("The ") + name + " core: ");
         }
     }
 }

@@ -393,7 +393,7 @@ std::vector<ProgramLine> readProgramLines(const std::string& path, const Machine
         LineReader lines(path);
         return linesOf(lines, profile);
     } catch (const Error& e) {
-        throw Error(path + ": " + e.message());
+        throw e.prefixed(path + ": ");
     }
 }
 

@@ -262,22 +262,21 @@ ProfileRead readProfile(const std::string& path, double chord, const ProfileImpo
                         std::optional<Point2> near) {
     // A failure in one of two files is no use without its name.
     ProfileRead side;
-    if (const auto failure = failureOf([&] {
-            LineReader lines(path);
-            side = looksLikeDxf(path, lines) ? readDrawing(lines, options, near)
-                                             : readAirfoilSide(lines);
-            side.profile = normalised(side.profile, options.start);
-            if (auto airfoil = asAirfoil(side.profile)) {
-                side.profile = std::move(*airfoil);
-                side.report.airfoil = true;
-                if (chord > 0)
-                    side.profile = scaledToChord(side.profile, chord);
-            }
-            const Extent e = extentOf(side.profile.path);
-            side.report.width = e.max.x - e.min.x;
-            side.report.height = e.max.y - e.min.y;
-        }))
-        throw Error(path + ": " + *failure);
+    prefixFailures(path + ": ", [&] {
+        LineReader lines(path);
+        side =
+            looksLikeDxf(path, lines) ? readDrawing(lines, options, near) : readAirfoilSide(lines);
+        side.profile = normalised(side.profile, options.start);
+        if (auto airfoil = asAirfoil(side.profile)) {
+            side.profile = std::move(*airfoil);
+            side.report.airfoil = true;
+            if (chord > 0)
+                side.profile = scaledToChord(side.profile, chord);
+        }
+        const Extent e = extentOf(side.profile.path);
+        side.report.width = e.max.x - e.min.x;
+        side.report.height = e.max.y - e.min.y;
+    });
     return side;
 }
 

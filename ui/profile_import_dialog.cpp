@@ -219,7 +219,7 @@ void ProfileImportDialog::showError(const std::string& text) {
 
 bool ProfileImportDialog::attempt() {
     imported_.reset();
-    const auto failure = failureOf([&] {
+    const auto failure = detailedFailureOf([&] {
         // Options first: a bad number stops before any file is read.
         const ProfileImportOptions o = options();
         imported_ = importProfiles(pathOf(gFile), pathOf(dFile), o);
