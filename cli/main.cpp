@@ -447,9 +447,22 @@ double numberOption(const CLI::Option* option, const std::string& text, double o
     return option->count() == 0 ? otherwise : korvex::readNumber(text);
 }
 
-korvex::Point2 pointOption(const std::vector<std::string>& values) {
+// An import's number, held to the rule the import dialog holds its field to.
+double importOption(const CLI::Option* option, const std::string& text, double otherwise,
+                    korvex::ImportNumber kind) {
+    return korvex::checkedImportNumber(numberOption(option, text, otherwise), kind,
+                                       option->get_name());
+}
+
+double coordinateOption(const std::string& text, std::string_view name) {
+    return korvex::checkedImportNumber(korvex::readNumber(text), korvex::ImportNumber::Coordinate,
+                                       name);
+}
+
+korvex::Point2 pointOption(const std::vector<std::string>& values, std::string_view name) {
     // Given more than once, the last one counts.
-    return {korvex::readNumber(values[values.size() - 2]), korvex::readNumber(values.back())};
+    return {coordinateOption(values[values.size() - 2], name),
+            coordinateOption(values.back(), name)};
 }
 
 ImportArgs parseImport(std::span<const std::string_view> args) {
@@ -504,21 +517,23 @@ ImportArgs parseImport(std::span<const std::string_view> args) {
     if (options.files().size() == 2)
         a.dPath = options.files()[1];
     korvex::ProfileImportOptions& o = a.options;
-    o.chordG = numberOption(chordGiven, chordG, 0);
-    o.chordD = numberOption(chordDGiven, chordD, 0);
-    o.tolerance = numberOption(toleranceGiven, tolerance, o.tolerance);
-    o.minStep = numberOption(minStepGiven, minStep, o.minStep);
-    o.cornerDegrees = numberOption(cornerGiven, corner, o.cornerDegrees);
-    o.speed = numberOption(speedGiven, speed, o.speed);
+    using korvex::ImportNumber;
+    o.chordG = importOption(chordGiven, chordG, 0, ImportNumber::Chord);
+    o.chordD = importOption(chordDGiven, chordD, 0, ImportNumber::Chord);
+    o.tolerance = importOption(toleranceGiven, tolerance, o.tolerance, ImportNumber::Tolerance);
+    o.minStep = importOption(minStepGiven, minStep, o.minStep, ImportNumber::MinStep);
+    o.cornerDegrees = importOption(cornerGiven, corner, o.cornerDegrees, ImportNumber::Corner);
+    o.speed = importOption(speedGiven, speed, o.speed, ImportNumber::Speed);
     for (std::size_t i = 0; i + 4 <= pins.size(); i += 4)
-        o.pins.push_back({{korvex::readNumber(pins[i]), korvex::readNumber(pins[i + 1])},
-                          {korvex::readNumber(pins[i + 2]), korvex::readNumber(pins[i + 3])}});
+        o.pins.push_back(
+            {{coordinateOption(pins[i], "--pin"), coordinateOption(pins[i + 1], "--pin")},
+             {coordinateOption(pins[i + 2], "--pin"), coordinateOption(pins[i + 3], "--pin")}});
     if (!nearG.empty())
-        o.nearG = pointOption(nearG);
+        o.nearG = pointOption(nearG, "--near-g");
     if (!nearD.empty())
-        o.nearD = pointOption(nearD);
+        o.nearD = pointOption(nearD, "--near-d");
     if (!start.empty())
-        o.start = pointOption(start);
+        o.start = pointOption(start, "--start");
     return a;
 }
 
