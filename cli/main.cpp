@@ -32,6 +32,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +200,9 @@ int runConvert(std::span<const std::string_view> argv) {
     const ConvertArgs args = parseConvert(argv);
     korvex::ViewSettings settings;
     settings.Speed = korvex::readNumber(args.speedText);
+    // Held to the import's rule, but for 0, which fails where the window's XG DXF fails with it.
+    if (settings.Speed != 0)
+        korvex::checkedImportNumber(settings.Speed, korvex::ImportNumber::Speed, "--speed");
 
     korvex::ImportContext ctx;
     ctx.speed = settings.Speed;
@@ -294,8 +298,11 @@ int runRender(std::span<const std::string_view> argv) {
     korvex::TVertexArray toolpath;
     onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
     if (args.autoscale) {
-        korvex::AutoScaleTexts fitted =
-            korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
+        korvex::AutoScaleTexts fitted;
+        // The extent of the whole file is at fault.
+        onFile(args.cutPath, [&] {
+            fitted = korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
+        });
         args.scale = std::move(fitted.scale);
         args.offsetX = std::move(fitted.offsetX);
         args.offsetY = std::move(fitted.offsetY);
@@ -314,8 +321,17 @@ int runRender(std::span<const std::string_view> argv) {
                   " OffsetY: " + numberText(settings.OffsetY) + " XDOffset: " +
                   numberText(settings.XDOffset) + " YDOffset: " + numberText(settings.YDOffset));
     std::fflush(stdout);
+    if (!std::isfinite(settings.Scale))
+        throw Error("--scale: must be a finite number, not " + numberText(settings.Scale));
     korvex::Raster raster(korvex::kImageWidth, korvex::kImageHeight);
-    korvex::drawToolpath(raster, toolpath, settings);
+    // A step that maps to no pixel: the file and the step, then the window's own message.
+    onFile(args.cutPath, [&] {
+        if (const auto failure =
+                korvex::failureOf([&] { korvex::drawToolpath(raster, toolpath, settings); })) {
+            const auto step = korvex::unmappedStep(toolpath, settings, raster.height());
+            throw Error((step ? korvex::stepPrefix(*step) : "") + *failure);
+        }
+    });
     onFile(args.outPath, [&] { writePng(args.outPath, raster); });
     return 0;
 }
@@ -337,8 +353,9 @@ int runSpeeds(std::span<const std::string_view> argv) {
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
+    // The step after the last one both speeds were computed for is the one at fault.
     if (speeds.failure)
-        throw Error(*speeds.failure);
+        throw Error(path + ": " + korvex::stepPrefix(speeds.g.size() + 1) + *speeds.failure);
     return 0;
 }
 
