@@ -299,10 +299,12 @@ int runRender(std::span<const std::string_view> argv) {
     onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
     if (args.autoscale) {
         korvex::AutoScaleTexts fitted;
-        // The extent of the whole file is at fault.
-        onFile(args.cutPath, [&] {
-            fitted = korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
-        });
+        // A fault lies in the extent of the whole file; an empty one has nothing to name.
+        if (const auto failure = korvex::failureOf([&] {
+                fitted =
+                    korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
+            }))
+            throw Error(toolpath.empty() ? *failure : args.cutPath + ": " + *failure);
         args.scale = std::move(fitted.scale);
         args.offsetX = std::move(fitted.offsetX);
         args.offsetY = std::move(fitted.offsetY);
