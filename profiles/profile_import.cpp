@@ -279,8 +279,9 @@ std::string sideText(const char* which, const std::string& path, const ProfileSi
     return text;
 }
 
-// What is cut must lie within the largest coordinate too, after units and chord scaling: the
-// readers check the numbers as the file gives them.
+// An airfoil scaled to its chord must lie within the largest coordinate too: the readers check
+// the numbers as the file gives them. (A drawing's unit makes them at most a million times
+// larger, still finite in every sum; its report doubts such a size.)
 void checkOutlineSize(const Profile& profile) {
     for (const Point2 q : profile.path.points)
         for (const double v : {q.x, q.y})
@@ -355,7 +356,6 @@ ProfileRead readProfile(const std::string& path, double chord, const ProfileImpo
             LineReader lines(path);
             side = looksLikeDxf(path, lines) ? readDrawing(lines, options, near)
                                              : readAirfoilSide(lines);
-            checkOutlineSize(side.profile);
             side.profile = normalised(side.profile, options.start);
             if (auto airfoil = asAirfoil(side.profile)) {
                 side.profile = std::move(*airfoil);

@@ -419,7 +419,6 @@ printf 'foil\n1 0\n0.5 1000001\n0 0\n0.5 -0.06\n1 0\n' > "$work/over.dat"
 printf 'foil\n1 0\n0.5 0.06\n0 0\n0.5 -1e300\n1 0\n' > "$work/low.dat"
 printf '0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n2e6\n21\n0\n0\nENDSEC\n0\nEOF\n' > "$work/far.dxf"
 printf 'foil\n900001 0\n900000.5 0.06\n900000 0\n900000.5 -0.06\n900001 0\n' > "$work/thin.dat"
-printf '0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n90\n3\n70\n1\n10\n0\n20\n0\n10\n10000\n20\n0\n10\n0\n20\n10\n0\nENDSEC\n0\nEOF\n' > "$work/wide.dxf"
 sed 's/^chord = 250.0/chord = 1e308/' "$root/examples/wing_panel.toml" > "$work/huge_chord.toml"
 sed 's/^speed = 3.0 /speed = 1e-320/' "$root/examples/wing_panel.toml" > "$work/slow.toml"
 sed 's/^span = 600.0/span = 1e7/' "$root/examples/wing_panel.toml" > "$work/far_span.toml"
@@ -439,7 +438,6 @@ for case in \
   "table just over|import $root/examples/root_naca2412.dat over.dat|over.dat: line 3: 1000001 is beyond the largest coordinate, ±1000000" \
   "table below|import low.dat|low.dat: line 5: -1E300 is beyond the largest coordinate, ±1000000" \
   "drawing coordinate|import far.dxf|far.dxf: Line 12: 2000000 is beyond the largest coordinate, ±1000000" \
-  "drawing in feet|import wide.dxf --units ft|wide.dxf: the outline as cut reaches (3048000, 0): 3048000 is beyond the largest coordinate, ±1000000 mm" \
   "table scaled|import thin.dat --chord-g 1e6|thin.dat: the outline as cut reaches (1900000, 0): 1900000 is beyond the largest coordinate, ±1000000 mm" \
   "convert speed nan|convert $data/example_g.dxf --speed nan|--speed: must be above 0, not Nan" \
   "convert speed negative|convert $data/example_g.dxf --speed -2|--speed: must be above 0, not -2" \
