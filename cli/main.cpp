@@ -34,6 +34,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -232,6 +233,9 @@ int runConvert(std::span<const std::string_view> argv) {
     const ConvertArgs args = parseConvert(argv);
     korvex::ViewSettings settings;
     settings.Speed = korvex::readNumber(args.speedText);
+    // Held to the import's rule, but for 0, which fails where the window's XG DXF fails with it.
+    if (settings.Speed != 0)
+        korvex::checkedImportNumber(settings.Speed, korvex::ImportNumber::Speed, "--speed");
 
     korvex::ImportContext ctx;
     ctx.speed = settings.Speed;
@@ -327,8 +331,13 @@ int runRender(std::span<const std::string_view> argv) {
     korvex::TVertexArray toolpath;
     onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
     if (args.autoscale) {
-        korvex::AutoScaleTexts fitted =
-            korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
+        korvex::AutoScaleTexts fitted;
+        // A fault lies in the extent of the whole file; an empty one has nothing to name.
+        if (const auto failure = korvex::failureOf([&] {
+                fitted =
+                    korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
+            }))
+            throw Error(toolpath.empty() ? *failure : args.cutPath + ": " + *failure);
         args.scale = std::move(fitted.scale);
         args.offsetX = std::move(fitted.offsetX);
         args.offsetY = std::move(fitted.offsetY);
@@ -346,8 +355,17 @@ int runRender(std::span<const std::string_view> argv) {
              " OffsetY: " + numberText(settings.OffsetY) + " XDOffset: " +
              numberText(settings.XDOffset) + " YDOffset: " + numberText(settings.YDOffset));
     flushOut();
+    if (!std::isfinite(settings.Scale))
+        throw Error("--scale: must be a finite number, not " + numberText(settings.Scale));
     korvex::Raster raster(korvex::kImageWidth, korvex::kImageHeight);
-    korvex::drawToolpath(raster, toolpath, settings);
+    // A step that maps to no pixel: the file and the step, then the window's own message.
+    onFile(args.cutPath, [&] {
+        if (const auto failure =
+                korvex::failureOf([&] { korvex::drawToolpath(raster, toolpath, settings); })) {
+            const auto step = korvex::unmappedStep(toolpath, settings, raster.height());
+            throw Error((step ? korvex::stepPrefix(*step) : "") + *failure);
+        }
+    });
     onFile(args.outPath, [&] { writePng(args.outPath, raster); });
     return 0;
 }
@@ -369,8 +387,9 @@ int runSpeeds(std::span<const std::string_view> argv) {
     }
     writeOut(out);
     flushOut();
+    // The step after the last one both speeds were computed for is the one at fault.
     if (speeds.failure)
-        throw Error(*speeds.failure);
+        throw Error(path + ": " + korvex::stepPrefix(speeds.g.size() + 1) + *speeds.failure);
     return 0;
 }
 
@@ -486,9 +505,22 @@ double numberOption(const CLI::Option* option, const std::string& text, double o
     return option->count() == 0 ? otherwise : korvex::readNumber(text);
 }
 
-korvex::Point2 pointOption(const std::vector<std::string>& values) {
+// An import's number, held to the rule the import dialog holds its field to.
+double importOption(const CLI::Option* option, const std::string& text, double otherwise,
+                    korvex::ImportNumber kind) {
+    return korvex::checkedImportNumber(numberOption(option, text, otherwise), kind,
+                                       option->get_name());
+}
+
+double coordinateOption(const std::string& text, std::string_view name) {
+    return korvex::checkedImportNumber(korvex::readNumber(text), korvex::ImportNumber::Coordinate,
+                                       name);
+}
+
+korvex::Point2 pointOption(const std::vector<std::string>& values, std::string_view name) {
     // Given more than once, the last one counts.
-    return {korvex::readNumber(values[values.size() - 2]), korvex::readNumber(values.back())};
+    return {coordinateOption(values[values.size() - 2], name),
+            coordinateOption(values.back(), name)};
 }
 
 ImportArgs parseImport(std::span<const std::string_view> args) {
@@ -543,21 +575,23 @@ ImportArgs parseImport(std::span<const std::string_view> args) {
     if (options.files().size() == 2)
         a.dPath = options.files()[1];
     korvex::ProfileImportOptions& o = a.options;
-    o.chordG = numberOption(chordGiven, chordG, 0);
-    o.chordD = numberOption(chordDGiven, chordD, 0);
-    o.tolerance = numberOption(toleranceGiven, tolerance, o.tolerance);
-    o.minStep = numberOption(minStepGiven, minStep, o.minStep);
-    o.cornerDegrees = numberOption(cornerGiven, corner, o.cornerDegrees);
-    o.speed = numberOption(speedGiven, speed, o.speed);
+    using korvex::ImportNumber;
+    o.chordG = importOption(chordGiven, chordG, 0, ImportNumber::Chord);
+    o.chordD = importOption(chordDGiven, chordD, 0, ImportNumber::Chord);
+    o.tolerance = importOption(toleranceGiven, tolerance, o.tolerance, ImportNumber::Tolerance);
+    o.minStep = importOption(minStepGiven, minStep, o.minStep, ImportNumber::MinStep);
+    o.cornerDegrees = importOption(cornerGiven, corner, o.cornerDegrees, ImportNumber::Corner);
+    o.speed = importOption(speedGiven, speed, o.speed, ImportNumber::Speed);
     for (std::size_t i = 0; i + 4 <= pins.size(); i += 4)
-        o.pins.push_back({{korvex::readNumber(pins[i]), korvex::readNumber(pins[i + 1])},
-                          {korvex::readNumber(pins[i + 2]), korvex::readNumber(pins[i + 3])}});
+        o.pins.push_back(
+            {{coordinateOption(pins[i], "--pin"), coordinateOption(pins[i + 1], "--pin")},
+             {coordinateOption(pins[i + 2], "--pin"), coordinateOption(pins[i + 3], "--pin")}});
     if (!nearG.empty())
-        o.nearG = pointOption(nearG);
+        o.nearG = pointOption(nearG, "--near-g");
     if (!nearD.empty())
-        o.nearD = pointOption(nearD);
+        o.nearD = pointOption(nearD, "--near-d");
     if (!start.empty())
-        o.start = pointOption(start);
+        o.start = pointOption(start, "--start");
     return a;
 }
 

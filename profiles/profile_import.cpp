@@ -12,6 +12,7 @@
 #include "model/error.h"
 #include "model/failure.h"
 #include "model/number_text.h"
+#include "model/size_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,7 +253,70 @@ std::string sideText(const char* which, const std::string& path, const ProfileSi
     return text;
 }
 
+// An airfoil scaled to its chord must lie within the largest coordinate too: the readers check
+// the numbers as the file gives them. (A drawing's unit makes them at most a million times
+// larger, still finite in every sum; its report doubts such a size.)
+void checkOutlineSize(const Profile& profile) {
+    for (const Point2 q : profile.path.points)
+        for (const double v : {q.x, q.y})
+            if (!withinLargestLength(v))
+                throw Error("the outline as cut reaches " + pointText(q) + ": " +
+                            beyondLargestLengthText(v) + " mm");
+}
+
 } // namespace
+
+double checkedImportNumber(double value, ImportNumber kind, std::string_view label) {
+    const auto fail = [&](const std::string& rule) {
+        throw Error(std::string(label) + ": must be " + rule + ", not " + numberText(value));
+    };
+    const bool fromZero = kind == ImportNumber::Chord || kind == ImportNumber::MinStep;
+    // Each test is written so that NaN fails it; an infinity fails the first rule.
+    switch (kind) {
+    case ImportNumber::Corner:
+        if (!(value > 0 && value < 180))
+            fail("between 0 and 180 degrees");
+        break;
+    case ImportNumber::Coordinate:
+        if (!withinLargestLength(value))
+            fail("between -" + numberText(kLargestLength) + " and " + numberText(kLargestLength));
+        break;
+    default:
+        if (!(fromZero ? value >= 0 : value > 0) || !std::isfinite(value))
+            fail(fromZero ? "0 or more" : "above 0");
+        break;
+    }
+    if (kind == ImportNumber::Chord && value > kLargestLength)
+        fail("at most " + numberText(kLargestLength));
+    if (kind == ImportNumber::Speed && value < kSlowestSpeed)
+        fail("at least " + numberText(kSlowestSpeed));
+    if (kind == ImportNumber::Speed && value > kFastestSpeed)
+        fail("at most " + numberText(kFastestSpeed));
+    return value;
+}
+
+void checkImportOptions(const ProfileImportOptions& o) {
+    checkedImportNumber(o.chordG, ImportNumber::Chord, "the G chord");
+    checkedImportNumber(o.chordD, ImportNumber::Chord, "the D chord");
+    checkedImportNumber(o.tolerance, ImportNumber::Tolerance, "the tolerance");
+    checkedImportNumber(o.minStep, ImportNumber::MinStep, "the minimum step");
+    checkedImportNumber(o.joinTolerance, ImportNumber::Tolerance, "the join tolerance");
+    checkedImportNumber(o.cornerDegrees, ImportNumber::Corner, "the corner angle");
+    checkedImportNumber(o.speed, ImportNumber::Speed, "the speed");
+    const auto point = [](std::optional<Point2> p, std::string_view label) {
+        if (p) {
+            checkedImportNumber(p->x, ImportNumber::Coordinate, label);
+            checkedImportNumber(p->y, ImportNumber::Coordinate, label);
+        }
+    };
+    for (const auto& [g, d] : o.pins) {
+        point(g, "a pin");
+        point(d, "a pin");
+    }
+    point(o.nearG, "the point near G's outline");
+    point(o.nearD, "the point near D's outline");
+    point(o.start, "the start");
+}
 
 std::string profileSourceText(const ProfileSideReport& report) {
     return report.units.empty() ? report.format : report.format + ", " + report.units;
@@ -270,8 +334,10 @@ ProfileRead readProfile(const std::string& path, double chord, const ProfileImpo
         if (auto airfoil = asAirfoil(side.profile)) {
             side.profile = std::move(*airfoil);
             side.report.airfoil = true;
-            if (chord > 0)
+            if (chord > 0) {
                 side.profile = scaledToChord(side.profile, chord);
+                checkOutlineSize(side.profile);
+            }
         }
         const Extent e = extentOf(side.profile.path);
         side.report.width = e.max.x - e.min.x;
@@ -282,6 +348,7 @@ ProfileRead readProfile(const std::string& path, double chord, const ProfileImpo
 
 ProfileImport importProfiles(const std::string& gPath, const std::string& dPath,
                              const ProfileImportOptions& options) {
+    checkImportOptions(options);
     const ProfileRead g = readProfile(gPath, options.chordG, options, options.nearG);
     const ProfileRead d =
         dPath.empty() ? g

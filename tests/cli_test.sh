@@ -364,7 +364,20 @@ check "speeds" "$(printf '1 5 2.5\n2 2 2')" "$("$cli" speeds "$work/sp.cut")"
 printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:2 XG:3 YG:4 XD:6 YD:8\r\nT:0 XG:3 YG:5 XD:6 YD:9\r\n' > "$work/sp0.cut"
 out=$("$cli" speeds "$work/sp0.cut" 2>"$work/err"); rc=$?
 check "speeds before a failure" "1 5 2.5" "$out"
-check "speeds failure" "1 korvex-cli: Floating point division by zero" "$rc $(cat "$work/err")"
+check "speeds failure names the file and step" "1 korvex-cli: $work/sp0.cut: Step 2: Floating point division by zero" "$rc $(cat "$work/err")"
+# Floating-point faults of render name the file as typed, and the step where one is at fault.
+printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:1 YG:0 XD:0 YD:0\r\nT:1 XG:1E308 YG:0 XD:0 YD:0\r\nT:1 XG:-1E308 YG:0 XD:0 YD:0\r\n' > "$work/huge.cut"
+for case in \
+  "render|render huge.cut -o huge.png|huge.cut: Step 2: Floating point overflow" \
+  "render autoscale|render huge.cut -o huge.png --autoscale|huge.cut: Floating point overflow" \
+  "render scale|render huge.cut -o huge.png --scale nan|--scale: must be a finite number, not Nan" \
+  "speeds|speeds huge.cut|huge.cut: Step 2: Floating point overflow"; do
+  IFS='|' read -r name args message <<<"$case"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$cli" $args >/dev/null 2>"$work/err"); rc=$?
+  check "fault named: $name" "1 korvex-cli: $message" "$rc $(cat "$work/err")"
+done
+check "faults named: no picture" "no" "$([ -e "$work/huge.png" ] && echo yes || echo no)"
 check "speeds of an empty file" "" "$("$cli" speeds "$work/empty.cut")"
 
 # gcode: every built-in machine takes the example; spot checks of each dialect (the writer's
@@ -482,6 +495,48 @@ printf 'keep me\n' > "$work/kept.cut"
 (cd "$work" && "$cli" import nosuch.dat -o kept.cut >/dev/null 2>"$work/err"); rc=$?
 check "import missing file" "1 korvex-cli: nosuch.dat: File not found" "$rc $(cat "$work/err")"
 check "import keeps the output" "keep me" "$(cat "$work/kept.cut")"
+
+# Numbers out of range, in options and in files, are refused before any geometry runs: the
+# message names the option, or the file and the place; status 1; an existing output untouched.
+printf 'foil\n1 0\n0.5 1e16\n0 0\n0.5 -0.06\n1 0\n' > "$work/tall.dat"
+printf 'foil\n1 0\n0.5 1000001\n0 0\n0.5 -0.06\n1 0\n' > "$work/over.dat"
+printf 'foil\n1 0\n0.5 0.06\n0 0\n0.5 -1e300\n1 0\n' > "$work/low.dat"
+printf '0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n2e6\n21\n0\n0\nENDSEC\n0\nEOF\n' > "$work/far.dxf"
+printf 'foil\n900001 0\n900000.5 0.06\n900000 0\n900000.5 -0.06\n900001 0\n' > "$work/thin.dat"
+sed 's/^chord = 250.0/chord = 1e308/' "$root/examples/wing_panel.toml" > "$work/huge_chord.toml"
+sed 's/^speed = 3.0 /speed = 1e-320/' "$root/examples/wing_panel.toml" > "$work/slow.toml"
+sed 's/^span = 600.0/span = 1e7/' "$root/examples/wing_panel.toml" > "$work/far_span.toml"
+cp "$root"/examples/*.dat "$work/"
+for case in \
+  "speed nan|import $root/examples/root_naca2412.dat --speed nan|--speed: must be above 0, not Nan" \
+  "speed negative|import $root/examples/root_naca2412.dat --speed -1|--speed: must be above 0, not -1" \
+  "speed too slow|import $root/examples/root_naca2412.dat --speed 1e-9|--speed: must be at least 0.001, not 1E-9" \
+  "chord negative|import $root/examples/root_naca2412.dat --chord-g -1|--chord-g: must be 0 or more, not -1" \
+  "chord nan|import $root/examples/root_naca2412.dat --chord-d nan|--chord-d: must be 0 or more, not Nan" \
+  "chord too large|import $root/examples/root_naca2412.dat --chord-g 1e200|--chord-g: must be at most 1000000, not 1E200" \
+  "tolerance negative|import $root/examples/root_naca2412.dat --tolerance -1|--tolerance: must be above 0, not -1" \
+  "tolerance nan|import $root/examples/root_naca2412.dat --tolerance nan|--tolerance: must be above 0, not Nan" \
+  "corner nan|import $root/examples/root_naca2412.dat --corner nan|--corner: must be between 0 and 180 degrees, not Nan" \
+  "near beyond|import $root/examples/root_naca2412.dat --near-g 0 1e9|--near-g: must be between -1000000 and 1000000, not 1000000000" \
+  "table coordinate|import tall.dat|tall.dat: line 3: 1E16 is beyond the largest coordinate, ±1000000" \
+  "table just over|import $root/examples/root_naca2412.dat over.dat|over.dat: line 3: 1000001 is beyond the largest coordinate, ±1000000" \
+  "table below|import low.dat|low.dat: line 5: -1E300 is beyond the largest coordinate, ±1000000" \
+  "drawing coordinate|import far.dxf|far.dxf: Line 12: 2000000 is beyond the largest coordinate, ±1000000" \
+  "table scaled|import thin.dat --chord-g 1e6|thin.dat: the outline as cut reaches (1900000, 0): 1900000 is beyond the largest coordinate, ±1000000 mm" \
+  "convert speed nan|convert $data/example_g.dxf --speed nan|--speed: must be above 0, not Nan" \
+  "convert speed negative|convert $data/example_g.dxf --speed -2|--speed: must be above 0, not -2" \
+  "job chord|job huge_chord.toml|huge_chord.toml:9:9: Part 1: \"root.chord\" must be at most 1000000 mm, not 1E308" \
+  "job speed|job slow.toml|slow.toml:38:9: \"cut.speed\" must be at least 0.001 mm/s, not 9.99988867182683E-321" \
+  "job span|job far_span.toml|far_span.toml:16:8: Part 1: \"span\" must be at most 1000000 mm, not 10000000"; do
+  IFS='|' read -r name args message <<<"$case"
+  out=kept.cut
+  [[ $args == job* ]] && out=kept.ngc
+  printf 'keep me\n' > "$work/$out"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$cli" $args -o "$out" >/dev/null 2>"$work/err"); rc=$?
+  check "refused: $name" "1 korvex-cli: $message" "$rc $(cat "$work/err")"
+  check "refused, output kept: $name" "keep me" "$(cat "$work/$out")"
+done
 for usage in \
   "timing|--timing XY|--timing takes XG, XD or faster" \
   "pin values|--pin 1 2 3|--pin needs four values" \

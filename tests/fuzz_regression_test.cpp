@@ -52,5 +52,13 @@ TEST(FuzzRegression, job_file_inputs) {
     EXPECT_GT(replay("job", fuzz::exerciseJobFile), 0u);
 }
 
+TEST(FuzzRegression, profile_import_inputs) {
+    EXPECT_GT(replay("profile", fuzz::exerciseProfileImport), 0u);
+}
+
+TEST(FuzzRegression, job_plan_inputs) {
+    EXPECT_GT(replay("plan", fuzz::exerciseJobPlan), 0u);
+}
+
 } // namespace
 } // namespace korvex
