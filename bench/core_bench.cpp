@@ -5,9 +5,11 @@
 #include "files/dxf_drawing.h"
 #include "files/dxf_import.h"
 #include "geometry/pairing.h"
+#include "geometry/strokes_on_others.h"
 #include "job/job_file.h"
 #include "job/job_plan.h"
 #include "machine/gcode_writer.h"
+#include "machine/machine_profile.h"
 
 #include "bench/ratio_reporter.h"
 
@@ -391,6 +393,117 @@ void BM_PlanJob(benchmark::State& state) {
     state.counters["steps"] = static_cast<double>(steps);
 }
 BENCHMARK(BM_PlanJob)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A row of n small panels of the example root airfoil, each apart from the next, planned whole:
+// the overlap check compares every part with those near it.
+Job rowOfPanels(std::size_t n) {
+    const fs::path machine = benchDir() / "long_travel.toml";
+    if (!fs::exists(machine)) {
+        const std::string text = builtInMachineToml("linuxcnc");
+        const auto from = text.find("[travel]"), to = text.find("[display]");
+        std::ofstream(machine, std::ios::binary)
+            << text.substr(0, from)
+            << "[travel]\nxg = [-1000, 200000]\nyg = [-1000, 2000]\nxd = [-1000, 200000]\n"
+               "yd = [-1000, 2000]\n\n"
+            << text.substr(to);
+    }
+    Job job;
+    job.setup.machine = machine.string();
+    job.setup.gTower = 1000;
+    job.setup.safeHeight = 100;
+    job.setup.block = {100, 700, 0, 15.0 * static_cast<double>(n) + 20, -20, 80};
+    for (std::size_t i = 0; i < n; ++i) {
+        PanelPart panel;
+        panel.root.file = KORVEX_EXAMPLES "/root_naca2412.dat";
+        panel.shape = {10, 10, 0, 0, 0.25, 0};
+        panel.span = 400;
+        panel.rootFace = 600;
+        panel.position = {10 + 15.0 * static_cast<double>(i), 20};
+        job.parts.push_back({"", panel});
+    }
+    return job;
+}
+
+void BM_PlanPanels(benchmark::State& state) {
+    const Job job = rowOfPanels(static_cast<std::size_t>(state.range(0)));
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        const JobPlan plan = planJob(job);
+        benchmark::DoNotOptimize(plan.toolpath.data());
+        steps = plan.toolpath.size();
+    }
+    state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_PlanPanels)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// ---------------------------------------------------------------- outline choice
+
+// n separate short lines in a square grid, and every tenth drawn again over its neighbour's
+// half: what a drawing of many loose strokes gives the outline choice to sort out.
+std::vector<Path> looseLines(std::size_t n) {
+    const auto side = static_cast<std::size_t>(std::sqrt(static_cast<double>(n))) + 1;
+    std::vector<Path> paths;
+    paths.reserve(n);
+    for (std::size_t i = 0; paths.size() < n; ++i) {
+        const double x = 10 * static_cast<double>(i % side), y = 3 * static_cast<double>(i / side);
+        paths.push_back({{{x, y}, {x + 8, y + 1}}, false});
+        if (i % 10 == 0 && paths.size() < n)
+            paths.push_back({{{x + 4, y + 0.5}, {x + 8, y + 1}}, false});
+    }
+    return paths;
+}
+
+void BM_StrokesOnOthers(benchmark::State& state) {
+    const std::vector<Path> lines = looseLines(static_cast<std::size_t>(state.range(0)));
+    std::size_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Path> paths = lines;
+        state.ResumeTiming();
+        left = withoutStrokesOnOthers(paths, 0.01);
+        benchmark::DoNotOptimize(paths.data());
+    }
+    state.counters["left_out"] = static_cast<double>(left);
+}
+BENCHMARK(BM_StrokesOnOthers)
+    ->Arg(16'000)
+    ->Arg(64'000)
+    ->Arg(256'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// n long lines between random points of a square metre, crossing each other everywhere: the
+// hardest spread for an index of boxes.
+void BM_StrokesCrossing(benchmark::State& state) {
+    std::mt19937 random(1);
+    std::uniform_real_distribution<double> at(0, 1000);
+    std::vector<Path> lines;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        lines.push_back({{{at(random), at(random)}, {at(random), at(random)}}, false});
+    std::size_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Path> paths = lines;
+        state.ResumeTiming();
+        left = withoutStrokesOnOthers(paths, 0.01);
+        benchmark::DoNotOptimize(paths.data());
+    }
+    state.counters["left_out"] = static_cast<double>(left);
+}
+BENCHMARK(BM_StrokesCrossing)
+    ->Arg(16'000)
+    ->Arg(64'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 constexpr std::int64_t kSmall = 100'000;
 constexpr std::int64_t kLarge = 1'000'000;

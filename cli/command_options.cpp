@@ -75,7 +75,11 @@ void CommandOptions::parse(std::span<const std::string_view> args) {
 }
 
 std::vector<std::string> CommandOptions::unknown() const {
-    return app_.remaining();
+    // CLI11 keeps the "--" that ends the options among what it did not take; after it every
+    // argument is a file, a "--" too, so this one is the marker.
+    std::vector<std::string> options = app_.remaining();
+    std::erase(options, "--");
+    return options;
 }
 
 void CommandOptions::rejectUnknown() const {

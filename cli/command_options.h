@@ -19,6 +19,7 @@ struct UsageError {
 
 // The files of a command and its options. An option takes the arguments after it whatever they
 // look like, so "--offset-y -3" and "-o -x" read as typed; given twice, the last one counts.
+// After "--" every argument is a file, "-w.cut" too.
 // CLI11's help is left out: korvex-cli has its own usage text.
 class CommandOptions {
   public:

@@ -4,6 +4,7 @@
 #include "cli/terminal_text.h"
 #include "files/cut_file.h"
 #include "files/dxf_import.h"
+#include "files/io_error.h"
 #include "files/safe_file_writer.h"
 #include "geometry/projection.h"
 #include "job/job_file.h"
@@ -30,12 +31,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -150,17 +154,47 @@ void printLine(std::FILE* to, std::string_view text) {
     std::fputc('\n', to);
 }
 
+// Standard output is how job and profile files are made (job --new, machines --show) and what
+// scripts read: a write that fails there fails the command, as a failed save does.
+[[noreturn]] void standardOutputFailed(int err) {
+    throw Error(std::string("standard output: ") + korvex::ioErrorDetail(err, ""));
+}
+
+void writeOut(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        standardOutputFailed(errno);
+}
+
+void printOut(std::string_view text) {
+    writeOut(text);
+    writeOut("\n");
+}
+
+// Before anything else happens, so that no output file follows output that was lost.
+void flushOut() {
+    if (std::fflush(stdout) != 0)
+        standardOutputFailed(errno);
+}
+
+// At the end of every command: what is still buffered, then the close, which is where a file
+// system may report a write it could not make. A standard output that was never open had
+// nothing written to it, or flushOut() would have failed.
+void closeOut() {
+    flushOut();
+    if (std::fclose(stdout) != 0 && errno != EBADF)
+        standardOutputFailed(errno);
+}
+
 // Messages carry file contents and names from outside; none of their bytes may drive the terminal.
 void printError(std::string_view message) {
     printLine(stderr, "korvex-cli: " + korvex::cli::terminalSafe(message));
 }
 
 // Runs a step on the file at `path` and names that file, as the user typed it, in the step's
-// failure: with two profiles and an output the user must see which one failed. The message
-// after the name is the core's own, the one the window shows.
+// failure: with two profiles and an output the user must see which one failed. The words
+// after the name are the core's own.
 template <class Step> void onFile(const std::string& path, Step&& step) {
-    if (const auto failure = korvex::failureOf(step))
-        throw Error(path + ": " + *failure);
+    korvex::prefixFailures(path + ": ", step);
 }
 
 struct ConvertArgs {
@@ -199,6 +233,9 @@ int runConvert(std::span<const std::string_view> argv) {
     const ConvertArgs args = parseConvert(argv);
     korvex::ViewSettings settings;
     settings.Speed = korvex::readNumber(args.speedText);
+    // Held to the import's rule, but for 0, which fails where the window's XG DXF fails with it.
+    if (settings.Speed != 0)
+        korvex::checkedImportNumber(settings.Speed, korvex::ImportNumber::Speed, "--speed");
 
     korvex::ImportContext ctx;
     ctx.speed = settings.Speed;
@@ -208,8 +245,8 @@ int runConvert(std::span<const std::string_view> argv) {
     korvex::TVertexArray toolpath;
     std::size_t count = 0;
     onFile(args.gPath, [&] { count = korvex::importXG(args.gPath, ctx, toolpath); });
-    printLine(stdout, korvex::vertexCountMessage(count));
-    std::fflush(stdout);
+    printOut(korvex::vertexCountMessage(count));
+    flushOut();
     if (args.dPath)
         onFile(*args.dPath, [&] { korvex::importXD(*args.dPath, ctx, toolpath); });
     if (args.project) {
@@ -234,7 +271,7 @@ int runTotal(std::span<const std::string_view> argv) {
     korvex::TVertexArray toolpath;
     double total = 0;
     onFile(path, [&] { total = korvex::readCutFile(path, toolpath); });
-    printLine(stdout, korvex::totalTimeMessage(total));
+    printOut(korvex::totalTimeMessage(total));
     return 0;
 }
 
@@ -294,8 +331,13 @@ int runRender(std::span<const std::string_view> argv) {
     korvex::TVertexArray toolpath;
     onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
     if (args.autoscale) {
-        korvex::AutoScaleTexts fitted =
-            korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
+        korvex::AutoScaleTexts fitted;
+        // A fault lies in the extent of the whole file; an empty one has nothing to name.
+        if (const auto failure = korvex::failureOf([&] {
+                fitted =
+                    korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
+            }))
+            throw Error(toolpath.empty() ? *failure : args.cutPath + ": " + *failure);
         args.scale = std::move(fitted.scale);
         args.offsetX = std::move(fitted.offsetX);
         args.offsetY = std::move(fitted.offsetY);
@@ -309,13 +351,21 @@ int runRender(std::span<const std::string_view> argv) {
     korvex::ViewSettings settings;
     korvex::applySettingsTexts(texts, settings);
     using korvex::numberText;
-    printLine(stdout,
-              "Scale: " + numberText(settings.Scale) + " OffsetX: " + numberText(settings.OffsetX) +
-                  " OffsetY: " + numberText(settings.OffsetY) + " XDOffset: " +
-                  numberText(settings.XDOffset) + " YDOffset: " + numberText(settings.YDOffset));
-    std::fflush(stdout);
+    printOut("Scale: " + numberText(settings.Scale) + " OffsetX: " + numberText(settings.OffsetX) +
+             " OffsetY: " + numberText(settings.OffsetY) + " XDOffset: " +
+             numberText(settings.XDOffset) + " YDOffset: " + numberText(settings.YDOffset));
+    flushOut();
+    if (!std::isfinite(settings.Scale))
+        throw Error("--scale: must be a finite number, not " + numberText(settings.Scale));
     korvex::Raster raster(korvex::kImageWidth, korvex::kImageHeight);
-    korvex::drawToolpath(raster, toolpath, settings);
+    // A step that maps to no pixel: the file and the step, then the window's own message.
+    onFile(args.cutPath, [&] {
+        if (const auto failure =
+                korvex::failureOf([&] { korvex::drawToolpath(raster, toolpath, settings); })) {
+            const auto step = korvex::unmappedStep(toolpath, settings, raster.height());
+            throw Error((step ? korvex::stepPrefix(*step) : "") + *failure);
+        }
+    });
     onFile(args.outPath, [&] { writePng(args.outPath, raster); });
     return 0;
 }
@@ -335,10 +385,11 @@ int runSpeeds(std::span<const std::string_view> argv) {
         out += korvex::numberText(speeds.g[i].y);
         out += '\n';
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    writeOut(out);
+    flushOut();
+    // The step after the last one both speeds were computed for is the one at fault.
     if (speeds.failure)
-        throw Error(*speeds.failure);
+        throw Error(path + ": " + korvex::stepPrefix(speeds.g.size() + 1) + *speeds.failure);
     return 0;
 }
 
@@ -385,10 +436,17 @@ int runGcode(std::span<const std::string_view> argv) {
     // A step the machine cannot cut is the cut file's matter; a file that cannot be written is
     // the output's.
     onFile(args.cutPath, [&] { korvex::checkGcode(toolpath, profile, options); });
+    // The summary is out before the program replaces the file: output that was lost leaves the
+    // file as it was.
+    std::optional<korvex::SafeFileWriter> file;
     korvex::GcodeSummary summary;
-    onFile(args.outPath,
-           [&] { summary = korvex::writeGcode(args.outPath, toolpath, profile, options); });
-    printLine(stdout, korvex::gcodeSummaryText(summary));
+    onFile(args.outPath, [&] {
+        file.emplace(args.outPath);
+        summary = korvex::writeGcode(*file, toolpath, profile, options);
+    });
+    printOut(korvex::gcodeSummaryText(summary));
+    flushOut();
+    onFile(args.outPath, [&] { file->commit(); });
     return 0;
 }
 
@@ -412,7 +470,7 @@ void listMachines() {
         out += korvex::builtInMachine(name).description;
         out += '\n';
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    writeOut(out);
 }
 
 int runMachines(std::span<const std::string_view> argv) {
@@ -431,7 +489,7 @@ int runMachines(std::span<const std::string_view> argv) {
         throw UsageError{"Unknown machine \"" + show + "\": the built-in machines are " +
                          builtInNamesText()};
     const std::string toml = korvex::builtInMachineToml(show);
-    std::fwrite(toml.data(), 1, toml.size(), stdout);
+    writeOut(toml);
     return 0;
 }
 
@@ -447,9 +505,22 @@ double numberOption(const CLI::Option* option, const std::string& text, double o
     return option->count() == 0 ? otherwise : korvex::readNumber(text);
 }
 
-korvex::Point2 pointOption(const std::vector<std::string>& values) {
+// An import's number, held to the rule the import dialog holds its field to.
+double importOption(const CLI::Option* option, const std::string& text, double otherwise,
+                    korvex::ImportNumber kind) {
+    return korvex::checkedImportNumber(numberOption(option, text, otherwise), kind,
+                                       option->get_name());
+}
+
+double coordinateOption(const std::string& text, std::string_view name) {
+    return korvex::checkedImportNumber(korvex::readNumber(text), korvex::ImportNumber::Coordinate,
+                                       name);
+}
+
+korvex::Point2 pointOption(const std::vector<std::string>& values, std::string_view name) {
     // Given more than once, the last one counts.
-    return {korvex::readNumber(values[values.size() - 2]), korvex::readNumber(values.back())};
+    return {coordinateOption(values[values.size() - 2], name),
+            coordinateOption(values.back(), name)};
 }
 
 ImportArgs parseImport(std::span<const std::string_view> args) {
@@ -504,21 +575,23 @@ ImportArgs parseImport(std::span<const std::string_view> args) {
     if (options.files().size() == 2)
         a.dPath = options.files()[1];
     korvex::ProfileImportOptions& o = a.options;
-    o.chordG = numberOption(chordGiven, chordG, 0);
-    o.chordD = numberOption(chordDGiven, chordD, 0);
-    o.tolerance = numberOption(toleranceGiven, tolerance, o.tolerance);
-    o.minStep = numberOption(minStepGiven, minStep, o.minStep);
-    o.cornerDegrees = numberOption(cornerGiven, corner, o.cornerDegrees);
-    o.speed = numberOption(speedGiven, speed, o.speed);
+    using korvex::ImportNumber;
+    o.chordG = importOption(chordGiven, chordG, 0, ImportNumber::Chord);
+    o.chordD = importOption(chordDGiven, chordD, 0, ImportNumber::Chord);
+    o.tolerance = importOption(toleranceGiven, tolerance, o.tolerance, ImportNumber::Tolerance);
+    o.minStep = importOption(minStepGiven, minStep, o.minStep, ImportNumber::MinStep);
+    o.cornerDegrees = importOption(cornerGiven, corner, o.cornerDegrees, ImportNumber::Corner);
+    o.speed = importOption(speedGiven, speed, o.speed, ImportNumber::Speed);
     for (std::size_t i = 0; i + 4 <= pins.size(); i += 4)
-        o.pins.push_back({{korvex::readNumber(pins[i]), korvex::readNumber(pins[i + 1])},
-                          {korvex::readNumber(pins[i + 2]), korvex::readNumber(pins[i + 3])}});
+        o.pins.push_back(
+            {{coordinateOption(pins[i], "--pin"), coordinateOption(pins[i + 1], "--pin")},
+             {coordinateOption(pins[i + 2], "--pin"), coordinateOption(pins[i + 3], "--pin")}});
     if (!nearG.empty())
-        o.nearG = pointOption(nearG);
+        o.nearG = pointOption(nearG, "--near-g");
     if (!nearD.empty())
-        o.nearD = pointOption(nearD);
+        o.nearD = pointOption(nearD, "--near-d");
     if (!start.empty())
-        o.start = pointOption(start);
+        o.start = pointOption(start, "--start");
     return a;
 }
 
@@ -527,8 +600,8 @@ int runImport(std::span<const std::string_view> argv) {
     // The import names the file at fault itself: with two inputs, only it knows which.
     const korvex::ProfileImport result =
         korvex::importProfiles(args.gPath, args.dPath, args.options);
-    printLine(stdout, korvex::profileImportReport(result));
-    std::fflush(stdout);
+    printOut(korvex::profileImportReport(result));
+    flushOut();
     onFile(args.outPath, [&] { korvex::writeCutFile(args.outPath, result.toolpath); });
     return 0;
 }
@@ -562,7 +635,7 @@ int runJob(std::span<const std::string_view> argv) {
                              "no files"};
         if (starter != "wing" && starter != "shape")
             throw UsageError{"job --new takes wing or shape, not " + starter};
-        std::fputs(korvex::starterJobToml(starter).c_str(), stdout);
+        writeOut(korvex::starterJobToml(starter));
         return 0;
     }
     if (options.files().size() != 1)
@@ -593,9 +666,8 @@ int runJob(std::span<const std::string_view> argv) {
                 korvex::JobPlan plan = korvex::planJob(job);
                 programs.push_back({sideOutput(outPath, name), std::move(job), std::move(plan)});
             } catch (const korvex::Error& e) {
-                throw korvex::Error(
-                    std::string(name == std::string_view("left") ? "Left" : "Right") +
-                    " side: " + e.message());
+                throw e.prefixed(std::string(name == std::string_view("left") ? "Left" : "Right") +
+                                 " side: ");
             }
         }
     } else {
@@ -608,21 +680,27 @@ int runJob(std::span<const std::string_view> argv) {
         .source = jobPath, .strict = true, .strictAcceleration = strict};
     for (const Program& p : programs)
         korvex::checkGcode(p.plan.toolpath, p.plan.machine, gcodeOptions);
+    // The two sides are saved all or none: both are written in full before either replaces its
+    // file, and an error before that leaves both files as they were.
+    std::vector<std::unique_ptr<korvex::SafeFileWriter>> files;
     for (const Program& p : programs) {
         if (eachSide)
-            printLine(stdout, p.path + ":");
-        printLine(stdout, korvex::jobSummaryText(p.job, p.plan));
-        std::fflush(stdout);
-        if (cut) {
-            onFile(p.path, [&] { korvex::writeCutFile(p.path, p.plan.toolpath); });
-            continue;
-        }
+            printOut(p.path + ":");
+        printOut(korvex::jobSummaryText(p.job, p.plan));
+        flushOut();
         korvex::GcodeSummary summary;
         onFile(p.path, [&] {
-            summary = korvex::writeGcode(p.path, p.plan.toolpath, p.plan.machine, gcodeOptions);
+            auto& file = *files.emplace_back(std::make_unique<korvex::SafeFileWriter>(p.path));
+            if (cut)
+                korvex::writeCutFile(file, p.plan.toolpath);
+            else
+                summary = korvex::writeGcode(file, p.plan.toolpath, p.plan.machine, gcodeOptions);
         });
-        printLine(stdout, korvex::gcodeSummaryText(summary));
+        if (!cut)
+            printOut(korvex::gcodeSummaryText(summary));
     }
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        onFile(programs[i].path, [&] { files[i]->commit(); });
     return 0;
 }
 
@@ -995,11 +1073,11 @@ int dispatch(std::span<const std::string_view> args) {
     if (args.empty())
         throw UsageError{"no command given"};
     if (args[0] == "--help" || args[0] == "-h") {
-        std::fputs(kUsage, stdout);
+        writeOut(kUsage);
         return 0;
     }
     if (args[0] == "--version") {
-        printLine(stdout, "korvex-cli " KORVEX_VERSION);
+        printOut("korvex-cli " KORVEX_VERSION);
         return 0;
     }
     for (const Command& c : commands) {
@@ -1013,11 +1091,18 @@ int dispatch(std::span<const std::string_view> args) {
 
 int main(int argc, char** argv) {
     korvex::thousandsSeparator(); // the regional separator is fixed at start
+    // Past the file-size limit (ulimit -f) a write fails with EFBIG and is reported, on standard
+    // output as on a saved file, instead of the process dying silently.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     int status = 0;
     try {
         // The window's capture: no standard exception may end the program unreported.
-        if (const auto failure = korvex::failureOf([&] { status = dispatch(args); })) {
+        const auto failure = korvex::detailedFailureOf([&] {
+            status = dispatch(args);
+            closeOut();
+        });
+        if (failure) {
             printError(*failure);
             return 1;
         }

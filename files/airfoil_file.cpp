@@ -4,6 +4,7 @@
 #include "geometry/chord.h"
 #include "model/error.h"
 #include "model/number_text.h"
+#include "model/size_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,9 @@ Point2 pairOf(const Line& line) {
         }
         if (!std::isfinite(v))
             notAPair(line);
+        if (!withinLargestLength(v))
+            throw Error("line " + integerText(static_cast<std::int64_t>(line.number)) + ": " +
+                        beyondLargestLengthText(v));
         rest.remove_prefix(end);
         while (!rest.empty() && isBlank(rest.front()))
             rest.remove_prefix(1);

@@ -3,6 +3,7 @@
 
 #include "files/safe_file_writer.h"
 #include "model/arith.h"
+#include "model/error.h"
 #include "model/number_text.h"
 
 #include <algorithm>
@@ -192,6 +193,12 @@ class LongRecordLine {
     record.read(step);
 }
 
+// The window's Open has always named only the bad number; the detailed words say where it is.
+[[noreturn, gnu::noinline]] void throwAtLine(const Error& e, std::uint64_t number) {
+    throw Error(e.message(),
+                "line " + integerText(static_cast<std::int64_t>(number)) + ": " + e.detailed());
+}
+
 } // namespace
 
 void appendRecordLine(std::string& out, const TVertex& step) {
@@ -199,8 +206,7 @@ void appendRecordLine(std::string& out, const TVertex& step) {
     out.append(buf, writeRecordLine(buf, step));
 }
 
-void writeCutFile(const std::string& path, const TVertexArray& toolpath) {
-    SafeFileWriter file(path);
+void writeCutFile(SafeFileWriter& file, const TVertexArray& toolpath) {
     for (const TVertex& step : toolpath) {
         char* begin = file.reserve(kRecordMax);
         char* end = writeRecordLine(begin, step);
@@ -208,6 +214,11 @@ void writeCutFile(const std::string& path, const TVertexArray& toolpath) {
         *end++ = '\n';
         file.advance(static_cast<std::size_t>(end - begin));
     }
+}
+
+void writeCutFile(const std::string& path, const TVertexArray& toolpath) {
+    SafeFileWriter file(path);
+    writeCutFile(file, toolpath);
     file.commit();
 }
 
@@ -215,14 +226,21 @@ TVertexArray readCutLines(LineReader& lines) {
     TVertexArray toolpath;
     // The shortest record that reads, "T:0 XG:0 YG:0 XD:0 YD:0" and a line end, is 24 bytes.
     toolpath.reserve(detail::reserveAhead(lines.sizeHint(), 24));
+    std::uint64_t number = 0;
     while (!lines.atEnd()) {
         const std::string_view line = lines.readLine();
+        ++number;
         if (line.empty() || line.front() != 'T')
             continue;
-        if (lines.lineContinues()) [[unlikely]]
-            readLongRecordLine(lines, line, toolpath.emplace_back());
-        else
-            readRecordLine(line, toolpath.emplace_back());
+        TVertex& step = toolpath.emplace_back();
+        try {
+            if (lines.lineContinues()) [[unlikely]]
+                readLongRecordLine(lines, line, step);
+            else
+                readRecordLine(line, step);
+        } catch (const Error& e) {
+            throwAtLine(e, number);
+        }
     }
     return toolpath;
 }

@@ -10,6 +10,8 @@
 
 namespace korvex {
 
+class SafeFileWriter;
+
 // The record's keys and fields in line order; both the writer and the reader follow it.
 struct RecordField {
     std::string_view key;
@@ -27,8 +29,12 @@ void appendRecordLine(std::string& out, const TVertex& step);
 // Writes the toolpath to `path`; the file is replaced only once it is completely written.
 void writeCutFile(const std::string& path, const TVertexArray& toolpath);
 
+// The same into a writer the caller commits, so that several files are saved all or none.
+void writeCutFile(SafeFileWriter& file, const TVertexArray& toolpath);
+
 // Reads every record line of `lines` into a new toolpath. Lines not starting with 'T' are
-// skipped; a value that is not a number throws the conversion error.
+// skipped; a value that is not a number throws the conversion error, whose detailed words
+// name the line.
 TVertexArray readCutLines(LineReader& lines);
 
 // Reads `path` into `toolpath` and returns the total time. On any error the toolpath keeps

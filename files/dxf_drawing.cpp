@@ -4,6 +4,7 @@
 
 #include "model/error.h"
 #include "model/number_text.h"
+#include "model/size_limits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -164,6 +165,14 @@ class Groups {
         if (ec == std::errc() && p == end && std::isfinite(d)) [[likely]]
             return d;
         return numberSlow();
+    }
+
+    // A coordinate or a length of the drawing: beyond the largest, no geometry stays exact.
+    double coordinate() const {
+        const double d = number();
+        if (!withinLargestLength(d)) [[unlikely]]
+            throw Error(lineText(line_) + ": " + beyondLargestLengthText(d));
+        return d;
     }
 
     int integer() const {
@@ -407,8 +416,11 @@ class EntityReader {
         default:
             return false;
         }
+        // Points and a radius; an ellipse's 40 is its axis ratio, 41 and 42 are angles.
+        const int c = g.code();
+        const bool length = c == 10 || c == 20 || c == 11 || c == 21 || (c == 40 && slot == 2);
         if (slot >= 0 && kind_ != Kind::Polyline)
-            v_[slot] = g.number();
+            v_[slot] = length ? g.coordinate() : g.number();
         return true;
     }
 
@@ -416,12 +428,12 @@ class EntityReader {
         switch (g.code()) {
         case 10:
             kept();
-            poly_.vertices.push_back({g.number(), 0});
+            poly_.vertices.push_back({g.coordinate(), 0});
             poly_.bulges.push_back(0);
             return;
         case 20:
             if (!poly_.vertices.empty())
-                poly_.vertices.back().y = g.number();
+                poly_.vertices.back().y = g.coordinate();
             return;
         case 42:
             if (!poly_.bulges.empty())
@@ -443,10 +455,10 @@ class EntityReader {
     void vertexGroup(const Groups& g) {
         switch (g.code()) {
         case 10:
-            vertex_.x = g.number();
+            vertex_.x = g.coordinate();
             break;
         case 20:
-            vertex_.y = g.number();
+            vertex_.y = g.coordinate();
             break;
         case 42:
             vertexBulge_ = g.number();
@@ -463,19 +475,19 @@ class EntityReader {
         switch (g.code()) {
         case 10:
             kept();
-            spline_.controlPoints.push_back({g.number(), 0});
+            spline_.controlPoints.push_back({g.coordinate(), 0});
             return true;
         case 20:
             if (!spline_.controlPoints.empty())
-                spline_.controlPoints.back().y = g.number();
+                spline_.controlPoints.back().y = g.coordinate();
             return true;
         case 11:
             kept();
-            spline_.fitPoints.push_back({g.number(), 0});
+            spline_.fitPoints.push_back({g.coordinate(), 0});
             return true;
         case 21:
             if (!spline_.fitPoints.empty())
-                spline_.fitPoints.back().y = g.number();
+                spline_.fitPoints.back().y = g.coordinate();
             return true;
         case 40:
             kept();

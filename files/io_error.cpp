@@ -50,8 +50,19 @@ std::string ioErrorMessage(int err, const std::string& path) {
     }
 }
 
+std::string ioErrorDetail(int err, const std::string& path) {
+    switch (err) {
+    case EISDIR:
+        return "Is a folder, not a file";
+    case EFBIG:
+        return "Too large for the system's file-size limit";
+    default:
+        return ioErrorMessage(err, path);
+    }
+}
+
 void throwIoError(int err, const std::string& path) {
-    throw Error(ioErrorMessage(err, path));
+    throw Error(ioErrorMessage(err, path), ioErrorDetail(err, path));
 }
 
 } // namespace korvex

@@ -15,6 +15,12 @@ inline constexpr const char* kDiskFull = "Disk Full";
 // file and a missing folder; the folder of the path tells them apart.
 std::string ioErrorMessage(int err, const std::string& path);
 
+// The fuller words of korvex-cli and the later dialogs, where the window's original ones say
+// too little: a folder given as a file, a file past the system's file-size limit (ulimit -f).
+std::string ioErrorDetail(int err, const std::string& path);
+
+// Both wordings, as the Error's message() and detailed().
+
 [[noreturn]] void throwIoError(int err, const std::string& path);
 
 } // namespace korvex

@@ -6,11 +6,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,9 +195,9 @@ void releasePending(int slot) {
 // ".NAME.korvex-PID-N". The decorated name must still fit the folder's name limit, so a long
 // NAME is cut; the pid and counter alone keep it unique. The cut backs off to a whole UTF-8
 // character, as some file systems refuse names that are not valid UTF-8.
-std::string temporaryName(const std::string& name, std::size_t nameMax) {
-    static std::atomic<unsigned> counter{0};
-    const std::string tail = ".korvex-" + integerText(::getpid()) + "-" + integerText(counter++);
+std::string decoratedName(const std::string& name, std::size_t nameMax, pid_t pid,
+                          unsigned counter) {
+    const std::string tail = ".korvex-" + integerText(pid) + "-" + integerText(counter);
     std::size_t keep = name.size();
     if (1 + keep + tail.size() > nameMax) {
         keep = nameMax > 1 + tail.size() ? nameMax - 1 - tail.size() : 0;
@@ -207,22 +212,98 @@ std::string temporaryName(const std::string& name, std::size_t nameMax) {
     return temp;
 }
 
+std::string temporaryName(const std::string& name, std::size_t nameMax) {
+    static std::atomic<unsigned> counter{0};
+    return decoratedName(name, nameMax, ::getpid(), counter++);
+}
+
+std::size_t nameMaxOf(int folder) {
+    const long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
+    return nameMax > 0 ? static_cast<std::size_t>(nameMax) : NAME_MAX;
+}
+
+// The process that made `entry` as a temporary file for `name`: only a name that a save of
+// exactly this file would make, digit for digit.
+std::optional<pid_t> temporaryOwner(std::string_view entry, const std::string& name,
+                                    std::size_t nameMax) {
+    constexpr std::string_view kMark = ".korvex-";
+    const std::size_t mark = entry.rfind(kMark);
+    if (entry.empty() || entry.front() != '.' || mark == std::string_view::npos)
+        return std::nullopt;
+    const char* end = entry.data() + entry.size();
+    pid_t pid = 0;
+    unsigned counter = 0;
+    const auto [dash, pidError] = std::from_chars(entry.data() + mark + kMark.size(), end, pid);
+    if (pidError != std::errc() || dash == end || *dash != '-' || pid <= 0)
+        return std::nullopt;
+    const auto [last, counterError] = std::from_chars(dash + 1, end, counter);
+    if (counterError != std::errc() || last != end ||
+        decoratedName(name, nameMax, pid, counter) != entry)
+        return std::nullopt;
+    return pid;
+}
+
+// A save cannot clean up after SIGKILL (or a crash), so its temporary file stays, as big as
+// what it had written. The next save of the same file removes those whose process is gone:
+// kill() finds no such process, and nobody holds the lock each save keeps on its temporary
+// file (which also covers a saver whose PID means nothing here, in another PID namespace or on
+// another computer sharing the folder). A live process with that PID, another Korvex saving or
+// an unrelated one that took the number over, keeps the file: leaving it is the safe side.
+void removeLeftTemporaries(int folder, const std::string& name) {
+    const std::size_t nameMax = nameMaxOf(folder);
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return; // a folder that cannot be listed keeps what it has
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(dir)) {
+        const auto pid = temporaryOwner(entry->d_name, name, nameMax);
+        if (pid && ::kill(*pid, 0) != 0 && errno == ESRCH)
+            left.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& temp : left) {
+        // Nothing but a plain file is opened: opening a device may act on it.
+        struct stat st {};
+        if (::fstatat(folder, temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // NFS locks a file only through a descriptor open for writing.
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int file = ::openat(folder, temp.c_str(), O_RDWR | kFlags);
+        if (file < 0)
+            file = ::openat(folder, temp.c_str(), O_RDONLY | kFlags);
+        if (file < 0)
+            continue;
+        if (::flock(file, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder, temp.c_str(), 0);
+        ::close(file);
+    }
+}
+
 // For the existing file it replaces, the temporary file starts private and takes the file's
 // mode afterwards; a new file gets the mode a plain open would give it (umask, default ACL).
 // The name is published for the signal handlers before the file exists, so that no moment has the
 // file without a handler that knows it.
 int createTemporary(int folder, const std::string& name, const struct stat* existing, int slot,
                     std::string& temp) {
-    long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
-    if (nameMax <= 0)
-        nameMax = NAME_MAX;
+    const std::size_t nameMax = nameMaxOf(folder);
     const mode_t mode = existing != nullptr ? 0600 : 0666;
     for (int attempt = 0;; ++attempt) {
-        temp = temporaryName(name, static_cast<std::size_t>(nameMax));
+        temp = temporaryName(name, nameMax);
         publishPending(slot, folder, temp);
         const int fd =
             ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST || attempt == 100)
+        if (fd >= 0) {
+            // Held until the descriptor closes, however the process ends; a file system
+            // without locks keeps its leftovers.
+            [[maybe_unused]] const int locked = ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST || attempt == 100)
             return fd;
     }
 }
@@ -295,6 +376,7 @@ void SafeFileWriter::open(const std::string& path) {
     if (folder_ < 0)
         throwIoError(errno, target_);
     name_ = nameOf(target_);
+    removeLeftTemporaries(folder_, name_);
     slot_ = claimPending();
     fd_ = createTemporary(folder_, name_, exists ? &st : nullptr, slot_, temp_);
     if (fd_ < 0) {

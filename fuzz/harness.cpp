@@ -1,4 +1,4 @@
-// Fuzz harness: runs the cut reader, the DXF import and the line reader and checks invariants.
+// Fuzz harness: runs the readers, the profile import and job planning, and checks invariants.
 #include "fuzz/harness.h"
 
 #include "files/cut_file.h"
@@ -8,15 +8,21 @@
 #include "geometry/flatten.h"
 #include "geometry/pairing.h"
 #include "job/job_file.h"
+#include "job/job_plan.h"
+#include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
 #include "model/error.h"
 #include "model/number_text.h"
+#include "model/size_limits.h"
+#include "profiles/profile_import.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -325,6 +331,159 @@ std::string exerciseLineReader(std::string_view data) {
     const std::string broken = compareReaders(reader, text);
     std::filesystem::remove(reader.path);
     return broken;
+}
+
+} // namespace korvex::fuzz
+
+namespace korvex::fuzz {
+
+namespace {
+
+// A file of the fuzzer's bytes for the readers that take a path, removed when done.
+class ScratchFile {
+  public:
+    ScratchFile(const char* name, std::string_view text)
+        : path_((std::filesystem::temp_directory_path() /
+                 ("korvex-fuzz-" + std::string(name) + "-" + std::to_string(::getpid())))
+                    .string()) {
+        std::ofstream(path_, std::ios::binary | std::ios::trunc)
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    ~ScratchFile() { std::filesystem::remove(path_); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Options from the first bytes: ordinary values, the edges of their ranges and some beyond,
+// so that the checks meet what the dialog and korvex-cli could pass on.
+ProfileImportOptions importOptionsFrom(std::string_view& data) {
+    unsigned char pick[6] = {};
+    for (unsigned char& p : pick) {
+        if (!data.empty()) {
+            p = static_cast<unsigned char>(data.front());
+            data.remove_prefix(1);
+        }
+    }
+    static const double chords[] = {0, 1, 250, 1e6, 2e6, -1, NAN, 1e-300};
+    static const double tolerances[] = {0.01, 0.1, 1, 1e-6, 0, 1e6, INFINITY, 5};
+    static const double minSteps[] = {kDefaultMinStep, 0, 5, 1e6, -1, 0.001, 100, 1e300};
+    static const double corners[] = {30, 1, 179, 90, 0, 180, NAN, 60};
+    static const double speeds[] = {2, kSlowestSpeed, kFastestSpeed, 0, 1e-320, 7, NAN, 0.5};
+    static const DrawingUnit units[] = {DrawingUnit::Header,      DrawingUnit::Millimetres,
+                                        DrawingUnit::Centimetres, DrawingUnit::Metres,
+                                        DrawingUnit::Inches,      DrawingUnit::Feet};
+    ProfileImportOptions o;
+    o.chordG = chords[pick[0] % 8];
+    o.chordD = chords[pick[0] / 8 % 8];
+    o.tolerance = tolerances[pick[1] % 8];
+    o.minStep = minSteps[pick[1] / 8 % 8];
+    o.cornerDegrees = corners[pick[2] % 8];
+    o.speed = speeds[pick[2] / 8 % 8];
+    o.timing = static_cast<StepTiming>(pick[3] % 3);
+    o.units = units[pick[3] / 3 % 6];
+    if (pick[4] & 1)
+        o.nearG = Point2{pick[5] * 4.0 - 500, 20};
+    if (pick[4] & 2)
+        o.nearD = Point2{20, pick[5] * 4.0 - 500};
+    if (pick[4] & 4)
+        o.start = Point2{pick[5] * 1.0, 0};
+    if (pick[4] & 8)
+        o.pins.push_back({{0, pick[5] * 0.1}, {pick[5] * 0.1, 0}});
+    if (pick[4] & 16)
+        o.layer = "0";
+    return o;
+}
+
+bool finite(Point2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+} // namespace
+
+std::string exerciseProfileImport(std::string_view data) {
+    const ProfileImportOptions options = importOptionsFrom(data);
+    // "\n====\n" parts the G file from the D file; without it D is a copy of G.
+    constexpr std::string_view kApart = "\n====\n";
+    const std::size_t apart = data.find(kApart);
+    const ScratchFile g("profile-g", data.substr(0, apart));
+    std::optional<ScratchFile> d;
+    if (apart != std::string_view::npos)
+        d.emplace("profile-d", data.substr(apart + kApart.size()));
+    ProfileImport result;
+    try {
+        result = importProfiles(g.path(), d ? d->path() : "", options);
+    } catch (const Error&) {
+        return "";
+    }
+    const PairedProfiles& p = result.paired;
+    if (p.g.size() != p.d.size() || result.toolpath.size() != p.g.size())
+        return "the pairing's G, D and toolpath differ in length";
+    if (p.keys.size() != p.pieces + 1 || p.keys.front() != 0 || p.keys.back() + 1 != p.g.size() ||
+        !std::is_sorted(p.keys.begin(), p.keys.end()))
+        return "the key points are not the pieces' ends in order";
+    for (std::size_t i = 0; i < p.g.size(); ++i)
+        if (!finite(p.g[i]) || !finite(p.d[i]))
+            return "a paired point is not finite";
+    for (const TVertex& v : result.toolpath)
+        if (!(std::isfinite(v.T) && v.T >= 0))
+            return "a step's time is not finite and 0 or more";
+    return "";
+}
+
+namespace {
+
+// Whether `path` names a file of the examples' folder: a job may read nothing else here (a
+// device or a pipe would block the run).
+bool inExamples(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(KORVEX_EXAMPLES).lexically_normal();
+    const fs::path p = fs::path(path).lexically_normal();
+    return p.parent_path() == folder && fs::is_regular_file(p);
+}
+
+bool readsOnlyExamples(const Job& job) {
+    if (!isBuiltInMachine(job.setup.machine))
+        return false;
+    for (const JobPart& part : job.parts) {
+        const auto* panel = std::get_if<PanelPart>(&part.kind);
+        const auto& a = panel ? panel->root.file : std::get<ShapePart>(part.kind).g.file;
+        const auto& b = panel ? panel->tip.file : std::get<ShapePart>(part.kind).d.file;
+        if (!inExamples(a) || (!b.empty() && !inExamples(b)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string exerciseJobPlan(std::string_view data) {
+    Job job;
+    try {
+        job = parseJob(data, "job.toml", KORVEX_EXAMPLES);
+    } catch (const Error&) {
+        return "";
+    }
+    if (!readsOnlyExamples(job))
+        return "";
+    JobPlan plan;
+    try {
+        plan = planJob(job);
+    } catch (const Error&) {
+        return "";
+    }
+    for (const TVertex& v : plan.toolpath)
+        if (!(std::isfinite(v.XG) && std::isfinite(v.YG) && std::isfinite(v.XD) &&
+              std::isfinite(v.YD) && std::isfinite(v.T) && v.T >= 0))
+            return "a step of the plan is not finite, or its time below 0";
+    try {
+        checkGcode(plan.toolpath, plan.machine, {.source = "job.toml", .strict = true});
+    } catch (const Error&) {
+    }
+    return "";
 }
 
 } // namespace korvex::fuzz

@@ -14,6 +14,13 @@ std::string exerciseDxfImport(std::string_view data);
 std::string exerciseDxfDrawing(std::string_view data);
 // A job file's text: whatever reads, written back, must read back to the same job.
 std::string exerciseJobFile(std::string_view data);
+// Profile import of an airfoil table or a drawing (the bytes after the first six, which pick the
+// options; "\n====\n" parts a G file from a D file): it fails with the program's error, or
+// pairs into as many G as D points, finite, timed by finite times of 0 or more.
+std::string exerciseProfileImport(std::string_view data);
+// A job file read with the examples' folder as its own, planned and checked against its
+// machine: it fails with the program's error, or every step is finite with a time of 0 or more.
+std::string exerciseJobPlan(std::string_view data);
 // Reads the input from a file and compares every line, and what the cut reader and the DXF
 // import make of them, with the same text read from memory. The first byte picks the reader:
 // the real one with the input placed across its first refill (and what leads up to it), or one

@@ -21,10 +21,11 @@ class ArcWalker {
     ArcWalker(const std::vector<Point2>& pts, const std::vector<double>& arc, std::size_t first,
               std::size_t last)
         : pts_(pts), arc_(arc), first_(first), last_(last), seg_(first),
-          perLength_(1 / (arc[last] - arc[first])) {}
+          perLength_(arc[last] > arc[first] ? 1 / (arc[last] - arc[first]) : 0) {}
 
     double length() const { return arc_[last_] - arc_[first_]; }
-    // The fraction of the stretch's length at which point i lies.
+    // The fraction of the stretch's length at which point i lies; 0 throughout a stretch whose
+    // steps are too short to add to the arc length before it.
     double fractionOf(std::size_t i) const { return (arc_[i] - arc_[first_]) * perLength_; }
     // The point at fraction f; f must not be below that of the previous call.
     Point2 at(double f);

@@ -199,7 +199,9 @@ void pairPiece(const Piece& pg, const Piece& pd, double minStep, std::vector<Poi
         const double next = std::min({fg(i + 1), fd(j + 1), 1.0});
         Point2 g, d;
         double toG, toD; // the fractions this step reaches
-        if (fi <= fj) {
+        // Which side steps is decided by the indices first: fractions that repeat or are not
+        // numbers must never take a side past its piece's last point.
+        if (i < pg.b && (j >= pd.b || fi <= fj)) {
             g = gp[i];
             d = wd.at(fi);
             toG = toD = fi;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace korvex {
 
@@ -36,6 +38,16 @@ inline double turnCosine(Point2 a, Point2 b, Point2 c) {
 
 inline double distanceToSegment(Point2 p, Point2 a, Point2 b) {
     return distance(p, lerp(a, b, fractionNearest(a, b, p)));
+}
+
+// The distance from p to the run of points, its last point also measured on its own (so a path
+// of one point is that point); infinite for no points.
+inline double distanceToPath(const std::vector<Point2>& pts, Point2 p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        best =
+            std::min(best, distanceToSegment(p, pts[i], i + 1 < pts.size() ? pts[i + 1] : pts[i]));
+    return best;
 }
 
 } // namespace korvex

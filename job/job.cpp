@@ -3,6 +3,7 @@
 
 #include "job/job_keys.h"
 #include "model/number_text.h"
+#include "model/size_limits.h"
 
 #include <cmath>
 #include <string>
@@ -26,6 +27,13 @@ struct Place {
     void finite(const std::string& key, double value) const {
         if (!std::isfinite(value))
             fail(key, quoted(key) + " must be a finite number, not " + numberText(value));
+    }
+    // A point's coordinate: finite, and within the largest length (model/size_limits.h).
+    void coordinate(const std::string& key, double value) const {
+        finite(key, value);
+        if (!withinLargestLength(value))
+            fail(key, quoted(key) + " must lie between -" + numberText(kLargestLength) + " and " +
+                          numberText(kLargestLength) + " mm, not " + numberText(value));
     }
     void named(const std::string& key, const std::string& text) const {
         if (text.empty())
@@ -71,10 +79,10 @@ void checkSetup(const JobSetup& s) {
                                               " must lie above the block's top at " +
                                               numberText(blockTop));
     } else {
-        top.finite("entry.root", s.entryRoot.x);
-        top.finite("entry.root", s.entryRoot.y);
-        top.finite("entry.tip", s.entryTip.x);
-        top.finite("entry.tip", s.entryTip.y);
+        for (const double v : {s.entryRoot.x, s.entryRoot.y})
+            top.coordinate("entry.root", v);
+        for (const double v : {s.entryTip.x, s.entryTip.y})
+            top.coordinate("entry.tip", v);
     }
 }
 

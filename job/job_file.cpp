@@ -483,7 +483,7 @@ Job readJob(const std::string& path) {
     try {
         text = readTomlFile(path, kMaxJobFileSize, kJobFileTooLarge);
     } catch (const Error& e) {
-        throw Error(path + ": " + e.message());
+        throw e.prefixed(path + ": ");
     }
     return parseJob(text, path, folder);
 }

@@ -2,6 +2,7 @@
 #include "job/job_keys.h"
 
 #include "model/number_text.h"
+#include "model/size_limits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -273,6 +274,20 @@ void checkRange(const NumberKey<T>& key, double value, const std::string& where,
     }
     if (!std::isfinite(value))
         fail("a finite number");
+    // Sizes and speeds beyond these leave lengths, fractions and times neither finite nor
+    // distinct (model/size_limits.h).
+    const std::string unit = " " + std::string(unitText(key.unit));
+    if (key.unit == KeyUnit::Length && !withinLargestLength(value))
+        fail(key.range == KeyRange::Any ? "between -" + numberText(kLargestLength) + " and " +
+                                              numberText(kLargestLength) + unit
+                                        : "at most " + numberText(kLargestLength) + unit);
+    if (key.unit == KeyUnit::Speed && value < kSlowestSpeed)
+        fail("at least " + numberText(kSlowestSpeed) + unit);
+    if (key.unit == KeyUnit::Speed && value > kFastestSpeed)
+        fail("at most " + numberText(kFastestSpeed) + unit);
+    // The kerf's speed part, mm²/s: at the slowest speed it still adds at most a kilometre.
+    if (key.unit == KeyUnit::None && value > kLargestLength * kSlowestSpeed)
+        fail("at most " + numberText(kLargestLength * kSlowestSpeed));
 }
 
 template void checkRange(const NumberKey<JobSetup>&, double, const std::string&,

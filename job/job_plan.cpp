@@ -4,6 +4,7 @@
 
 #include "files/cut_file.h"
 #include "geometry/arc_length.h"
+#include "geometry/box_index.h"
 #include "geometry/chain.h"
 #include "geometry/chord.h"
 #include "geometry/chord_trim.h"
@@ -68,7 +69,7 @@ template <class F> auto forPart(const PartPlan& part, F stage) {
     } catch (const JobValueError&) {
         throw;
     } catch (const Error& e) {
-        throw Error(part.title + ": " + e.message());
+        throw e.prefixed(part.title + ": ");
     }
 }
 
@@ -204,19 +205,70 @@ std::string moveName(const std::vector<PartPlan>& parts, std::size_t step) {
     return "the wire";
 }
 
-// The part whose cut step i is, if any: a cut runs along its own part's surface.
-const PartPlan* cutBy(const std::vector<PartPlan>& parts, std::size_t step) {
-    for (const PartPlan& p : parts)
-        if (step > p.cutFirst && step <= p.cutLast)
-            return &p;
-    return nullptr;
+bool holdsNaN(const Extent& e) {
+    return std::isnan(e.min.x) || std::isnan(e.min.y) || std::isnan(e.max.x) || std::isnan(e.max.y);
 }
 
+// The box grown by far more than rounding can move a point out of it.
+Extent grown(const Extent& e) {
+    const double margin = 1e-9 * std::max({1.0, std::abs(e.min.x), std::abs(e.min.y),
+                                           std::abs(e.max.x), std::abs(e.max.y)});
+    return {{e.min.x - margin, e.min.y - margin}, {e.max.x + margin, e.max.y + margin}};
+}
+
+// The solids by their extents, so that each check looks only at those near what it checks
+// rather than at all of them. A box holding no number meets every other, as the exact test is
+// what decides for it.
+class SolidBoxes {
+  public:
+    explicit SolidBoxes(const std::vector<Solid>& solids) : index_(boxesOf(solids)) {
+        for (std::size_t k = 0; k < solids.size(); ++k)
+            if (holdsNaN(solids[k].extent))
+                anywhere_.push_back(k);
+    }
+
+    // The solids after `after` (all of them for none) whose boxes meet `query`, in their order.
+    void meeting(const Extent& query, std::vector<std::size_t>& out,
+                 std::optional<std::size_t> after = std::nullopt) const {
+        out.clear();
+        const auto keep = [&](std::size_t k) {
+            if (!after || k > *after)
+                out.push_back(k);
+        };
+        if (holdsNaN(query)) {
+            for (std::size_t k = 0; k < count_; ++k)
+                keep(k);
+            return;
+        }
+        index_.forEachMeeting(grown(query), keep);
+        for (const std::size_t k : anywhere_)
+            keep(k);
+        std::sort(out.begin(), out.end());
+    }
+
+  private:
+    std::vector<Extent> boxesOf(const std::vector<Solid>& solids) {
+        count_ = solids.size();
+        std::vector<Extent> boxes;
+        boxes.reserve(solids.size());
+        for (const Solid& s : solids)
+            boxes.push_back(grown(s.extent));
+        return boxes;
+    }
+
+    std::size_t count_ = 0;
+    BoxIndex index_;
+    std::vector<std::size_t> anywhere_;
+};
+
 // Two parts that share foam cannot both be cut from it. Their sections are compared where both
-// stand: at the ends and the middle of the stretch of wire they share.
-void checkNoOverlap(const std::vector<Solid>& solids) {
+// stand: at the ends and the middle of the stretch of wire they share. Only parts whose boxes
+// meet are compared, in the order of the parts, so the first pair that overlaps is the one named.
+void checkNoOverlap(const std::vector<Solid>& solids, const SolidBoxes& boxes) {
+    std::vector<std::size_t> later;
     for (std::size_t j = 0; j < solids.size(); ++j) {
-        for (std::size_t k = j + 1; k < solids.size(); ++k) {
+        boxes.meeting(solids[j].extent, later, j);
+        for (const std::size_t k : later) {
             const Solid &a = solids[j], &b = solids[k];
             const double lo = std::max(a.lo, b.lo), hi = std::min(a.hi, b.hi);
             // Parts end to end along the wire (two halves root to root) only touch.
@@ -235,11 +287,45 @@ void checkNoOverlap(const std::vector<Solid>& solids) {
     }
 }
 
-void checkMovesClear(const JobPlan& plan, const std::vector<Solid>& solids, double gTower) {
+// The part whose cut each step is, if any (nullptr): a cut runs along its own part's surface.
+std::vector<const PartPlan*> cutsBy(const std::vector<PartPlan>& parts, std::size_t steps) {
+    std::vector<const PartPlan*> by(steps, nullptr);
+    // Backwards, so that of parts claiming one step the first has it.
+    for (auto p = parts.rbegin(); p != parts.rend(); ++p)
+        for (std::size_t i = p->cutFirst + 1; i <= p->cutLast && i < steps; ++i)
+            by[i] = &*p;
+    return by;
+}
+
+// Where the move into step i runs anywhere between the positions lo and hi: the wire is straight
+// between the towers, so its points there lie between those at lo and at hi.
+Extent moveExtent(const TVertex& from, const TVertex& to, double lo, double hi, double gTower) {
+    const Point2 ends[] = {wireAt(from, lo, gTower), wireAt(from, hi, gTower),
+                           wireAt(to, lo, gTower), wireAt(to, hi, gTower)};
+    Extent e{ends[0], ends[0]};
+    for (const Point2& p : ends) {
+        e.min = {std::min(e.min.x, p.x), std::min(e.min.y, p.y)};
+        e.max = {std::max(e.max.x, p.x), std::max(e.max.y, p.y)};
+    }
+    return e;
+}
+
+void checkMovesClear(const JobPlan& plan, const std::vector<Solid>& solids, const SolidBoxes& boxes,
+                     double gTower) {
+    if (solids.empty())
+        return;
+    double lo = solids.front().lo, hi = solids.front().hi;
+    for (const Solid& s : solids) {
+        lo = std::min(lo, s.lo);
+        hi = std::max(hi, s.hi);
+    }
+    const std::vector<const PartPlan*> own = cutsBy(plan.parts, plan.toolpath.size());
+    std::vector<std::size_t> near;
     for (std::size_t i = 1; i < plan.toolpath.size(); ++i) {
-        const PartPlan* own = cutBy(plan.parts, i);
-        for (const Solid& s : solids) {
-            if (s.part == own)
+        boxes.meeting(moveExtent(plan.toolpath[i - 1], plan.toolpath[i], lo, hi, gTower), near);
+        for (const std::size_t n : near) {
+            const Solid& s = solids[n];
+            if (s.part == own[i])
                 continue;
             for (std::size_t k = 0; k < s.at.size(); ++k) {
                 const double position = s.at[k];
@@ -371,7 +457,7 @@ void shapeCore(PartPlan& part, const Job& job) {
                     (isRoot ? slot.rootAt : slot.tipAt) / 100 * length, slot.width, slot.depth);
             face.part = std::move(core);
         } catch (const Error& e) {
-            throw Error(std::string("The ") + name + " core: " + e.message());
+            throw e.prefixed(std::string("The ") + name + " core: ");
         }
     }
 }
@@ -510,8 +596,9 @@ void checkPlan(const JobPlan& plan, const Job& job) {
     std::vector<Solid> solids;
     for (const PartPlan& part : plan.parts)
         solids.push_back(solidOf(part));
-    checkNoOverlap(solids);
-    checkMovesClear(plan, solids, job.setup.gTower);
+    const SolidBoxes boxes(solids);
+    checkNoOverlap(solids, boxes);
+    checkMovesClear(plan, solids, boxes, job.setup.gTower);
     GcodeOptions check;
     check.strict = true;
     checkGcode(plan.toolpath, plan.machine, check);

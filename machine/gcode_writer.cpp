@@ -588,4 +588,12 @@ GcodeSummary writeGcode(const std::string& path, const TVertexArray& toolpath,
     return prep.summary;
 }
 
+GcodeSummary writeGcode(SafeFileWriter& file, const TVertexArray& toolpath,
+                        const MachineProfile& profile, const GcodeOptions& options) {
+    const Planner planner(profile, options.strict);
+    const Prepared prep = firstPass(toolpath, profile, planner, options.strictAcceleration);
+    writeProgram(file, toolpath, profile, options, planner, prep);
+    return prep.summary;
+}
+
 } // namespace korvex

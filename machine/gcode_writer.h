@@ -12,6 +12,8 @@
 
 namespace korvex {
 
+class SafeFileWriter;
+
 struct GcodeOptions {
     std::string source;  // named in the header comment (the cut file's name)
     bool strict = false; // refuse steps faster than a tower may move, instead of slowing them
@@ -93,6 +95,10 @@ GcodeSummary checkGcode(const TVertexArray& toolpath, const MachineProfile& prof
 // Writes the same program straight into the file through the safe writer: on any error no file
 // is left and an existing one is untouched.
 GcodeSummary writeGcode(const std::string& path, const TVertexArray& toolpath,
+                        const MachineProfile& profile, const GcodeOptions& options);
+
+// The same into a writer the caller commits, so that several files are saved all or none.
+GcodeSummary writeGcode(SafeFileWriter& file, const TVertexArray& toolpath,
                         const MachineProfile& profile, const GcodeOptions& options);
 
 } // namespace korvex

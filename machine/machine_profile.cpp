@@ -309,7 +309,7 @@ MachineProfile namedMachineProfile(std::string_view nameOrPath) {
         const std::string path(nameOrPath);
         if (e.message().starts_with(path + ":"))
             throw;
-        throw Error(path + ": " + e.message());
+        throw e.prefixed(path + ": ");
     }
 }
 

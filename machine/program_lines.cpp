@@ -394,7 +394,9 @@ std::vector<ProgramLine> readProgramLines(const std::string& path, const Machine
         return linesOf(lines, profile);
     } catch (const Error& e) {
         // The line reader's limit is worded for the files it usually reads.
-        throw Error(path + ": " + (e.message() == kTextTooLarge ? kProgramTooLarge : e.message()));
+        if (e.message() == kTextTooLarge)
+            throw Error(path + ": " + kProgramTooLarge);
+        throw e.prefixed(path + ": ");
     }
 }
 

@@ -8,23 +8,48 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace korvex {
 
 inline constexpr const char* kOutOfMemory = "Out of memory";
 
+// Which of an error's wordings an edge shows (see Error).
+enum class Wording { Original, Detailed };
+
 // The message of whatever `f` throws, or nothing when it completes. Our own errors carry the
 // exact message; anything else from the standard library must not end the program either.
-template <class F> std::optional<std::string> failureOf(F&& f) {
+template <class F>
+std::optional<std::string> failureOf(F&& f, Wording wording = Wording::Original) {
     try {
         f();
         return std::nullopt;
     } catch (const Error& e) {
-        return e.message();
+        return wording == Wording::Original ? e.message() : e.detailed();
     } catch (const std::bad_alloc&) {
         return std::string(kOutOfMemory);
     } catch (const std::exception& e) {
         return std::string(e.what());
+    }
+}
+
+// The failure in the detailed words, for korvex-cli and the dialogs newer than the window's
+// original commands.
+template <class F> std::optional<std::string> detailedFailureOf(F&& f) {
+    return failureOf(std::forward<F>(f), Wording::Detailed);
+}
+
+// Runs `f`; whatever it throws comes out as an Error with `prefix` before both its wordings, so
+// that a step on one of several files can name the file.
+template <class F> void prefixFailures(std::string_view prefix, F&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        throw e.prefixed(prefix);
+    } catch (const std::bad_alloc&) {
+        throw Error(std::string(prefix) + kOutOfMemory);
+    } catch (const std::exception& e) {
+        throw Error(std::string(prefix) + e.what());
     }
 }
 

@@ -8,9 +8,11 @@
 #include "geometry/chord.h"
 #include "geometry/flatten.h"
 #include "geometry/segment.h"
+#include "geometry/strokes_on_others.h"
 #include "model/error.h"
 #include "model/failure.h"
 #include "model/number_text.h"
+#include "model/size_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,15 +72,6 @@ std::string extentText(const Extent& e) {
     return pointText(e.min) + " to " + pointText(e.max);
 }
 
-double distanceToPath(const Path& path, Point2 p) {
-    double best = std::numeric_limits<double>::infinity();
-    const auto& pts = path.points;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        best =
-            std::min(best, distanceToSegment(p, pts[i], i + 1 < pts.size() ? pts[i + 1] : pts[i]));
-    return best;
-}
-
 // Within `tolerance` of nothing but a point: a POINT, a zero-length LINE, the 1e-15 closing edge
 // some sketchers write. It has no shape to cut.
 bool isDegenerate(const std::vector<Point2>& pts, double tolerance) {
@@ -88,44 +81,26 @@ bool isDegenerate(const std::vector<Point2>& pts, double tolerance) {
     return std::hypot(e.max.x - e.min.x, e.max.y - e.min.y) <= tolerance;
 }
 
-// Whether every point of `piece` lies within `tolerance` of `outline`: a stroke drawn over it.
-bool liesOn(const Path& piece, const Path& outline, double tolerance) {
-    const Extent p = extentOf(piece), o = extentOf(outline);
-    if (p.min.x < o.min.x - tolerance || p.max.x > o.max.x + tolerance ||
-        p.min.y < o.min.y - tolerance || p.max.y > o.max.y + tolerance)
-        return false;
-    return std::all_of(piece.points.begin(), piece.points.end(),
-                       [&](Point2 q) { return distanceToPath(outline, q) <= tolerance; });
-}
-
-// The paths without those lying on another: a stroke drawn over an outline is part of it, and of
-// an outline drawn twice the first copy is kept. Returns how many were left out.
-std::size_t withoutStrokesOnOthers(std::vector<Path>& paths, double tolerance) {
-    std::vector<bool> on(paths.size(), false);
-    for (std::size_t j = 0; j < paths.size(); ++j)
-        for (std::size_t i = 0; i < paths.size() && !on[j]; ++i)
-            on[j] = i != j && !on[i] && liesOn(paths[j], paths[i], tolerance) &&
-                    !(i > j && liesOn(paths[i], paths[j], tolerance));
-    std::vector<Path> kept;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!on[i])
-            kept.push_back(std::move(paths[i]));
-    const std::size_t left = paths.size() - kept.size();
-    paths = std::move(kept);
-    return left;
-}
+// Every outline of a short list by its extent; of a long one the first few and how many more,
+// as a message of each of 32,000 would fill a screen many times over.
+constexpr std::size_t kOutlinesListed = 10;
+constexpr std::size_t kOutlinesNamed = 5;
 
 [[noreturn]] void throwSeveralOutlines(const std::vector<Path>& paths, const std::string& choose) {
     std::string message = "The drawing holds " +
                           integerText(static_cast<std::int64_t>(paths.size())) +
                           " separate outlines:";
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::size_t named = paths.size() > kOutlinesListed ? kOutlinesNamed : paths.size();
+    for (std::size_t i = 0; i < named; ++i) {
         message += ' ';
         message += integerText(static_cast<std::int64_t>(i) + 1);
         message += ") ";
         message += extentText(extentOf(paths[i]));
         message += ';';
     }
+    if (named < paths.size())
+        message +=
+            " … and " + integerText(static_cast<std::int64_t>(paths.size() - named)) + " more;";
     message += " choose one with " + choose;
     throw Error(message);
 }
@@ -134,7 +109,7 @@ std::size_t nearestPath(const std::vector<Path>& paths, Point2 near) {
     std::size_t chosen = 0;
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const double d = distanceToPath(paths[i], near);
+        const double d = distanceToPath(paths[i].points, near);
         if (d < best) {
             best = d;
             chosen = i;
@@ -278,7 +253,70 @@ std::string sideText(const char* which, const std::string& path, const ProfileSi
     return text;
 }
 
+// An airfoil scaled to its chord must lie within the largest coordinate too: the readers check
+// the numbers as the file gives them. (A drawing's unit makes them at most a million times
+// larger, still finite in every sum; its report doubts such a size.)
+void checkOutlineSize(const Profile& profile) {
+    for (const Point2 q : profile.path.points)
+        for (const double v : {q.x, q.y})
+            if (!withinLargestLength(v))
+                throw Error("the outline as cut reaches " + pointText(q) + ": " +
+                            beyondLargestLengthText(v) + " mm");
+}
+
 } // namespace
+
+double checkedImportNumber(double value, ImportNumber kind, std::string_view label) {
+    const auto fail = [&](const std::string& rule) {
+        throw Error(std::string(label) + ": must be " + rule + ", not " + numberText(value));
+    };
+    const bool fromZero = kind == ImportNumber::Chord || kind == ImportNumber::MinStep;
+    // Each test is written so that NaN fails it; an infinity fails the first rule.
+    switch (kind) {
+    case ImportNumber::Corner:
+        if (!(value > 0 && value < 180))
+            fail("between 0 and 180 degrees");
+        break;
+    case ImportNumber::Coordinate:
+        if (!withinLargestLength(value))
+            fail("between -" + numberText(kLargestLength) + " and " + numberText(kLargestLength));
+        break;
+    default:
+        if (!(fromZero ? value >= 0 : value > 0) || !std::isfinite(value))
+            fail(fromZero ? "0 or more" : "above 0");
+        break;
+    }
+    if (kind == ImportNumber::Chord && value > kLargestLength)
+        fail("at most " + numberText(kLargestLength));
+    if (kind == ImportNumber::Speed && value < kSlowestSpeed)
+        fail("at least " + numberText(kSlowestSpeed));
+    if (kind == ImportNumber::Speed && value > kFastestSpeed)
+        fail("at most " + numberText(kFastestSpeed));
+    return value;
+}
+
+void checkImportOptions(const ProfileImportOptions& o) {
+    checkedImportNumber(o.chordG, ImportNumber::Chord, "the G chord");
+    checkedImportNumber(o.chordD, ImportNumber::Chord, "the D chord");
+    checkedImportNumber(o.tolerance, ImportNumber::Tolerance, "the tolerance");
+    checkedImportNumber(o.minStep, ImportNumber::MinStep, "the minimum step");
+    checkedImportNumber(o.joinTolerance, ImportNumber::Tolerance, "the join tolerance");
+    checkedImportNumber(o.cornerDegrees, ImportNumber::Corner, "the corner angle");
+    checkedImportNumber(o.speed, ImportNumber::Speed, "the speed");
+    const auto point = [](std::optional<Point2> p, std::string_view label) {
+        if (p) {
+            checkedImportNumber(p->x, ImportNumber::Coordinate, label);
+            checkedImportNumber(p->y, ImportNumber::Coordinate, label);
+        }
+    };
+    for (const auto& [g, d] : o.pins) {
+        point(g, "a pin");
+        point(d, "a pin");
+    }
+    point(o.nearG, "the point near G's outline");
+    point(o.nearD, "the point near D's outline");
+    point(o.start, "the start");
+}
 
 std::string profileSourceText(const ProfileSideReport& report) {
     return report.units.empty() ? report.format : report.format + ", " + report.units;
@@ -288,27 +326,29 @@ ProfileRead readProfile(const std::string& path, double chord, const ProfileImpo
                         std::optional<Point2> near) {
     // A failure in one of two files is no use without its name.
     ProfileRead side;
-    if (const auto failure = failureOf([&] {
-            LineReader lines(path);
-            side = looksLikeDxf(path, lines) ? readDrawing(lines, options, near)
-                                             : readAirfoilSide(lines);
-            side.profile = normalised(side.profile, options.start);
-            if (auto airfoil = asAirfoil(side.profile)) {
-                side.profile = std::move(*airfoil);
-                side.report.airfoil = true;
-                if (chord > 0)
-                    side.profile = scaledToChord(side.profile, chord);
+    prefixFailures(path + ": ", [&] {
+        LineReader lines(path);
+        side =
+            looksLikeDxf(path, lines) ? readDrawing(lines, options, near) : readAirfoilSide(lines);
+        side.profile = normalised(side.profile, options.start);
+        if (auto airfoil = asAirfoil(side.profile)) {
+            side.profile = std::move(*airfoil);
+            side.report.airfoil = true;
+            if (chord > 0) {
+                side.profile = scaledToChord(side.profile, chord);
+                checkOutlineSize(side.profile);
             }
-            const Extent e = extentOf(side.profile.path);
-            side.report.width = e.max.x - e.min.x;
-            side.report.height = e.max.y - e.min.y;
-        }))
-        throw Error(path + ": " + *failure);
+        }
+        const Extent e = extentOf(side.profile.path);
+        side.report.width = e.max.x - e.min.x;
+        side.report.height = e.max.y - e.min.y;
+    });
     return side;
 }
 
 ProfileImport importProfiles(const std::string& gPath, const std::string& dPath,
                              const ProfileImportOptions& options) {
+    checkImportOptions(options);
     const ProfileRead g = readProfile(gPath, options.chordG, options, options.nearG);
     const ProfileRead d =
         dPath.empty() ? g

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvex {
 
@@ -67,6 +68,20 @@ struct ProfileImport {
     ProfileSideReport g;
     ProfileSideReport d;
 };
+
+// What each number of the import may be: a chord 0 or more up to the largest length, a
+// tolerance above 0, a minimum step 0 or more, a corner between 0 and 180 degrees, a speed from
+// the slowest to the fastest (model/size_limits.h), a point within the largest coordinate.
+enum class ImportNumber { Chord, Tolerance, MinStep, Corner, Speed, Coordinate };
+
+// `value`, or Error "LABEL: must be above 0, not -1" (or "0 or more", "between 0 and 180
+// degrees", "at most 1000000", ...): the one check of the dialog's fields and korvex-cli's
+// options.
+double checkedImportNumber(double value, ImportNumber kind, std::string_view label);
+
+// Every number of `options` checked as above, each named as what it is: importProfiles refuses
+// them so before it reads a file.
+void checkImportOptions(const ProfileImportOptions& options);
 
 // What the reports say of a drawn outline that is taken for no airfoil.
 inline constexpr const char* kNotAnAirfoil = "not an airfoil (no sharp trailing edge)";

@@ -51,6 +51,7 @@ check "projection divisor" "1 korvex-cli: Floating point division by zero" "$rc 
 # Errors name the file involved, as typed on the command line, before the core's message.
 printf '0\r\nVERTEX\r\n 10\r\nabc\r\n 20\r\n5\r\n' > "$work/bad_value.dxf"
 printf 'T:0 XG:1,5 YG:0 XD:0 YD:0\r\n' > "$work/bad_value.cut"
+printf 'T:1 XG:0 YG:0 XD:0 YD:0\r\n\r\nT:1 XG:x YG:0 XD:0 YD:0\r\n' > "$work/bad_line.cut"
 for case in \
   "G missing|convert wing_root_G.dxf -o out.cut|wing_root_G.dxf: File not found" \
   "D missing|convert $data/example_g.dxf wing_tip_D.dxf -o out.cut|wing_tip_D.dxf: File not found" \
@@ -60,11 +61,18 @@ for case in \
   "total input|total missing.cut|missing.cut: File not found" \
   "render input|render missing.cut -o out.png|missing.cut: File not found" \
   "render output|render $data/example.cut -o nofolder/out.png|nofolder/out.png: Invalid filename" \
-  "speeds input|speeds bad_value.cut|bad_value.cut: \"1,5\" is an invalid float" \
+  "speeds input|speeds bad_value.cut|bad_value.cut: line 1: \"1,5\" is an invalid float" \
+  "bad number's line|total bad_line.cut|bad_line.cut: line 3: \"x\" is an invalid float" \
+  "gcode bad number's line|gcode bad_line.cut -o out.ngc|bad_line.cut: line 3: \"x\" is an invalid float" \
+  "render bad number's line|render bad_line.cut -o out.png|bad_line.cut: line 3: \"x\" is an invalid float" \
+  "folder as cut file|total $data|$data: Is a folder, not a file" \
+  "folder as profile|import $data -o out.cut|$data: Is a folder, not a file" \
+  "folder as job|job $data -o out.cut|$data: Is a folder, not a file" \
+  "folder as output|convert $data/example_g.dxf -o $data|$data: Is a folder, not a file" \
   "gcode input|gcode missing.cut -o out.ngc|missing.cut: File not found" \
   "gcode output|gcode $data/example.cut -o nofolder/out.ngc|nofolder/out.ngc: Invalid filename" \
   "machine file|gcode $data/example.cut -o out.ngc --machine nosuch.toml|nosuch.toml: File not found" \
-  "machine folder|gcode $data/example.cut -o out.ngc --machine $data|$data: Access denied"; do
+  "machine folder|gcode $data/example.cut -o out.ngc --machine $data|$data: Is a folder, not a file"; do
   IFS='|' read -r name args message <<< "$case"
   # shellcheck disable=SC2086
   (cd "$work" && "$cli" $args >/dev/null 2>"$work/err"); rc=$?
@@ -196,7 +204,7 @@ for case in \
   "convert a.dxf -o x.cut --speed|--speed needs a value" \
   "convert a.dxf -o x.cut --project 1 2|--project needs three values" \
   "convert a.dxf --bogus 1 -o|unknown option --bogus" \
-  "convert a.dxf -- b.dxf -o x.cut|unknown option --" \
+  "convert a.dxf -- b.dxf -o x.cut|convert takes one or two profile files" \
   "convert a.dxf b.dxf c.dxf -o x.cut|convert takes one or two profile files" \
   "convert a.dxf|convert needs -o OUT.cut" \
   "render a.cut -o x.png --autoscale=no|--autoscale takes no value" \
@@ -211,6 +219,82 @@ for case in \
   check "usage message [$args]" "2 korvex-cli: $message" "$rc $(head -n 1 "$work/err")"
 done
 check "help" "0" "$("$cli" --help >/dev/null; echo $?)"
+
+# After "--" every argument is a file, one whose name starts with "-" too, for every command.
+mkdir "$work/dashed"
+cp "$data/example.cut" "$work/dashed/-w.cut"
+cp "$data/example_g.dxf" "$work/dashed/-g.dxf"
+cp "$root/examples/root_naca2412.dat" "$work/dashed/-root.dat"
+sed 's|^file = "root_naca2412.dat"|file = "-root.dat"|; s|^file = "tip_naca0010.dat"|file = "-root.dat"|' \
+  "$root/examples/wing_panel.toml" > "$work/dashed/-job.toml"
+grep -q '^file = "-root.dat"' "$work/dashed/-job.toml" || check "dashed job names its profiles" "found" "not found"
+for case in \
+  "total|total -- -w.cut|Total time:  45  sec" \
+  "speeds|speeds -- -w.cut|1 1 2" \
+  "render|render -o out.png -- -w.cut|Scale: 2 OffsetX: 50 OffsetY: 200 XDOffset: 0 YDOffset: 0" \
+  "render3d|render3d -o out3d.png -- -w.cut|" \
+  "gcode|gcode -o out.ngc -- -w.cut|Moves: 2  Total time: 45 s" \
+  "convert|convert -o out.cut -- -g.dxf|Number of vertices: 3" \
+  "import|import -o imported.cut -- -root.dat|G: -root.dat (Selig): 160 points, 1 × 0.122 mm" \
+  "job|job -o job.cut -- -job.toml|Part 1: panel"; do
+  IFS='|' read -r name args first <<< "$case"
+  # shellcheck disable=SC2086
+  (cd "$work/dashed" && "$cli" $args >"$work/out" 2>"$work/err"); rc=$?
+  check "dashed file for $name" "0 $first" "$rc $(head -n 1 "$work/out")$(cat "$work/err")"
+done
+# send reads its program before it opens the port: the error is the program's own.
+printf 'G1 X1\n' > "$work/dashed/-p.ngc"
+(cd "$work/dashed" && "$cli" send --port "$work/noport" -- -p.ngc >/dev/null 2>"$work/err"); rc=$?
+check "dashed file for send" "1 korvex-cli: -p.ngc:" "$rc $(cut -d ' ' -f 1-2 "$work/err")"
+
+# Standard output is where job and profile files are made: a write there that fails fails the
+# command, exit status 1, and an output file due after it is not written.
+for case in \
+  "convert|convert $data/example_g.dxf -o $work/full.cut|full.cut" \
+  "total|total $data/example.cut|" \
+  "render|render $data/example.cut -o $work/full.png|full.png" \
+  "speeds|speeds $data/example.cut|" \
+  "gcode|gcode $data/example.cut -o $work/full.ngc|full.ngc" \
+  "machines|machines|" \
+  "machines --show|machines --show linuxcnc|" \
+  "import|import $root/examples/root_naca2412.dat -o $work/full_import.cut|full_import.cut" \
+  "job|job $work/dashed/-job.toml -o $work/full_job.cut|full_job.cut" \
+  "job --new wing|job --new wing|" \
+  "job --new shape|job --new shape|" \
+  "help|--help|" \
+  "version|--version|"; do
+  IFS='|' read -r name args unwritten <<< "$case"
+  # shellcheck disable=SC2086
+  "$cli" $args >/dev/full 2>"$work/err"; rc=$?
+  check "full standard output: $name" "1 korvex-cli: standard output: Disk Full" "$rc $(cat "$work/err")"
+  [ -n "$unwritten" ] && check "full standard output: $name writes no $unwritten" "no" \
+    "$([ -e "$work/$unwritten" ] && echo yes || echo no)"
+done
+check "full standard output leaves no temporary files" "0" "$(find "$work" -name '.*korvex*' | wc -l)"
+
+# Past the file-size limit (ulimit -f, in KiB) a save and standard output say so; the old file
+# stays as it was.
+printf 'keep me\r\n' > "$work/limit.cut"
+(ulimit -f 1 && "$cli" import "$root/examples/root_naca2412.dat" -o "$work/limit.cut" >/dev/null 2>"$work/err"); rc=$?
+check "file-size limit on -o" "1 korvex-cli: $work/limit.cut: Too large for the system's file-size limit" "$rc $(cat "$work/err")"
+check "file-size limit keeps the file" "keep me" "$(tr -d '\r' < "$work/limit.cut")"
+(ulimit -f 1 && "$cli" machines --show linuxcnc >"$work/limit.toml" 2>"$work/err"); rc=$?
+check "file-size limit on standard output" "1 korvex-cli: standard output: Too large for the system's file-size limit" "$rc $(cat "$work/err")"
+check "file-size limit leaves no temporary files" "0" "$(find "$work" -name '.*korvex*' | wc -l)"
+
+# A save killed outright leaves its temporary file; the next save of that file removes those
+# whose process is gone, and no other.
+sh -c 'exit 0' & dead=$!
+wait "$dead"
+sleep 60 & live=$!
+for temp in ".stale.cut.korvex-$dead-0" ".stale.cut.korvex-$live-0" ".other.cut.korvex-$dead-0" ".stale.cut.korvex-$dead-0x"; do
+  printf 'partial' > "$work/$temp"
+done
+"$cli" convert "$data/example_g.dxf" -o "$work/stale.cut" >/dev/null 2>"$work/err"; rc=$?
+check "save removes a dead save's temporary file" "0 .other.cut.korvex-$dead-0 .stale.cut.korvex-$dead-0x .stale.cut.korvex-$live-0" \
+  "$rc $(cd "$work" && ls -d .*.korvex-* | sort | tr '\n' ' ' | sed 's/ $//')$(cat "$work/err")"
+kill "$live"
+rm -f "$work"/.*.korvex-*
 check "version" "korvex-cli 0.1.0" "$("$cli" --version)"
 
 # render: the settings line, then the picture Draw would show.
@@ -280,7 +364,20 @@ check "speeds" "$(printf '1 5 2.5\n2 2 2')" "$("$cli" speeds "$work/sp.cut")"
 printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:2 XG:3 YG:4 XD:6 YD:8\r\nT:0 XG:3 YG:5 XD:6 YD:9\r\n' > "$work/sp0.cut"
 out=$("$cli" speeds "$work/sp0.cut" 2>"$work/err"); rc=$?
 check "speeds before a failure" "1 5 2.5" "$out"
-check "speeds failure" "1 korvex-cli: Floating point division by zero" "$rc $(cat "$work/err")"
+check "speeds failure names the file and step" "1 korvex-cli: $work/sp0.cut: Step 2: Floating point division by zero" "$rc $(cat "$work/err")"
+# Floating-point faults of render name the file as typed, and the step where one is at fault.
+printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:1 YG:0 XD:0 YD:0\r\nT:1 XG:1E308 YG:0 XD:0 YD:0\r\nT:1 XG:-1E308 YG:0 XD:0 YD:0\r\n' > "$work/huge.cut"
+for case in \
+  "render|render huge.cut -o huge.png|huge.cut: Step 2: Floating point overflow" \
+  "render autoscale|render huge.cut -o huge.png --autoscale|huge.cut: Floating point overflow" \
+  "render scale|render huge.cut -o huge.png --scale nan|--scale: must be a finite number, not Nan" \
+  "speeds|speeds huge.cut|huge.cut: Step 2: Floating point overflow"; do
+  IFS='|' read -r name args message <<<"$case"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$cli" $args >/dev/null 2>"$work/err"); rc=$?
+  check "fault named: $name" "1 korvex-cli: $message" "$rc $(cat "$work/err")"
+done
+check "faults named: no picture" "no" "$([ -e "$work/huge.png" ] && echo yes || echo no)"
 check "speeds of an empty file" "" "$("$cli" speeds "$work/empty.cut")"
 
 # gcode: every built-in machine takes the example; spot checks of each dialect (the writer's
@@ -398,6 +495,48 @@ printf 'keep me\n' > "$work/kept.cut"
 (cd "$work" && "$cli" import nosuch.dat -o kept.cut >/dev/null 2>"$work/err"); rc=$?
 check "import missing file" "1 korvex-cli: nosuch.dat: File not found" "$rc $(cat "$work/err")"
 check "import keeps the output" "keep me" "$(cat "$work/kept.cut")"
+
+# Numbers out of range, in options and in files, are refused before any geometry runs: the
+# message names the option, or the file and the place; status 1; an existing output untouched.
+printf 'foil\n1 0\n0.5 1e16\n0 0\n0.5 -0.06\n1 0\n' > "$work/tall.dat"
+printf 'foil\n1 0\n0.5 1000001\n0 0\n0.5 -0.06\n1 0\n' > "$work/over.dat"
+printf 'foil\n1 0\n0.5 0.06\n0 0\n0.5 -1e300\n1 0\n' > "$work/low.dat"
+printf '0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n2e6\n21\n0\n0\nENDSEC\n0\nEOF\n' > "$work/far.dxf"
+printf 'foil\n900001 0\n900000.5 0.06\n900000 0\n900000.5 -0.06\n900001 0\n' > "$work/thin.dat"
+sed 's/^chord = 250.0/chord = 1e308/' "$root/examples/wing_panel.toml" > "$work/huge_chord.toml"
+sed 's/^speed = 3.0 /speed = 1e-320/' "$root/examples/wing_panel.toml" > "$work/slow.toml"
+sed 's/^span = 600.0/span = 1e7/' "$root/examples/wing_panel.toml" > "$work/far_span.toml"
+cp "$root"/examples/*.dat "$work/"
+for case in \
+  "speed nan|import $root/examples/root_naca2412.dat --speed nan|--speed: must be above 0, not Nan" \
+  "speed negative|import $root/examples/root_naca2412.dat --speed -1|--speed: must be above 0, not -1" \
+  "speed too slow|import $root/examples/root_naca2412.dat --speed 1e-9|--speed: must be at least 0.001, not 1E-9" \
+  "chord negative|import $root/examples/root_naca2412.dat --chord-g -1|--chord-g: must be 0 or more, not -1" \
+  "chord nan|import $root/examples/root_naca2412.dat --chord-d nan|--chord-d: must be 0 or more, not Nan" \
+  "chord too large|import $root/examples/root_naca2412.dat --chord-g 1e200|--chord-g: must be at most 1000000, not 1E200" \
+  "tolerance negative|import $root/examples/root_naca2412.dat --tolerance -1|--tolerance: must be above 0, not -1" \
+  "tolerance nan|import $root/examples/root_naca2412.dat --tolerance nan|--tolerance: must be above 0, not Nan" \
+  "corner nan|import $root/examples/root_naca2412.dat --corner nan|--corner: must be between 0 and 180 degrees, not Nan" \
+  "near beyond|import $root/examples/root_naca2412.dat --near-g 0 1e9|--near-g: must be between -1000000 and 1000000, not 1000000000" \
+  "table coordinate|import tall.dat|tall.dat: line 3: 1E16 is beyond the largest coordinate, ±1000000" \
+  "table just over|import $root/examples/root_naca2412.dat over.dat|over.dat: line 3: 1000001 is beyond the largest coordinate, ±1000000" \
+  "table below|import low.dat|low.dat: line 5: -1E300 is beyond the largest coordinate, ±1000000" \
+  "drawing coordinate|import far.dxf|far.dxf: Line 12: 2000000 is beyond the largest coordinate, ±1000000" \
+  "table scaled|import thin.dat --chord-g 1e6|thin.dat: the outline as cut reaches (1900000, 0): 1900000 is beyond the largest coordinate, ±1000000 mm" \
+  "convert speed nan|convert $data/example_g.dxf --speed nan|--speed: must be above 0, not Nan" \
+  "convert speed negative|convert $data/example_g.dxf --speed -2|--speed: must be above 0, not -2" \
+  "job chord|job huge_chord.toml|huge_chord.toml:9:9: Part 1: \"root.chord\" must be at most 1000000 mm, not 1E308" \
+  "job speed|job slow.toml|slow.toml:38:9: \"cut.speed\" must be at least 0.001 mm/s, not 9.99988867182683E-321" \
+  "job span|job far_span.toml|far_span.toml:16:8: Part 1: \"span\" must be at most 1000000 mm, not 10000000"; do
+  IFS='|' read -r name args message <<<"$case"
+  out=kept.cut
+  [[ $args == job* ]] && out=kept.ngc
+  printf 'keep me\n' > "$work/$out"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$cli" $args -o "$out" >/dev/null 2>"$work/err"); rc=$?
+  check "refused: $name" "1 korvex-cli: $message" "$rc $(cat "$work/err")"
+  check "refused, output kept: $name" "keep me" "$(cat "$work/$out")"
+done
 for usage in \
   "timing|--timing XY|--timing takes XG, XD or faster" \
   "pin values|--pin 1 2 3|--pin needs four values" \
@@ -512,6 +651,16 @@ for program in wing_cores-left wing_cores-right fuselage; do
   check "example $program G-code" "$(sha256sum < "$root/examples/$program.ngc")" "$(sha256sum < "$work/$program.ngc")"
 done
 (cd "$root" && "$cli" job examples/wing_cores.toml -o "$work/wing_cores.cut" --each-side >/dev/null)
+# The two sides are saved all or none: one that cannot be saved leaves the other as it was.
+mkdir -p "$work/sides"
+for ext in ngc cut; do
+  mkdir -p "$work/sides/both-right.$ext"
+  printf 'keep me\r\n' > "$work/sides/both-left.$ext"
+  (cd "$root" && "$cli" job examples/wing_cores.toml -o "$work/sides/both.$ext" --each-side >/dev/null 2>"$work/err"); rc=$?
+  check "each side unsaved .$ext" "1 korvex-cli: $work/sides/both-right.$ext: Is a folder, not a file" "$rc $(cat "$work/err")"
+  check "each side unsaved keeps the other .$ext" "keep me" "$(tr -d '\r' < "$work/sides/both-left.$ext")"
+done
+check "each side unsaved leaves no temporary files" "" "$(cd "$work/sides" && ls -A | grep korvex)"
 (cd "$root" && "$cli" job examples/fuselage.toml -o "$work/fuselage.cut" >/dev/null)
 on_linuxcnc "wing cores, left" "$work/wing_cores-left.ngc" "$work/wing_cores-left.cut"
 on_linuxcnc "fuselage" "$work/fuselage.ngc" "$work/fuselage.cut"

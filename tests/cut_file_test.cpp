@@ -137,6 +137,40 @@ TEST(CutRecord, reader_cases) {
     }
 }
 
+// The window's Open shows only the bad number, as it always has; korvex-cli and the later
+// dialogs show the detailed words, which name the line, counting every line end (LF, CR, CR LF)
+// and the lines that are no record.
+TEST(CutRecord, bad_number_names_its_line_in_the_detailed_words) {
+    struct Case {
+        std::string text;
+        std::string message;
+        std::string line;
+    };
+    const std::string nines(1000, '9');
+    const Case cases[] = {
+        {"T:1,5 XG:2 YG:3 XD:4 YD:5", "\"1,5\" is an invalid float", "line 1: "},
+        {"T:1 XG:2 YG:3 XD:4 YD:5\r\n\r\nnote\r\nT:1 XG:x YG:3 XD:4 YD:5\r\n",
+         "\"x\" is an invalid float", "line 4: "},
+        {"T:1 XG:2 YG:3 XD:4 YD:5\rT:1 XG:2 YG:3 XD:4 YD:5\nT:1 XG:2 YG:3 XD:4 YD:y",
+         "\"y\" is an invalid float", "line 3: "},
+        // A line too long to hold, read in pieces.
+        {"\n\nT:1 XG:2 YG:3 XD:4 YD:" + std::string(2'000'000, '9') + "\n",
+         "\"" + nines + "...\" is an invalid float", "line 3: "},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line + c.message);
+        auto r = LineReader::fromMemory(c.text);
+        try {
+            readCutLines(r);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(e.detailed(), c.line + c.message);
+        }
+    }
+}
+
 TEST(CutRecord, bad_values_stop_with_the_cut_text) {
     struct Case {
         const char* line;
@@ -316,6 +350,14 @@ TEST_F(CutFile, save_errors) {
     fs::create_directories(dir_ / "folder");
     EXPECT_EQ(messageOf(path("folder")), "Access denied");
     EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+    // The window's Save keeps its words; korvex-cli and the later dialogs say what is wrong.
+    const auto detailed =
+        failureOf([&] { writeCutFile(path("folder"), kExample); }, Wording::Detailed);
+    EXPECT_EQ(detailed.value_or("(saved)"), "Is a folder, not a file");
+    TVertexArray toolpath;
+    EXPECT_EQ(failureOf([&] { readCutFile(path("folder"), toolpath); }, Wording::Detailed)
+                  .value_or("(read)"),
+              "Is a folder, not a file");
 }
 
 // A save that fails part-way (here: the file size limit) leaves the old file as it was and no
@@ -330,15 +372,17 @@ TEST_F(CutFile, failed_save_keeps_the_existing_file) {
     rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string message;
+    std::string message, detailed;
     try {
         writeCutFile(target, big);
     } catch (const Error& e) {
         message = e.message();
+        detailed = e.detailed();
     }
     setrlimit(RLIMIT_FSIZE, &old);
 
-    EXPECT_EQ(message, "Unknown Run-Time error : 027"); // EFBIG
+    EXPECT_EQ(message, "Unknown Run-Time error : 027"); // EFBIG, as the window's Save says it
+    EXPECT_EQ(detailed, "Too large for the system's file-size limit");
     EXPECT_EQ(slurp(target), kExampleText);
     EXPECT_EQ(entries(), 1u);
 }

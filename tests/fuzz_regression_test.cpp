@@ -52,6 +52,14 @@ TEST(FuzzRegression, job_file_inputs) {
     EXPECT_GT(replay("job", fuzz::exerciseJobFile), 0u);
 }
 
+TEST(FuzzRegression, profile_import_inputs) {
+    EXPECT_GT(replay("profile", fuzz::exerciseProfileImport), 0u);
+}
+
+TEST(FuzzRegression, job_plan_inputs) {
+    EXPECT_GT(replay("plan", fuzz::exerciseJobPlan), 0u);
+}
+
 TEST(FuzzRegression, program_lines_inputs) {
     EXPECT_GT(replay("program", fuzz::exerciseProgramLines), 0u);
 }

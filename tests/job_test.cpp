@@ -689,11 +689,51 @@ TEST_F(JobTest, parts_that_meet_are_refused) {
              j.setup.entryRoot = j.setup.entryTip = {590, 20};
          },
          "Step 1: the entry of Part 1 runs through Part 2 \"second\" at position "},
+        {"entry through two parts names the first of them",
+         [](Job& j) {
+             std::get<PanelPart>(j.parts[1].kind).position.x = 630;
+             PanelPart third = std::get<PanelPart>(j.parts[1].kind);
+             third.position.x = 330;
+             j.parts.push_back({"third", third});
+             j.setup.block.back = 900;
+             j.setup.entryFrom = EntryFrom::Point;
+             j.setup.entryRoot = j.setup.entryTip = {890, 20};
+         },
+         "Step 1: the entry of Part 1 runs through Part 2 \"second\" at position "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Job job = two;
         c.change(job);
+        const std::string error = errorOf([&] { planJob(job); });
+        EXPECT_TRUE(error.starts_with(c.error)) << error;
+    }
+}
+
+// Of several pairs that overlap, the first in the parts' order is named, however the parts lie.
+TEST_F(JobTest, the_first_pair_of_parts_that_overlap_is_named) {
+    const struct {
+        const char* name;
+        std::vector<double> xs; // each panel's leading edge; chord 200
+        const char* error;
+    } cases[] = {
+        {"last_overlaps_first", {30, 330, 630, 100}, "Part 1 and Part 4 overlap"},
+        {"later_pair_lies_first", {900, 30, 330, 400, 970}, "Part 1 and Part 5 overlap"},
+        {"neighbours", {30, 330, 630, 700, 1000, 400}, "Part 2 and Part 6 overlap"},
+        {"first_overlapping_two", {30, 150, 100}, "Part 1 and Part 2 overlap"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = panel(lens(20));
+        job.setup.block.back = 1300;
+        const PanelPart first = panelOf(job);
+        job.parts.clear();
+        for (const double x : c.xs) {
+            PanelPart p = first;
+            p.position.x = x;
+            job.parts.push_back({"", p});
+        }
         const std::string error = errorOf([&] { planJob(job); });
         EXPECT_TRUE(error.starts_with(c.error)) << error;
     }

@@ -192,6 +192,37 @@ TEST(Normalised, runs_counter_clockwise_from_its_start) {
 
 // ---------------------------------------------------------------- pairing outlines
 
+// A piece whose steps are too short to add to the arc length before it has no fractions to
+// compare (all equal, or 0 / 0): pairing still walks each side to its own end and no further.
+TEST(PairProfiles, pieces_without_arc_length_stay_within_their_points) {
+    const Profile tall = closedPath({{1, 0}, {0.5, 1e16}, {0, 0}, {0.5, -0.06}}, 0, 2);
+    const Profile flat =
+        closedPath({{1, 0}, {0.5, 1e16}, {0, 0}, {0.5, -0.06}, {0.7, -0.05}}, 0, 2);
+    const Profile notANumber = closedPath({{1, 0}, {0.5, NAN}, {0, 0}, {0.5, -0.06}}, 0, 2);
+    const struct Case {
+        const char* name;
+        const Profile& g;
+        const Profile& d;
+    } cases[] = {
+        {"both sides", tall, tall},
+        {"G's side", flat, tall},
+        {"D's side", tall, flat},
+        {"a coordinate not a number", notANumber, notANumber},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PairingOptions options;
+        options.minStep = 0;
+        const PairedProfiles out = pairProfiles(c.g, c.d, options);
+        const std::size_t most = c.g.path.points.size() + c.d.path.points.size() - 1;
+        ASSERT_EQ(out.g.size(), out.d.size());
+        EXPECT_LE(out.g.size(), most);
+        EXPECT_EQ(out.g.back(), c.g.path.points.back());
+        EXPECT_EQ(out.d.back(), c.d.path.points.back());
+    }
+}
+
 TEST(PairProfiles, rectangles_pair_corner_to_corner) {
     const Profile g = normalised(closedPath({{0, 0}, {10, 0}, {10, 5}, {0, 5}}));
     // Clockwise, from another corner, with a point part way along its top edge.

@@ -97,6 +97,104 @@ TEST_F(ProfileImportTest, failures_name_the_file_at_fault) {
     }
 }
 
+// Beyond the largest coordinate no length, arc-length fraction or time stays finite and
+// distinct: every way a size reaches the import is refused where it is read, naming the place.
+TEST_F(ProfileImportTest, sizes_beyond_the_largest_coordinate_are_refused_where_read) {
+    const std::string beyond = " is beyond the largest coordinate, ±1000000";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* file;
+        ProfileImportOptions options;
+        std::string message; // after "PATH: "
+    };
+    ProfileImportOptions chord;
+    chord.chordG = 1e6;
+    const Case cases[] = {
+        {"table",
+         "foil\n1 0\n0.5 1e16\n0 0\n0.5 -0.06\n1 0\n",
+         "t.dat",
+         {},
+         "line 3: 1E16" + beyond},
+        {"table, negative",
+         "foil\n\n1 0\n-2e6 0.06\n0 0\n",
+         "n.dat",
+         {},
+         "line 4: -2000000" + beyond},
+        {"line",
+         drawing("0\nLINE\n10\n0\n20\n0\n11\n1e7\n21\n0\n"),
+         "l.dxf",
+         {},
+         "Line 12: 10000000" + beyond},
+        {"arc radius",
+         drawing("0\nCIRCLE\n10\n0\n20\n0\n40\n1e300\n"),
+         "c.dxf",
+         {},
+         "Line 12: 1E300" + beyond},
+        {"polyline",
+         drawing("0\nLWPOLYLINE\n10\n0\n20\n-1e20\n10\n1\n20\n0\n"),
+         "p.dxf",
+         {},
+         "Line 10: -1E20" + beyond},
+        {"spline",
+         drawing("0\nSPLINE\n71\n1\n10\n0\n20\n0\n10\n5e6\n20\n0\n"),
+         "s.dxf",
+         {},
+         "Line 14: 5000000" + beyond},
+        {"table scaled to its chord",
+         "foil\n900001 0\n900000.5 0.06\n900000 0\n900000.5 -0.06\n900001 0\n", "k.dat", chord,
+         "the outline as cut reaches (1900000, 0): 1900000" + beyond + " mm"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = file(c.file, c.text);
+        EXPECT_EQ(errorOf([&] { importProfiles(at, "", c.options); }), at + ": " + c.message);
+    }
+}
+
+// The import refuses what its dialog and korvex-cli refuse, naming the option, before it reads a
+// file: options that are no number, or leave the sizes and speeds a cutter can have.
+TEST_F(ProfileImportTest, options_out_of_range_are_refused_before_any_file_is_read) {
+    struct Case {
+        const char* name;
+        void (*set)(ProfileImportOptions&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"speed nan", [](ProfileImportOptions& o) { o.speed = NAN; },
+         "the speed: must be above 0, not Nan"},
+        {"speed negative", [](ProfileImportOptions& o) { o.speed = -1; },
+         "the speed: must be above 0, not -1"},
+        {"speed tiny", [](ProfileImportOptions& o) { o.speed = 1e-320; },
+         "the speed: must be at least 0.001, not 9.99988867182683E-321"},
+        {"speed huge", [](ProfileImportOptions& o) { o.speed = 1e7; },
+         "the speed: must be at most 1000000, not 10000000"},
+        {"chord negative", [](ProfileImportOptions& o) { o.chordG = -1; },
+         "the G chord: must be 0 or more, not -1"},
+        {"chord infinite", [](ProfileImportOptions& o) { o.chordD = INFINITY; },
+         "the D chord: must be 0 or more, not +Inf"},
+        {"chord huge", [](ProfileImportOptions& o) { o.chordG = 1e200; },
+         "the G chord: must be at most 1000000, not 1E200"},
+        {"tolerance nan", [](ProfileImportOptions& o) { o.tolerance = NAN; },
+         "the tolerance: must be above 0, not Nan"},
+        {"corner nan", [](ProfileImportOptions& o) { o.cornerDegrees = NAN; },
+         "the corner angle: must be between 0 and 180 degrees, not Nan"},
+        {"start beyond",
+         [](ProfileImportOptions& o) {
+             o.start = Point2{0, -1e9};
+         },
+         "the start: must be between -1000000 and 1000000, not -1000000000"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileImportOptions o;
+        c.set(o);
+        EXPECT_EQ(errorOf([&] { importProfiles(path("missing.dat"), "", o); }), c.message);
+    }
+}
+
 TEST_F(ProfileImportTest, layer_picks_the_outline) {
     std::string other = square(100, 0, 20);
     other.replace(other.find("OUTLINE"), 7, "HOLES");
@@ -319,6 +417,34 @@ TEST_F(ProfileImportTest, strokes_on_the_outline_and_points_are_not_outlines) {
     EXPECT_EQ(errorOf([&] { importProfiles(two, "", {}); }),
               two + ": The drawing holds 2 separate outlines: 1) (0, 0) to (10, 10); 2) (100, "
                     "0) to (120, 20); choose one with --layer NAME or a point near it");
+}
+
+// A drawing of thousands of outlines names a few and counts the rest: a message listing each
+// of them ran to a megabyte.
+TEST_F(ProfileImportTest, many_outlines_are_named_a_few_and_counted) {
+    const struct {
+        int outlines;
+        const char* listed;
+    } cases[] = {
+        {10, "1) (0, 0) to (10, 10); 2) (20, 0) to (30, 10); 3) (40, 0) to (50, 10); 4) (60, 0) "
+             "to (70, 10); 5) (80, 0) to (90, 10); 6) (100, 0) to (110, 10); 7) (120, 0) to (130, "
+             "10); 8) (140, 0) to (150, 10); 9) (160, 0) to (170, 10); 10) (180, 0) to (190, 10);"},
+        {11, "1) (0, 0) to (10, 10); 2) (20, 0) to (30, 10); 3) (40, 0) to (50, 10); 4) (60, 0) "
+             "to (70, 10); 5) (80, 0) to (90, 10); … and 6 more;"},
+        {3000, "1) (0, 0) to (10, 10); 2) (20, 0) to (30, 10); 3) (40, 0) to (50, 10); 4) (60, 0) "
+               "to (70, 10); 5) (80, 0) to (90, 10); … and 2995 more;"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outlines);
+        std::string squares;
+        for (int i = 0; i < c.outlines; ++i)
+            squares += square(20 * i, 0, 10);
+        const std::string g = file("many.dxf", drawing(squares));
+        EXPECT_EQ(errorOf([&] { importProfiles(g, "", {}); }),
+                  g + ": The drawing holds " + std::to_string(c.outlines) + " separate outlines: " +
+                      c.listed + " choose one with --layer NAME or a point near it");
+    }
 }
 
 // A square's corners arrive exactly, at their own steps.

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -360,12 +361,132 @@ TEST_F(SafeSave, file_size_limit_is_a_failed_save_not_a_silent_death) {
         limit.rlim_cur = 4096;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return std::string("setrlimit failed");
-        return saveMessage(target, pattern(3 << 20));
+        const auto save3M = [&] { save(target, pattern(3 << 20)); };
+        return failureOf(save3M).value_or("(saved)") + "|" +
+               failureOf(save3M, Wording::Detailed).value_or("(saved)");
     });
     EXPECT_TRUE(exitedNormally(child)) << "status " << child.status;
-    EXPECT_EQ(child.text, "Unknown Run-Time error : 027"); // EFBIG
+    // EFBIG: the window's Save keeps its words, the detailed ones say what happened.
+    EXPECT_EQ(child.text,
+              "Unknown Run-Time error : 027|Too large for the system's file-size limit");
     EXPECT_EQ(slurp(target), "old content\r\n");
     EXPECT_EQ(tree(), std::set<std::string>{"keep.cut"});
+}
+
+// A PID no process has: a child that has ended and been reaped.
+pid_t endedPid() {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// SIGKILL gives a save no chance to clean up: its temporary file, megabytes of it, stays. The
+// next save of the same file removes it, also where the name was cut to fit the name limit.
+TEST_F(SafeSave, next_save_removes_what_a_killed_save_left) {
+    const std::string names[] = {"wing.cut", std::string(250, 'n') + ".cut"};
+    ASSERT_GT(std::size(names), 0u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string target = file(name, "old content\r\n");
+        int ready[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            try {
+                SafeFileWriter writer(target);
+                constexpr std::size_t kPiece = 64 * 1024;
+                for (int i = 0; i < 48; ++i) { // past the writer's buffer, so on disk
+                    std::memset(writer.reserve(kPiece), 'x', kPiece);
+                    writer.advance(kPiece);
+                }
+                [[maybe_unused]] const ssize_t told = ::write(ready[1], "w", 1);
+                for (;;)
+                    ::pause();
+            } catch (...) {
+                ::_exit(1);
+            }
+        }
+        ::close(ready[1]);
+        char told = 0;
+        const ssize_t n = ::read(ready[0], &told, 1);
+        ::close(ready[0]);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_EQ(n, 1) << "the child's save did not start";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_EQ(tree().size(), 2u) << "the killed save left no temporary file";
+
+        EXPECT_EQ(saveMessage(target, "new content"), "(no error)");
+        EXPECT_EQ(slurp(target), "new content");
+        EXPECT_EQ(tree(), std::set<std::string>{name});
+    }
+}
+
+// Only a temporary file this target's save would have named, of a process that no longer
+// exists and whose lock nobody holds, is removed: a running process's (another save, or one that
+// took over the PID), another file's, and near misses of the name stay.
+TEST_F(SafeSave, removes_only_ended_saves_temporary_files_of_the_same_file) {
+    const std::string dead = integerText(endedPid());
+    const pid_t running = ::fork();
+    if (running == 0) {
+        for (;;)
+            ::pause();
+    }
+    const std::string live = integerText(running);
+    const std::string own = integerText(::getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+        bool locked = false; // held by a save this process cannot see, as in another namespace
+        bool folder = false;
+    };
+    const Case cases[] = {
+        {".keep.cut.korvex-" + dead + "-0", true},
+        {".keep.cut.korvex-" + dead + "-17", true},
+        {".keep.cut.korvex-" + live + "-0", false},
+        {".keep.cut.korvex-" + own + "-3", false},
+        {".keep.cut.korvex-" + dead + "-1", false, true},
+        {".keep.cut.korvex-" + dead + "-2", false, false, true},
+        {".other.cut.korvex-" + dead + "-0", false},
+        {".xkeep.cut.korvex-" + dead + "-0", false},
+        {"keep.cut.korvex-" + dead + "-0", false},
+        {".keep.cut.korvex-" + dead + "-0x", false},
+        {".keep.cut.korvex-" + dead + "-", false},
+        {".keep.cut.korvex-" + dead + "-0.cut", false},
+        {".keep.cut.korvex-0" + dead + "-0", false},
+        {".keep.cut.korvex-0-0", false}, // kill(0) would ask about this process's own group
+        {".keep.cut.korvex--1-0", false},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    const std::string target = file("keep.cut", "old");
+    std::vector<int> locks;
+    for (const Case& c : cases) {
+        if (c.folder) {
+            fs::create_directory(path(c.name));
+            continue;
+        }
+        file(c.name, "partial");
+        if (c.locked) {
+            const int fd = ::open(path(c.name).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            locks.push_back(fd);
+        }
+    }
+    EXPECT_EQ(saveMessage(target, "new"), "(no error)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(path(c.name)), !c.removed);
+    }
+    EXPECT_EQ(slurp(target), "new");
+    for (const int fd : locks)
+        ::close(fd);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
 }
 
 void programsOwnHandler(int) {}

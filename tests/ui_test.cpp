@@ -486,6 +486,22 @@ class UiTest : public QObject {
         QCOMPARE(dialogs->titles.last(), QString("Save file as"));
     }
 
+    // korvex-cli and the newer dialogs say more; the window's Open keeps the words it has always
+    // had for a folder and for a bad number.
+    void open_keeps_its_words_for_a_folder_and_a_bad_number() {
+        QTemporaryDir dir;
+        const QString bad = dir.filePath("bad.cut");
+        writeFile(bad, "T:1 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:1,5 YG:0 XD:0 YD:0\r\n");
+        const std::pair<QString, const char*> cases[] = {{dir.path(), "Access denied"},
+                                                         {bad, "\"1,5\" is an invalid float"}};
+        for (const auto& [answer, message] : cases) {
+            dialogs->errors.clear();
+            dialogs->answers = {answer};
+            form->Button1->click();
+            QCOMPARE(dialogs->errors, QStringList{errorText(message)});
+        }
+    }
+
     void open_missing_file_changes_caption_only() {
         const TVertexArray before = {{1, 2, 3, 4, 5}};
         form->Vertex = before;
@@ -1637,6 +1653,8 @@ class UiTest : public QObject {
         const Case cases[] = {
             {missing, {missing + ": File not found"}},
             {broken, {brokenMessage}},
+            // The newer commands say more than the window's Open .cut file's "Access denied".
+            {dir.path(), {dir.path() + ": Is a folder, not a file"}},
             {std::nullopt, {}},
         };
         for (const Case& c : cases) {

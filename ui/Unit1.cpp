@@ -463,7 +463,7 @@ template <class Command> void TForm1::run(Command&& command) {
 }
 
 template <class Command> void TForm1::runMenu(const QString& title, Command&& command) {
-    if (const auto message = failureOf(command))
+    if (const auto message = detailedFailureOf(command))
         dialogs_.warning(this, title, QString::fromStdString(*message));
 }
 
@@ -622,7 +622,7 @@ void TForm1::OpenJobClick() {
 
 void TForm1::openJob(const QString& path) {
     Job job;
-    if (const auto failure = failureOf([&] { job = readJob(pathText(path)); })) {
+    if (const auto failure = detailedFailureOf([&] { job = readJob(pathText(path)); })) {
         dialogs_.warning(this, kOpenJobTitle,
                          QString::fromStdString(*failure)); // it names the file
         return;

@@ -987,7 +987,7 @@ void JobDialog::showError(const std::string& text) {
 bool JobDialog::attempt() {
     planned_.reset();
     std::optional<PlannedJob> made;
-    const auto failure = failureOf([&] {
+    const auto failure = detailedFailureOf([&] {
         // The fields first: a bad number stops before any file is read.
         Job job = this->job();
         if (program->currentIndex() > 0)
@@ -1035,7 +1035,7 @@ void JobDialog::Load() {
 void JobDialog::Save() {
     // Only a job that reads back is saved: the reader checks every value as checkJob does.
     std::optional<Job> job;
-    if (const auto failure = failureOf([&] {
+    if (const auto failure = detailedFailureOf([&] {
             job = this->job();
             try {
                 checkJob(*job);
@@ -1052,7 +1052,7 @@ void JobDialog::Save() {
     if (QFileInfo(saveDialog.fileName).suffix().isEmpty())
         saveDialog.fileName += QStringLiteral(".toml");
     if (const auto failure =
-            failureOf([&] { writeJobFile(pathText(saveDialog.fileName), *job); })) {
+            detailedFailureOf([&] { writeJobFile(pathText(saveDialog.fileName), *job); })) {
         // The writer's own messages do not name the file.
         const QString text = QString::fromStdString(*failure);
         message->setText(text.startsWith(saveDialog.fileName + QStringLiteral(":"))

@@ -342,7 +342,8 @@ std::optional<MachineProfile> MachinePanel::chosenProfile() {
     if (chosen.isEmpty())
         return std::nullopt;
     std::optional<MachineProfile> profile;
-    const auto failure = failureOf([&] { profile = namedMachineProfile(pathText(chosen)); });
+    const auto failure =
+        detailedFailureOf([&] { profile = namedMachineProfile(pathText(chosen)); });
     if (failure)
         dialogs_.warning(this, kMachineTitle, text(*failure));
     return profile;

@@ -172,36 +172,26 @@ QString ProfileImportDialog::labelOf(const QLineEdit* edit) const {
     return label ? label->text() : QString();
 }
 
-double ProfileImportDialog::numberOf(const QLineEdit* edit, Range range) const {
+double ProfileImportDialog::numberOf(const QLineEdit* edit, ImportNumber kind) const {
     const std::string text = edit->text().toStdString();
     const std::string label = labelOf(edit).toStdString();
     double value = 0;
     if (failureOf([&] { value = readNumber(text); }))
         throw Error(label + ": \"" + text + "\" is not a number");
-    // Each test is written so that NaN fails it.
-    const bool fits = range == Range::Positive      ? value > 0
-                      : range == Range::NonNegative ? value >= 0
-                                                    : value > 0 && value < 180;
-    if (!fits || !std::isfinite(value))
-        throw Error(label + ": must be " +
-                    (range == Range::Positive      ? "above 0"
-                     : range == Range::NonNegative ? "0 or more"
-                                                   : "between 0 and 180 degrees") +
-                    ", not " + numberText(value));
-    return value;
+    return checkedImportNumber(value, kind, label);
 }
 
 ProfileImportOptions ProfileImportDialog::options() const {
     ProfileImportOptions o;
-    o.chordG = numberOf(chordG, Range::NonNegative);
-    o.chordD = numberOf(chordD, Range::NonNegative);
-    o.tolerance = numberOf(tolerance, Range::Positive);
-    o.minStep = numberOf(minStep, Range::NonNegative);
+    o.chordG = numberOf(chordG, ImportNumber::Chord);
+    o.chordD = numberOf(chordD, ImportNumber::Chord);
+    o.tolerance = numberOf(tolerance, ImportNumber::Tolerance);
+    o.minStep = numberOf(minStep, ImportNumber::MinStep);
     const int unit = units->currentIndex();
     if (unit > 0 && unit <= static_cast<int>(std::size(kUnitChoices)))
         o.units = kUnitChoices[unit - 1];
-    o.cornerDegrees = numberOf(cornerAngle, Range::Corner);
-    o.speed = numberOf(speed, Range::Positive);
+    o.cornerDegrees = numberOf(cornerAngle, ImportNumber::Corner);
+    o.speed = numberOf(speed, ImportNumber::Speed);
     o.layer = layer->text().toStdString();
     o.chooseOutline = "its layer in the Layer field";
     const StepTiming timings[] = {StepTiming::G, StepTiming::D, StepTiming::Faster};
@@ -219,7 +209,7 @@ void ProfileImportDialog::showError(const std::string& text) {
 
 bool ProfileImportDialog::attempt() {
     imported_.reset();
-    const auto failure = failureOf([&] {
+    const auto failure = detailedFailureOf([&] {
         // Options first: a bad number stops before any file is read.
         const ProfileImportOptions o = options();
         imported_ = importProfiles(pathOf(gFile), pathOf(dFile), o);

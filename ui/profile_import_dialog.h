@@ -78,11 +78,10 @@ class ProfileImportDialog : public QDialog {
 
   private:
     void browse(FileDialog& dialog, QLineEdit* edit);
-    enum class Range { Positive, NonNegative, Corner };
     QString labelOf(const QLineEdit* edit) const;
     // The field's number, or an Error naming its label when it does not read or lies outside
-    // `range`.
-    double numberOf(const QLineEdit* edit, Range range) const;
+    // what `kind` may be.
+    double numberOf(const QLineEdit* edit, ImportNumber kind) const;
     ProfileImportOptions options() const;
     // Runs the import with the texts as they stand; shows the result or the error. True if made.
     bool attempt();

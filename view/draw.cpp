@@ -1,6 +1,7 @@
 // Draw.
 #include "view/draw.h"
 
+#include "model/failure.h"
 #include "view/screen_mapping.h"
 
 namespace korvex {
@@ -27,6 +28,20 @@ void drawToolpath(Raster& raster, const TVertexArray& toolpath, const ViewSettin
     drawPolyline(raster, toolpath, [&](const TVertex& v) { return mapG(v.XG, v.YG, settings, h); });
     raster.setPenColour(kBlack);
     drawPolyline(raster, toolpath, [&](const TVertex& v) { return mapD(v.XD, v.YD, settings, h); });
+}
+
+std::optional<std::size_t> unmappedStep(const TVertexArray& toolpath, const ViewSettings& settings,
+                                        int height) {
+    // G's whole polyline is drawn before D's, so a G point at fault comes first.
+    for (const bool g : {true, false})
+        for (std::size_t i = 0; i < toolpath.size(); ++i) {
+            const TVertex& v = toolpath[i];
+            if (failureOf([&] {
+                    g ? mapG(v.XG, v.YG, settings, height) : mapD(v.XD, v.YD, settings, height);
+                }))
+                return i;
+        }
+    return std::nullopt;
 }
 
 } // namespace korvex

@@ -5,6 +5,9 @@
 #include "model/view_settings.h"
 #include "view/raster.h"
 
+#include <cstddef>
+#include <optional>
+
 namespace korvex {
 
 // The drawing area's size.
@@ -15,5 +18,10 @@ inline constexpr int kImageHeight = 705;
 // An empty toolpath leaves the area blank. A mapping error stops the drawing where it occurs;
 // the lines drawn before it stay.
 void drawToolpath(Raster& raster, const TVertexArray& toolpath, const ViewSettings& settings);
+
+// The first step whose G or D point maps to no pixel, where drawToolpath stops with its error;
+// none when every step maps.
+std::optional<std::size_t> unmappedStep(const TVertexArray& toolpath, const ViewSettings& settings,
+                                        int height);
 
 } // namespace korvex
