@@ -885,7 +885,7 @@ class Sender {
         if (engine_.phase() != korvex::StreamPhase::Lost) {
             std::string out;
             try {
-                // Only bytes count as hearing from the controller.
+                // The engine tells which of the bytes are the controller's answers.
                 if (port_.wait(20))
                     if (const std::string bytes = port_.read(); !bytes.empty())
                         out += engine_.received(bytes, now());

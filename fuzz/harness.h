@@ -26,5 +26,13 @@ std::string exerciseJobPlan(std::string_view data);
 // the real one with the input placed across its first refill (and what leads up to it), or one
 // with a tiny buffer and long-line limit.
 std::string exerciseLineReader(std::string_view data);
+// The program lines send reads, for each streamed machine: read, or refused with the program's
+// own error, every line within its controller's length and timed.
+std::string exerciseProgramLines(std::string_view data);
+// The stream engine run by a script: its first byte picks the machine, the rest are controller
+// bytes, time and operator requests. Bytes in flight stay within the buffer the engine counts
+// with, which stays within the profile's; lines go once each and in order, Marlin's again only
+// within the resend limit; and with time and no more bytes, every stream ends.
+std::string exerciseStreamEngine(std::string_view data);
 
 } // namespace korvex::fuzz

@@ -4,6 +4,8 @@
 #include "model/number_text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace korvex {
@@ -36,14 +38,16 @@ std::optional<std::vector<double>> numbers(std::string_view list) {
     return values;
 }
 
-std::optional<int> whole(std::string_view text) {
+} // namespace
+
+std::optional<int> reportWhole(std::string_view text) {
     const auto value = decimalNumber(text);
-    if (!value || *value != static_cast<int>(*value))
+    // The range first: converting a double beyond int's range is undefined.
+    if (!value || !(*value >= std::numeric_limits<int>::min()) ||
+        !(*value <= std::numeric_limits<int>::max()) || *value != std::trunc(*value))
         return std::nullopt;
     return static_cast<int>(*value);
 }
-
-} // namespace
 
 std::optional<std::array<int, 4>> grblAxisIndices(const std::array<char, 4>& axes) {
     // The further axes a build has are those the profile names; each takes the next number.
@@ -93,9 +97,13 @@ bool readGrblStatus(std::string_view line, const std::array<int, 4>& indices,
                     workOffset[a] = (*values)[static_cast<std::size_t>(indices[a])];
         } else if ((name == "FS" || name == "F") && !values->empty())
             next.feed = values->front();
-        else if (name == "Bf" && values->size() >= 2) {
-            next.plannerFree = static_cast<int>(values->at(0));
-            next.bufferFree = static_cast<int>(values->at(1));
+        else if (name == "Bf") {
+            // Only whole counts a buffer can hold: anything else is no count at all.
+            const std::vector<std::string_view> counts = split(value, ',');
+            const auto planner = counts.size() >= 2 ? reportWhole(counts[0]) : std::nullopt;
+            const auto buffer = counts.size() >= 2 ? reportWhole(counts[1]) : std::nullopt;
+            next.plannerFree = planner && *planner >= 0 ? *planner : -1;
+            next.bufferFree = buffer && *buffer >= 0 ? *buffer : -1;
         }
     }
     // A report gives one kind of position; the other follows from the work offset.
@@ -129,7 +137,7 @@ std::optional<int> grblReceiveBuffer(std::string_view line) {
         split(line.substr(kOpt.size(), line.size() - kOpt.size() - 1), ',');
     if (fields.size() < 3)
         return std::nullopt;
-    const auto size = whole(fields[2]);
+    const auto size = reportWhole(fields[2]);
     if (!size || *size <= 0)
         return std::nullopt;
     return size;

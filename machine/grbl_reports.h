@@ -16,8 +16,8 @@ struct ControllerStatus {
     std::array<double, 4> work{};    // work positions: machine positions less the work offset
     bool hasPosition = false;
     double feed = 0;      // the feed now, machine units per minute
-    int plannerFree = -1; // planner blocks free, -1 where not reported
-    int bufferFree = -1;  // receive buffer bytes free, -1 where not reported
+    int plannerFree = -1; // planner blocks free, -1 where not reported (or not a whole number)
+    int bufferFree = -1;  // receive buffer bytes free, -1 where not reported (or not one)
     friend bool operator==(const ControllerStatus&, const ControllerStatus&) = default;
 };
 
@@ -34,8 +34,13 @@ bool readGrblStatus(std::string_view line, const std::array<int, 4>& indices,
                     std::array<double, 4>& workOffset, ControllerStatus& status);
 
 // The receive buffer's size in bytes from a build options line ("[OPT:V,15,128]": options,
-// planner blocks, receive buffer); none for any other line.
+// planner blocks, receive buffer); none for any other line, or a size that is no whole number
+// above 0 within int's range.
 std::optional<int> grblReceiveBuffer(std::string_view line);
+
+// A whole number as a controller writes one in a report ("15", "-3", "1e2"), within int's range;
+// none for any other text, so that no report's number is converted out of range.
+std::optional<int> reportWhole(std::string_view text);
 
 // grbl 1.1's meaning of "error:N" and "ALARM:N", as its documentation states them; a number it
 // does not define is "unknown to grbl 1.1" (later builds add their own).

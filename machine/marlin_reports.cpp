@@ -3,6 +3,8 @@
 
 #include "model/number_text.h"
 
+#include <charconv>
+
 namespace korvex {
 
 int marlinChecksum(std::string_view text) {
@@ -17,23 +19,26 @@ std::string marlinNumberedLine(std::int64_t number, std::string_view line) {
     return text + "*" + integerText(marlinChecksum(text));
 }
 
+bool marlinResendRequest(std::string_view line) {
+    return line.starts_with("Resend:") || line.starts_with("rs N");
+}
+
 std::optional<std::int64_t> marlinResend(std::string_view line) {
-    std::string_view rest;
-    if (line.starts_with("Resend:"))
-        rest = line.substr(7);
-    else if (line.starts_with("rs N"))
-        rest = line.substr(4);
-    else
+    if (!marlinResendRequest(line))
         return std::nullopt;
+    std::string_view rest = line.substr(line.starts_with("rs N") ? 4 : 7);
     while (!rest.empty() && rest.front() == ' ')
         rest.remove_prefix(1);
     std::size_t digits = 0;
     while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
         ++digits;
-    const auto value = decimalNumber(rest.substr(0, digits));
-    if (digits == 0 || !value)
+    // Read as a whole number, never through a double: twenty digits are beyond any line's
+    // number and beyond the range a conversion may take.
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + digits, value);
+    if (digits == 0 || ec != std::errc() || end != rest.data() + digits)
         return std::nullopt;
-    return static_cast<std::int64_t>(*value);
+    return value;
 }
 
 bool readMarlinPosition(std::string_view line, const std::array<char, 4>& axes,

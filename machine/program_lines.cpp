@@ -393,6 +393,9 @@ std::vector<ProgramLine> readProgramLines(const std::string& path, const Machine
         LineReader lines(path);
         return linesOf(lines, profile);
     } catch (const Error& e) {
+        // The line reader's limit is worded for the files it usually reads.
+        if (e.message() == kTextTooLarge)
+            throw Error(path + ": " + kProgramTooLarge);
         throw e.prefixed(path + ": ");
     }
 }

@@ -27,7 +27,11 @@ std::size_t streamLineLimit(const MachineProfile& profile, std::size_t rxBuffer)
 // ("Line 57: ...") for a line longer than the controller takes, or one that cannot be timed.
 std::vector<ProgramLine> programLines(std::string_view program, const MachineProfile& profile);
 
-// The same for a program file, read with the one line reader; its errors name the file.
+// The refusal of a program file over the line reader's size limit.
+inline constexpr const char* kProgramTooLarge = "Too large for a G-code program (over 1 GiB)";
+
+// The same for a program file, read with the one line reader; its errors name the file, and
+// one over the size limit is refused with kProgramTooLarge.
 std::vector<ProgramLine> readProgramLines(const std::string& path, const MachineProfile& profile);
 
 } // namespace korvex

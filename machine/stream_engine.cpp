@@ -38,6 +38,37 @@ std::string secondsText(double seconds) {
     return fixedText(seconds, 1) + " s";
 }
 
+// A measured time, with its tenth even where it is 0: "5.0 s".
+std::string measuredText(double seconds) {
+    std::string text = fixedText(seconds, 1);
+    if (text.find('.') == std::string::npos)
+        text += ".0";
+    return text + " s";
+}
+
+// The digits of a resend request that no whole number holds, for its message.
+std::string_view digitsOf(std::string_view text) {
+    const std::size_t from = std::min(text.find_first_of("0123456789"), text.size());
+    const std::size_t to = std::min(text.find_first_not_of("0123456789", from), text.size());
+    return text.substr(from, to - from);
+}
+
+bool grblFamilyLine(std::string_view text) {
+    // Messages in brackets ([MSG:...], [VER:...], [GC:...]), settings ($110=500) and the echo of
+    // a startup line (>G54:ok).
+    return (text.front() == '[' && text.back() == ']') || text.front() == '$' ||
+           text.front() == '>';
+}
+
+bool marlinReportLine(std::string_view text) {
+    // Its messages (echo:, //action:), temperatures, the build's answers to M115, the idle "wait".
+    for (const std::string_view start :
+         {"echo:", "//", "T:", "B:", "FIRMWARE_NAME:", "Cap:", "wait", "Marlin", "Not SD"})
+        if (text.starts_with(start))
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string streamPhaseName(StreamPhase phase) {
@@ -72,6 +103,9 @@ std::string StreamEngine::open(double now) {
     std::string out;
     opened_ = lastHeard_ = lastConnectTry_ = now;
     connectTries_ = 1;
+    reportedRx_.reset();
+    rxBuffer_ = profile_.stream.rxBuffer;
+    keepAlive_ = false;
     settleUntil_.reset();
     phase_ = StreamPhase::Connecting;
     if (grbl()) {
@@ -86,7 +120,14 @@ std::string StreamEngine::open(double now) {
 
 void StreamEngine::portLost(double now) {
     std::string ignored;
+    const bool wasRunning = running();
     lose("The port has gone", now, ignored);
+    summariseNoise(now, wasRunning);
+}
+
+bool StreamEngine::running() const {
+    return phase_ == StreamPhase::Streaming || phase_ == StreamPhase::Holding ||
+           phase_ == StreamPhase::Stopping;
 }
 
 void StreamEngine::lose(std::string message, double now, std::string& out) {
@@ -115,39 +156,73 @@ void StreamEngine::lose(std::string message, double now, std::string& out) {
 
 std::string StreamEngine::received(std::string_view bytes, double now) {
     std::string out;
-    lastHeard_ = now;
-    if (settleUntil_) // still talking: its other answers may still be on their way
-        settleUntil_ = std::max(*settleUntil_, now + kMarlinSettle);
+    const bool wasRunning = running();
+    // What is sent from here on reaches the controller after these bytes left it: none of
+    // them can answer it.
+    ++turn_;
     for (const char c : bytes) {
         if (c != '\n' && c != '\r') {
             if (partial_.size() < kLongestAnswer)
                 partial_ += c;
+            else
+                partialTooLong_ = true;
             continue;
         }
+        const bool tooLong = std::exchange(partialTooLong_, false);
         const std::string text(trimmed(partial_));
         partial_.clear();
-        if (!text.empty() && phase_ != StreamPhase::Lost)
+        if (text.empty() || phase_ == StreamPhase::Lost)
+            continue;
+        // A line that never ends is noise (a wrong baud rate gives that), whatever it ends in.
+        if (tooLong)
+            noise(text.substr(0, 40) + "...", now);
+        else
             line(text, now, out);
     }
+    summariseNoise(now, wasRunning && !running());
     return out;
 }
 
 void StreamEngine::line(std::string_view text, double now, std::string& out) {
-    if (grbl())
-        grblLine(text, now, out);
-    else
-        marlinLine(text, now, out);
+    // Only a line the controller's protocol has is a sign of life: noise is not.
+    if (!(grbl() ? grblLine(text, now, out) : marlinLine(text, now, out))) {
+        noise(text, now);
+        return;
+    }
+    lastHeard_ = now;
+    if (settleUntil_) // still talking: its other answers may still be on their way
+        settleUntil_ = std::max(*settleUntil_, now + kMarlinSettle);
 }
 
-void StreamEngine::grblLine(std::string_view text, double now, std::string& out) {
+void StreamEngine::noise(std::string_view text, double now) {
+    if (noiseShown_ == 0 && noiseHidden_ == 0)
+        noiseSince_ = now;
+    if (noiseShown_ < kNoiseShown) {
+        ++noiseShown_;
+        messages_.emplace_back(text);
+    } else {
+        ++noiseHidden_;
+    }
+}
+
+void StreamEngine::summariseNoise(double now, bool ended) {
+    if (noiseShown_ == 0 || (!ended && now - noiseSince_ < kNoisePeriod))
+        return;
+    if (noiseHidden_ > 0)
+        messages_.push_back(integerText(noiseHidden_) + " more unrecognised line" +
+                            (noiseHidden_ == 1 ? "" : "s"));
+    noiseShown_ = 0;
+    noiseHidden_ = 0;
+}
+
+bool StreamEngine::grblLine(std::string_view text, double now, std::string& out) {
     if (text == "ok") {
         answered(true, {}, now, out);
     } else if (text.starts_with("error:")) {
         answered(false, text, now, out);
     } else if (text.starts_with("ALARM:")) {
-        const auto code = decimalNumber(text.substr(6));
         const std::string meaning =
-            std::string(text) + ": " + grblAlarmMeaning(code ? static_cast<int>(*code) : 0);
+            std::string(text) + ": " + grblAlarmMeaning(reportWhole(text.substr(6)).value_or(0));
         status_.state = "Alarm";
         // An alarm empties grbl's buffers and stops the wire where it is.
         inFlight_.clear();
@@ -167,50 +242,100 @@ void StreamEngine::grblLine(std::string_view text, double now, std::string& out)
             messages_.push_back(meaning);
         }
     } else if (text.front() == '<') {
-        const std::array<int, 4> identity{0, 1, 2, 3};
-        if (!readGrblStatus(text, axisIndices_.value_or(identity), workOffset_, status_))
-            return;
-        if (phase_ == StreamPhase::Connecting) {
-            phase_ = StreamPhase::Ready;
-            queue("$I", Kind::Internal); // the build options give the receive buffer's size
-        }
-        // FluidNC shows its free bytes in every report; with nothing in flight that is the size.
-        if (status_.bufferFree > 0 && inFlight_.empty() && status_.state == "Idle")
-            rxBuffer_ = static_cast<std::size_t>(status_.bufferFree);
-        freshStatus_ = true;
-        finishIfDone(now, out);
-        if (phase_ == StreamPhase::Stopping)
-            stopStep(now, out);
-        pump(out);
+        return grblStatus(text, now, out);
     } else if (const auto size = grblReceiveBuffer(text)) {
-        rxBuffer_ = static_cast<std::size_t>(*size);
+        // Only the answer to the engine's own $I gives the size, a smaller one than the
+        // profile's taking its place: a larger one, or one at another time, may be noise, and
+        // an overfilled buffer loses characters.
+        const bool asked = phase_ == StreamPhase::Ready && !inFlight_.empty() &&
+                           inFlight_.front().text == "$I" && inFlight_.front().turn != turn_;
+        if (asked && *size >= 2 && static_cast<std::size_t>(*size) <= kLargestReceiveBuffer) {
+            reportedRx_ = static_cast<std::size_t>(*size);
+            rxBuffer_ = std::min(profile_.stream.rxBuffer, *reportedRx_);
+        }
     } else if (text.starts_with("Grbl")) { // the banner a reset prints
         controllerReset(now, out);
-    } else {
+    } else if (grblFamilyLine(text)) {
         messages_.emplace_back(text);
+    } else {
+        return false;
     }
+    return true;
 }
 
-void StreamEngine::marlinLine(std::string_view text, double now, std::string& out) {
+bool StreamEngine::grblStatus(std::string_view text, double now, std::string& out) {
+    const std::array<int, 4> identity{0, 1, 2, 3};
+    if (!readGrblStatus(text, axisIndices_.value_or(identity), workOffset_, status_))
+        return false;
+    if (phase_ == StreamPhase::Connecting) {
+        phase_ = StreamPhase::Ready;
+        queue("$I", Kind::Internal); // the build options give the receive buffer's size
+    }
+    freshStatus_ = true;
+    checkReportedBuffer(now, out);
+    watchIdle(now, out);
+    finishIfDone(now, out);
+    if (phase_ == StreamPhase::Stopping)
+        stopStep(now, out);
+    pump(out);
+    return true;
+}
+
+// What the controller holds can never be more than what was sent and not yet answered: more
+// means it answered a line it did not run, and the count that keeps its buffer from
+// overfilling is wrong.
+void StreamEngine::checkReportedBuffer(double now, std::string& out) {
+    // Only where the size the controller gave is the one counted with: a larger one may be
+    // untrue, and the free bytes of an untrue size tell nothing.
+    if ((phase_ != StreamPhase::Streaming && phase_ != StreamPhase::Holding) || !reportedRx_ ||
+        *reportedRx_ != rxBuffer_ || status_.bufferFree < 0)
+        return;
+    const auto free = static_cast<std::size_t>(status_.bufferFree);
+    const std::size_t held = rxBuffer_ > free ? rxBuffer_ - free : 0;
+    const std::size_t sent = inFlightBytes();
+    // grbl's count runs a byte high while its ring has wrapped.
+    if (held > sent + 1)
+        fail("The controller holds " + integerText(static_cast<std::int64_t>(held)) +
+                 " bytes, more than the " + integerText(static_cast<std::int64_t>(sent)) +
+                 " sent and not yet answered: it has answered a line it did not take, so the "
+                 "stream has stopped",
+             now, out);
+}
+
+// An idle controller runs nothing: a line still waiting for its answer then, for longer than
+// the line itself takes (a dwell), has lost its answer, and the stream would wait for ever.
+void StreamEngine::watchIdle(double now, std::string& out) {
+    if (phase_ != StreamPhase::Streaming || status_.state != "Idle" || inFlight_.empty()) {
+        idleSince_.reset();
+        idleReports_ = 0;
+        return;
+    }
+    if (!idleSince_)
+        idleSince_ = now;
+    ++idleReports_;
+    const InFlight& waiting = inFlight_.front();
+    const bool program = waiting.kind == Kind::Program;
+    const double allowed = (program ? lines_[waiting.line].seconds : 0) + kSilenceMargin;
+    if (idleReports_ < kIdleReportsForLostAnswer || now - *idleSince_ <= allowed)
+        return;
+    fail("The controller is idle, but " +
+             (program ? lineTitle(waiting.line) : "\"" + waiting.text + "\"") +
+             " has had no answer for " + measuredText(now - *idleSince_) +
+             ": its answer was lost, so the stream has stopped",
+         now, out);
+}
+
+bool StreamEngine::marlinLine(std::string_view text, double now, std::string& out) {
     if (text.starts_with("ok")) {
         if (resendAnswer_) {
             // The ok after a resend request answers the request, not a line.
             resendAnswer_ = false;
             pump(out);
-            return;
+            return true;
         }
         answered(true, {}, now, out);
-    } else if (const auto number = marlinResend(text)) {
-        if (*number < 1 || *number >= static_cast<std::int64_t>(numbered_.size())) {
-            fail("Marlin asked for line " + integerText(*number) + " again, which was never sent",
-                 now, out);
-            return;
-        }
-        // The line in flight did not arrive whole; it and any after it go again.
-        while (!inFlight_.empty() && inFlight_.front().kind == Kind::Program)
-            inFlight_.pop_front();
-        resendFrom_ = *number;
-        resendAnswer_ = true;
+    } else if (marlinResendRequest(text)) {
+        resendRequested(text, now, out);
     } else if (text.starts_with("Error:")) {
         // A damaged line is followed by a resend request; anything else stops the program.
         if (text.find("checksum") != std::string_view::npos ||
@@ -229,12 +354,48 @@ void StreamEngine::marlinLine(std::string_view text, double now, std::string& ou
             messages_.push_back((inFlight_.empty() ? "" : inFlight_.front().text + ": ") + what);
     } else if (text.find("busy:") != std::string_view::npos) {
         // Marlin's keep-alive while a long move runs: the line is still being worked on.
+        keepAlive_ = true;
     } else if (text == "start") {
         controllerReset(now, out);
     } else if (readMarlinPosition(text, profile_.axes, status_)) {
-    } else {
+    } else if (marlinReportLine(text)) {
         messages_.emplace_back(text);
+    } else {
+        return false;
     }
+    return true;
+}
+
+void StreamEngine::resendRequested(std::string_view text, double now, std::string& out) {
+    // The line in flight did not arrive whole; the ok that follows answers the request.
+    while (!inFlight_.empty() && inFlight_.front().kind == Kind::Program)
+        inFlight_.pop_front();
+    resendAnswer_ = true;
+    // Outside a program nothing goes again: a stop or a finished program must not move the
+    // wire.
+    if (phase_ != StreamPhase::Streaming && phase_ != StreamPhase::Holding) {
+        messages_.emplace_back(text);
+        return;
+    }
+    const auto number = marlinResend(text);
+    if (!number || *number < 1 || *number >= static_cast<std::int64_t>(numbered_.size())) {
+        fail("Marlin asked for line " +
+                 (number ? integerText(*number) : std::string(digitsOf(text))) +
+                 " again, which was never sent",
+             now, out);
+        return;
+    }
+    const auto n = static_cast<std::size_t>(*number);
+    resends_.resize(numbered_.size());
+    if (++resends_[n] > kMostResends) {
+        fail("Marlin asked for " + lineTitle(numbered_[n].line) + " again " +
+                 integerText(resends_[n]) +
+                 " times: it never arrives whole, so the stream has "
+                 "stopped",
+             now, out);
+        return;
+    }
+    resendFrom_ = *number;
 }
 
 void StreamEngine::controllerReset(double now, std::string& out) {
@@ -290,13 +451,25 @@ void StreamEngine::connected(std::string& out) {
 void StreamEngine::answered(bool ok, std::string_view error, double now, std::string& out) {
     if (inFlight_.empty() && settleUntil_)
         return; // the answer to an M110 sent twice while connecting
-    if (inFlight_.empty()) {
-        messages_.push_back("An answer with no line waiting for it: " +
-                            std::string(ok ? "ok" : error));
+    // A line sent during this call has not reached the controller yet: nothing it has says
+    // can answer it.
+    if (inFlight_.empty() || inFlight_.front().turn == turn_) {
+        const std::string answer(ok ? "ok" : error);
+        if (phase_ == StreamPhase::Streaming || phase_ == StreamPhase::Holding)
+            // Taken as an answer, it would free room in the count that the controller's buffer
+            // does not have.
+            fail("The controller answered \"" + answer +
+                     "\" with no line waiting for it: what its buffer holds is no longer known, "
+                     "so the stream has stopped",
+                 now, out);
+        else
+            messages_.push_back("An answer with no line waiting for it: " + answer);
         return;
     }
     const InFlight done = std::move(inFlight_.front());
     inFlight_.pop_front();
+    idleSince_.reset(); // it is still working
+    idleReports_ = 0;
     if (ok) {
         if (done.kind == Kind::Program)
             acknowledged_ = std::max(acknowledged_, done.line + 1);
@@ -320,9 +493,8 @@ void StreamEngine::answered(bool ok, std::string_view error, double now, std::st
     } else {
         std::string what(error);
         if (grbl()) {
-            const auto code = decimalNumber(error.substr(6));
             what = "error " + std::string(error.substr(6)) + ": " +
-                   grblErrorMeaning(code ? static_cast<int>(*code) : 0);
+                   grblErrorMeaning(reportWhole(error.substr(6)).value_or(0));
             // grblHAL refuses every line after an error until it gets an empty one.
             if (profile_.stream.latchedErrors)
                 queue_.push_front({"", Kind::Internal});
@@ -407,6 +579,11 @@ void StreamEngine::pump(std::string& out) {
     }
 }
 
+void StreamEngine::push(InFlight sent) {
+    sent.turn = turn_;
+    inFlight_.push_back(std::move(sent));
+}
+
 bool StreamEngine::sendOne(std::string& out) {
     InFlight next;
     bool fromQueue = false;
@@ -415,7 +592,7 @@ bool StreamEngine::sendOne(std::string& out) {
         resendFrom_ =
             resendFrom_ + 1 < static_cast<std::int64_t>(numbered_.size()) ? resendFrom_ + 1 : 0;
         out += next.text + "\n";
-        inFlight_.push_back(std::move(next));
+        push(std::move(next));
         return true;
     }
     if (!queue_.empty()) {
@@ -430,8 +607,12 @@ bool StreamEngine::sendOne(std::string& out) {
         return false;
     }
     next.bytes = next.text.size() + 1;
-    // grbl's ring buffer holds one byte less than its size.
-    if (grbl() && inFlightBytes() + next.bytes > rxBuffer_ - 1)
+    // grbl's ring buffer holds one byte less than its size. While a program runs, room for its
+    // longest line stays free besides: one ok too many, answering a line still in the buffer,
+    // then cannot overfill it before the controller's reports or the answers' end give it away.
+    const std::size_t inFlight = inFlightBytes();
+    const std::size_t reserve = inFlight > 0 && phase_ == StreamPhase::Streaming ? reserve_ : 0;
+    if (grbl() && inFlight + next.bytes + reserve > rxBuffer_ - 1)
         return false;
     if (!grbl() && next.kind == Kind::Program) {
         next.text = marlinNumberedLine(static_cast<std::int64_t>(numbered_.size()), next.text);
@@ -447,7 +628,7 @@ bool StreamEngine::sendOne(std::string& out) {
     }
     if (next.kind == Kind::HeatOn)
         heatMayBeOn_ = true;
-    inFlight_.push_back(std::move(next));
+    push(std::move(next));
     if (fromQueue)
         queue_.pop_front();
     return true;
@@ -462,12 +643,18 @@ std::string StreamEngine::send(std::vector<ProgramLine> lines, double now) {
     lines_ = std::move(lines);
     remainingAfter_.assign(lines_.size() + 1, 0);
     double longest = 0;
+    reserve_ = 0;
     for (std::size_t i = lines_.size(); i-- > 0;) {
         remainingAfter_[i] = remainingAfter_[i + 1] + lines_[i].seconds;
         longest = std::max(longest, lines_[i].seconds);
+        reserve_ = std::max(reserve_, lines_[i].text.size() + 1);
     }
-    silenceLimit_ = longest + kSilenceMargin;
+    // grbl answers a status query in a dwell too; Marlin may not, and only its line times tell.
+    silenceLimit_ = grbl() ? kSilenceMargin : longest + kSilenceMargin;
     next_ = acknowledged_ = 0;
+    idleSince_.reset();
+    idleReports_ = 0;
+    resends_.clear();
     outcome_ = StreamOutcome::None;
     failure_.reset();
     stopFailed_ = false;
@@ -545,7 +732,7 @@ void StreamEngine::startStop(double now, std::string& out) {
     // Marlin's M410 empties its planner at once where its emergency parser is built in, and
     // in turn otherwise; it is answered in turn all the same.
     out += "M410\n";
-    inFlight_.push_back({6, Kind::Internal, 0, "M410"});
+    push({6, Kind::Internal, 0, "M410"});
     queue(profile_.heatOff, Kind::HeatOff);
     stopStep_ = StopStep::WaitHeatOff;
     stopDeadline_ = now + silenceLimit_;
@@ -583,6 +770,11 @@ void StreamEngine::stopStep(double now, std::string& out) {
 
 void StreamEngine::endStop(double, std::string& out) {
     stopStep_ = StopStep::None;
+    // The failure is the last thing said: it must not leave out that the wire may be hot.
+    if (outcome_ == StreamOutcome::Failed && heatMayBeOn_ && failure_)
+        *failure_ += std::string(failure_->ends_with('.') ? " " : ". ") +
+                     "Its heat off was not confirmed: the wire may still be hot; turn its heat "
+                     "off at the machine";
     phase_ = StreamPhase::Ready;
     if (!grbl())
         status_.state = "Idle";
@@ -601,6 +793,7 @@ std::string StreamEngine::tick(double now) {
     std::string out;
     if (phase_ == StreamPhase::Lost)
         return out;
+    const bool wasRunning = running();
     if (phase_ == StreamPhase::Connecting && now - opened_ > kConnectTimeout) {
         lose("No answer from the controller within " + secondsText(kConnectTimeout) + ": is it a " +
                  std::string(grbl() ? "grbl-family" : "Marlin") + " controller, at this baud rate?",
@@ -645,8 +838,12 @@ std::string StreamEngine::tick(double now) {
     double limit = silenceLimit_;
     if (phase_ == StreamPhase::Ready)
         limit = grbl() ? kSilenceMargin : kLongestCommand;
+    // A Marlin whose keep-alive is built in speaks while it works, however long a line takes.
+    if (keepAlive_)
+        limit = std::min(limit, kLongestKeepAlive + kSilenceMargin);
     if ((grbl() || waiting) && phase_ != StreamPhase::Connecting && now - lastHeard_ > limit)
-        lose("The controller has not answered for " + secondsText(now - lastHeard_), now, out);
+        lose("The controller has not answered for " + measuredText(now - lastHeard_), now, out);
+    summariseNoise(now, wasRunning && !running());
     return out;
 }
 

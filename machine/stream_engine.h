@@ -31,8 +31,23 @@ inline constexpr char kGrblSpindleStop = static_cast<char>(0x9E);
 inline constexpr double kStatusInterval = 0.2;
 // During a stop, faster, so the reset follows the hold as soon as the wire has come to rest.
 inline constexpr double kStopStatusInterval = 0.05;
-// A controller silent for longer than the longest line takes plus this is gone.
+// A grbl-family controller silent for longer than this is gone: it answers a status query even
+// in a dwell. Marlin may say nothing while a line runs: the longest line's time is added.
 inline constexpr double kSilenceMargin = 5;
+// Marlin's keep-alive ("busy: processing") comes at least this often once it has been heard:
+// M113 sets its interval to 60 s at most.
+inline constexpr double kLongestKeepAlive = 60;
+// A line Marlin asks for again more often than this never arrives whole: the stream stops.
+inline constexpr int kMostResends = 5;
+// Status reports in a row showing the controller idle while a line waits for its answer (for
+// longer than that line takes plus kSilenceMargin) before the answer counts as lost.
+inline constexpr int kIdleReportsForLostAnswer = 3;
+// Of the controller's unrecognised lines, this many are shown in each kNoisePeriod; the rest are
+// counted, and their number shown at the period's end or when the program ends.
+inline constexpr int kNoiseShown = 3;
+inline constexpr double kNoisePeriod = 10;
+// A receive buffer a controller reports larger than this is noise, not a size.
+inline constexpr std::size_t kLargestReceiveBuffer = std::size_t{1} << 20;
 // Marlin says nothing while it homes or runs a long command unless its keep-alive is built in:
 // a command gets this long before the controller counts as gone.
 inline constexpr double kLongestCommand = 120;
@@ -109,15 +124,18 @@ class StreamEngine {
     const std::optional<std::string>& failure() const { return failure_; }
     const ControllerStatus& status() const { return status_; }
     StreamProgress progress(double now) const;
-    // The receive buffer's size the engine counts against (grbl family): the profile's, or what
-    // the controller reported of itself.
+    // The receive buffer's size the engine counts against (grbl family): the profile's, or less
+    // where the controller's answer to $I reported less of itself.
     std::size_t receiveBuffer() const { return rxBuffer_; }
+    // The bytes sent and not yet answered, counted against receiveBuffer().
+    std::size_t bytesInFlight() const { return inFlightBytes(); }
     // Whether the wire may be hot: heat was sent on and no heat off has been answered since.
     bool heatMayBeOn() const { return heatMayBeOn_; }
     // Whether commands, jogs and heat tests are taken now.
     bool idle() const;
-    // The controller's lines that are neither answers nor reports ([MSG:...], echo:...), and
-    // the engine's own notes, since the last call.
+    // The controller's lines that are neither answers nor reports ([MSG:...], echo:...), the
+    // first few of those it does not recognise and the count of the rest, and the engine's own
+    // notes, since the last call.
     std::vector<std::string> takeMessages();
 
   private:
@@ -129,6 +147,7 @@ class StreamEngine {
         Kind kind = Kind::Command;
         std::size_t line = 0; // the program line's index, for Program
         std::string text;
+        std::uint64_t turn = 0; // the received() call during which it was sent
     };
     struct Queued {
         std::string text;
@@ -137,10 +156,18 @@ class StreamEngine {
     enum class StopStep { None, WaitHold, WaitReset, WaitHeatOff };
 
     bool grbl() const { return profile_.stream.protocol == StreamProtocol::Grbl; }
+    bool running() const;
     void line(std::string_view text, double now, std::string& out);
-    void grblLine(std::string_view text, double now, std::string& out);
-    void marlinLine(std::string_view text, double now, std::string& out);
+    // Each handles one line of the controller's; false for one it does not recognise.
+    bool grblLine(std::string_view text, double now, std::string& out);
+    bool grblStatus(std::string_view text, double now, std::string& out);
+    bool marlinLine(std::string_view text, double now, std::string& out);
+    void resendRequested(std::string_view text, double now, std::string& out);
     void answered(bool ok, std::string_view error, double now, std::string& out);
+    void checkReportedBuffer(double now, std::string& out);
+    void watchIdle(double now, std::string& out);
+    void noise(std::string_view text, double now);
+    void summariseNoise(double now, bool ended);
     void status(double now, std::string& out);
     void pump(std::string& out);
     bool sendOne(std::string& out);
@@ -158,10 +185,13 @@ class StreamEngine {
     void checkLength(std::string_view text) const;
     std::string lineTitle(std::size_t index) const;
     std::size_t inFlightBytes() const;
+    void push(InFlight sent);
 
     MachineProfile profile_;
     std::optional<std::array<int, 4>> axisIndices_;
     std::size_t rxBuffer_;
+    std::optional<std::size_t> reportedRx_; // the size the controller's $I gave, believed
+    std::size_t reserve_ = 0; // bytes kept free while a program runs: its longest line's
     double silenceLimit_ = kSilenceMargin;
 
     StreamPhase phase_ = StreamPhase::Connecting;
@@ -171,6 +201,11 @@ class StreamEngine {
     std::array<double, 4> workOffset_{};
     std::vector<std::string> messages_;
     std::string partial_; // the controller's line still arriving
+    bool partialTooLong_ = false;
+    std::uint64_t turn_ = 0; // received() calls so far
+    int noiseShown_ = 0;     // unrecognised lines shown in this period
+    std::int64_t noiseHidden_ = 0;
+    double noiseSince_ = 0;
 
     std::vector<ProgramLine> lines_;
     std::size_t next_ = 0;         // the next program line to send
@@ -180,9 +215,13 @@ class StreamEngine {
     bool awaitingIdle_ = false; // every line answered: the controller's idle ends the program
     bool freshStatus_ = false;  // a status report has come since awaitingIdle_ was set
     std::vector<double> remainingAfter_; // seconds of the program from each line on, and 0
+    std::optional<double> idleSince_;    // the controller idle while a line waits for its answer
+    int idleReports_ = 0;
 
     // Marlin: every numbered line sent, by its number, for a resend.
     std::vector<InFlight> numbered_;
+    std::vector<int> resends_;          // the times each was asked for again
+    bool keepAlive_ = false;            // its keep-alive has been heard
     std::int64_t resendFrom_ = 0;       // the next numbered line to send again, 0 for none
     bool resendAnswer_ = false;         // the ok that follows a resend request acknowledges nothing
     int connectTries_ = 0;              // Marlin: M110 N0 sent while connecting

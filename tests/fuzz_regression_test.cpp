@@ -60,5 +60,13 @@ TEST(FuzzRegression, job_plan_inputs) {
     EXPECT_GT(replay("plan", fuzz::exerciseJobPlan), 0u);
 }
 
+TEST(FuzzRegression, program_lines_inputs) {
+    EXPECT_GT(replay("program", fuzz::exerciseProgramLines), 0u);
+}
+
+TEST(FuzzRegression, stream_engine_inputs) {
+    EXPECT_GT(replay("stream", fuzz::exerciseStreamEngine), 0u);
+}
+
 } // namespace
 } // namespace korvex

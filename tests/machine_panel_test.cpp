@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -48,13 +49,15 @@ class FakeGrbl : public SerialLink {
     std::optional<QString> refusal; // what open() answers
     QString openedPort;
     qint32 openedBaud = 0;
-    QByteArray got;            // every byte written to the controller
-    QStringList lines;         // each line it took, in order
-    std::size_t mostHeld = 0;  // the most bytes of lines it held unanswered
-    bool overflowed = false;   // more than its buffer holds
-    QByteArray state = "Idle"; // what its status reports say
-    QString errorOn;           // a line answered with error:20
-    bool mute = false;         // answers nothing: a controller that has hung
+    QByteArray got;              // every byte written to the controller
+    QStringList lines;           // each line it took, in order
+    std::size_t mostHeld = 0;    // the most bytes of lines it held unanswered
+    bool overflowed = false;     // more than its buffer holds
+    QByteArray state = "Idle";   // what its status reports say
+    QString errorOn;             // a line answered with error:20
+    bool mute = false;           // answers nothing: a controller that has hung
+    bool muteAfterError = false; // after its error, takes lines and answers none
+    int noise = 0;               // lines of noise to send with its first answers
 
     std::optional<QString> open(const QString& port, qint32 baud) override {
         openedPort = port;
@@ -103,17 +106,24 @@ class FakeGrbl : public SerialLink {
             held -= std::size_t(waiting.front().size());
             waiting.pop_front();
             lines << line;
-            if (line == "$I")
+            if (quiet)
+                continue;
+            for (; noise > 0; --noise)
+                out += "garbage " + QByteArray::number(noise) + "\r\n";
+            if (line == "$I") {
                 out += "[OPT:V,15,128]\r\nok\r\n";
-            else if (!errorOn.isEmpty() && line == errorOn)
+            } else if (!errorOn.isEmpty() && line == errorOn) {
                 out += "error:20\r\n";
-            else
+                quiet = muteAfterError;
+            } else {
                 out += "ok\r\n";
+            }
         }
         if (!out.isEmpty())
             Q_EMIT received(std::exchange(out, {}));
     }
 
+    bool quiet = false;
     std::size_t held = 0;
     std::deque<QByteArray> waiting;
     QByteArray partial;
@@ -310,6 +320,44 @@ class MachinePanelTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), StreamPhase::Ready, 10000);
         QVERIFY(!engine().heatMayBeOn());
         QCOMPARE(dialogs->warnings.size(), qsizetype(1));
+    }
+
+    // A controller that answers nothing after an error, its heat off after the reset neither:
+    // the last word says the wire may be hot.
+    void error_whose_heat_off_goes_unanswered_warns_the_wire_may_be_hot() {
+        loadExample();
+        connectPanel();
+        const std::vector<ProgramLine> lines = exampleLines();
+        // A line after the heat is on.
+        const std::string heatOn = heatOnLine(builtInMachine(kMachine));
+        const auto hot = std::find_if(lines.begin(), lines.end(),
+                                      [&](const ProgramLine& l) { return l.text == heatOn; });
+        QVERIFY(lines.end() - hot > 2);
+        const ProgramLine& bad = *(hot + 2);
+        grbl->errorOn = QString::fromStdString(bad.text);
+        grbl->muteAfterError = true;
+        panel->sendButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), StreamPhase::Ready, 20000);
+        const QString expected = QString::fromStdString(
+            "Line " + integerText(std::int64_t(bad.number)) + " (" + bad.text +
+            "): error 20: " + grblErrorMeaning(20) +
+            " Its heat off was not confirmed: the wire may still be hot; turn its heat off at the "
+            "machine");
+        QTRY_COMPARE_WITH_TIMEOUT(panel->failureText->text(), expected, 5000);
+        QCOMPARE(dialogs->warnings.last(), expected);
+        QVERIFY(engine().heatMayBeOn());
+    }
+
+    // Noise from the controller: a few lines in the log, then how many more there were.
+    void noise_is_summarised_in_the_log() {
+        loadExample();
+        connectPanel();
+        grbl->noise = 50;
+        panel->sendButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
+        const QString log = panel->log->toPlainText();
+        QCOMPARE(log.count("garbage"), 3);
+        QVERIFY2(log.contains("\n47 more unrecognised lines"), qPrintable(log));
     }
 
     // A port that goes during a send: the panel is disconnected and warns that the wire may

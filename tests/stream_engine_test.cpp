@@ -169,18 +169,20 @@ struct GrblSim {
 
 TEST(StreamEngine, grbl_keeps_a_small_buffer_full_and_never_overflows_it) {
     double now = 0;
-    const MachineProfile profile = grblMachine(64);
+    const MachineProfile profile = grblMachine(128);
     StreamEngine e = connectedGrbl(profile, now);
-    EXPECT_EQ(e.receiveBuffer(), 64u);
-    // Four lines of 16 bytes would fill 64: grbl's ring holds one byte less, so three go first.
-    std::vector<ProgramLine> lines(4, {"G1 X1.234 Y5.67", 0, 0.5});
-    for (std::size_t i = 4; i < 300; ++i)
+    EXPECT_EQ(e.receiveBuffer(), 128u);
+    // Room for the longest line, 47 bytes with its end, stays free: of grbl's 127 (its ring
+    // holds one byte less than its size) five lines of 16 bytes fill the rest.
+    std::vector<ProgramLine> lines(6, {"G1 X1.234 Y5.67", 0, 0.5});
+    for (std::size_t i = 6; i < 300; ++i)
         lines.push_back(
             {"G1 X" + std::to_string(i) + std::string(i % 37, '0') + " Y1", i + 1, 0.5});
+    const std::size_t reserve = 47;
     const std::vector<ProgramLine> sent = lines;
-    GrblSim sim{64, {}, {}, 0};
+    GrblSim sim{128, {}, {}, 0};
     sim.take(e.send(lines, now));
-    EXPECT_EQ(sim.buffer.size(), 48u);
+    EXPECT_EQ(sim.buffer.size(), 80u);
     // The controller takes a varying number of lines at a time, as its planner frees.
     std::uint32_t seed = 12345;
     while (sim.lines.size() < sent.size()) {
@@ -188,10 +190,10 @@ TEST(StreamEngine, grbl_keeps_a_small_buffer_full_and_never_overflows_it) {
         const std::string answers = sim.process(1 + (seed >> 16) % 3);
         ASSERT_FALSE(answers.empty()) << "the engine left the controller with nothing to do";
         sim.take(e.received(answers, now += 0.01));
-        // Full: the next line would not fit, or none is left.
+        // Full: the next line would not fit beside the room kept free, or none is left.
         const StreamProgress p = e.progress(now);
         if (p.sent < p.total) {
-            EXPECT_GT(sim.buffer.size() + sent[p.sent].text.size() + 1, 63u);
+            EXPECT_GT(sim.buffer.size() + sent[p.sent].text.size() + 1 + reserve, 127u);
         }
     }
     ASSERT_EQ(sim.lines.size(), sent.size());
@@ -335,15 +337,15 @@ TEST(StreamEngine, silence_loses_the_controller_and_warns_of_the_heat) {
     double now = 0;
     StreamEngine e = connectedGrbl(grblMachine(), now);
     std::vector<ProgramLine> lines = program({"M3 S1000", "G1 X1 F100"});
-    lines[1].seconds = 20; // the longest step: 25 s of silence are allowed
+    lines[1].seconds = 20; // grbl answers status queries in a long step too: 5 s are allowed
     e.send(lines, now);
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < 4; ++i)
         e.tick(now += 1);
     EXPECT_EQ(e.phase(), StreamPhase::Streaming);
     const std::string last = e.tick(now += 1.5);
     EXPECT_EQ(e.phase(), StreamPhase::Lost);
     EXPECT_EQ(e.outcome(), StreamOutcome::Failed);
-    EXPECT_EQ(*e.failure(), "The controller has not answered for 25.5 s: the wire may still be "
+    EXPECT_EQ(*e.failure(), "The controller has not answered for 5.5 s: the wire may still be "
                             "hot; turn its heat off at the machine");
     EXPECT_NE(last.find(kGrblSoftReset), std::string::npos) << "a stop, should it still hear";
     EXPECT_EQ(e.tick(now += 1), "");
@@ -521,6 +523,322 @@ TEST(StreamEngine, program_heat_off_answered_leaves_the_wire_cold) {
     m.received("ok\n", marlinNow += 0.1);
     m.received("ok\n", marlinNow += 0.1);
     EXPECT_FALSE(m.heatMayBeOn());
+}
+
+// ---------------------------------------------------------------- a misbehaving controller
+
+// Numbers beyond int's range in a report are no numbers, never converted out of range.
+TEST(GrblReports, numbers_beyond_int_are_refused_not_converted) {
+    const std::array<int, 4> xyza{0, 1, 2, 3};
+    struct Case {
+        const char* report;
+        int plannerFree, bufferFree;
+    };
+    const Case cases[] = {
+        {"<Idle|MPos:0,0,0,0|Bf:15,1e300>", 15, -1},
+        {"<Idle|MPos:0,0,0,0|Bf:3000000000,100>", -1, 100},
+        {"<Idle|MPos:0,0,0,0|Bf:-2147483649,-1e20>", -1, -1},
+        {"<Idle|MPos:0,0,0,0|Bf:15.5,1e2>", -1, 100},
+        {"<Idle|MPos:0,0,0,0|Bf:15,2147483647>", 15, 2147483647},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        std::array<double, 4> offset{};
+        ControllerStatus s;
+        ASSERT_TRUE(readGrblStatus(c.report, xyza, offset, s));
+        EXPECT_EQ(s.plannerFree, c.plannerFree);
+        EXPECT_EQ(s.bufferFree, c.bufferFree);
+    }
+    EXPECT_EQ(reportWhole("2147483648"), std::nullopt);
+    EXPECT_EQ(reportWhole("-2147483648"), -2147483648LL);
+    EXPECT_EQ(grblReceiveBuffer("[OPT:V,15,1e12]"), std::nullopt);
+    EXPECT_EQ(grblReceiveBuffer("[OPT:V,15,4294967424]"), std::nullopt);
+    EXPECT_EQ(marlinResend("Resend: 99999999999999999999"), std::nullopt);
+    EXPECT_TRUE(marlinResendRequest("Resend: 99999999999999999999"));
+    EXPECT_EQ(marlinResend("Resend: 9223372036854775807"), INT64_MAX);
+}
+
+TEST(StreamEngine, alarm_and_error_numbers_beyond_int_read_as_unknown) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    e.send(program({"G1 X1 F100"}), now);
+    e.received("error:1e300\r\n", now += 0.1);
+    EXPECT_EQ(*e.failure(), "Line 1 (G1 X1 F100): error 1e300: unknown to grbl 1.1");
+    StreamEngine a = connectedGrbl(grblMachine(), now);
+    a.received("ALARM:99999999999\r\n", now += 0.1);
+    EXPECT_EQ(a.takeMessages(), std::vector<std::string>{"ALARM:99999999999: unknown to grbl 1.1"});
+}
+
+TEST(StreamEngine, marlin_resend_of_a_number_beyond_any_line_stops) {
+    double now = 0;
+    StreamEngine e = connectedMarlin(now);
+    e.send(program({"G1 X1 Y2 F600", "G1 X3 Y4"}), now);
+    e.received("ok\n", now += 0.1);
+    EXPECT_EQ(e.received("Resend: 99999999999999999999\nok\n", now += 0.1), "M410\n");
+    EXPECT_EQ(*e.failure(),
+              "Marlin asked for line 99999999999999999999 again, which was never sent");
+}
+
+// An answer that no line the controller has could have brought would free room in the count
+// that its buffer does not have: the stream stops, the wire held and cold.
+TEST(StreamEngine, an_answer_with_no_line_waiting_stops_the_stream) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks; // after the program has gone out
+        std::string failure;
+    };
+    const std::string one = "The controller answered \"ok\" with no line waiting for it: what "
+                            "its buffer holds is no longer known, so the stream has stopped";
+    const Case cases[] = {
+        // Three lines in flight, four oks: the fourth would answer a line sent a moment ago.
+        {"an ok too many in one piece", {"ok\r\nok\r\nok\r\nok\r\n"}, one},
+        {"an ok after every line is answered",
+         {"ok\r\nok\r\nok\r\n", "ok\r\nok\r\n", "ok\r\n"},
+         one},
+        {"an error with no line",
+         {"ok\r\nok\r\nok\r\n", "ok\r\nok\r\n", "error:20\r\n"},
+         "The controller answered \"error:20\" with no line waiting for it: what its buffer "
+         "holds is no longer known, so the stream has stopped"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double now = 0;
+        StreamEngine e = connectedGrbl(grblMachine(80), now);
+        const std::vector<ProgramLine> lines(5, {"G1 X1.234 Y5.67", 0, 0.5});
+        const std::string first = e.send(lines, now);
+        EXPECT_EQ(first.size(), 48u) << "three lines of 16 bytes, and room for one more";
+        std::string out;
+        for (const std::string& chunk : c.chunks)
+            out += e.received(chunk, now += 0.1);
+        EXPECT_EQ(e.phase(), StreamPhase::Stopping);
+        EXPECT_EQ(e.outcome(), StreamOutcome::Failed);
+        EXPECT_EQ(e.failure().value_or(""), c.failure);
+        EXPECT_TRUE(out.ends_with("!?")) << out;
+    }
+    // Marlin answering one line twice: the second ok is not the next line's.
+    double now = 0;
+    StreamEngine m = connectedMarlin(now);
+    EXPECT_EQ(m.send(program({"G1 X1 Y2 F600", "G1 X3 Y4"}), now), "M110 N0\n");
+    EXPECT_EQ(m.received("ok\nok\n", now += 0.1), "N1 G1 X1 Y2 F600*123\nM410\n");
+    EXPECT_EQ(m.failure().value_or(""), one);
+    EXPECT_EQ(m.progress(now).acknowledged, 0u);
+    // With no program running, a stray ok is only noted.
+    StreamEngine ready = connectedGrbl(grblMachine(), now);
+    EXPECT_EQ(ready.received("ok\r\n", now += 0.1), "");
+    EXPECT_EQ(ready.takeMessages(),
+              std::vector<std::string>{"An answer with no line waiting for it: ok"});
+    EXPECT_TRUE(ready.idle());
+}
+
+TEST(StreamEngine, a_report_of_more_bytes_held_than_sent_stops_the_stream) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    e.send(program({"G1 X1 F100", "G1 X2", "G1 X3"}), now); // 11 + 6 + 6 bytes in flight
+    e.received("ok\r\n", now += 0.1);
+    EXPECT_EQ(e.received("<Run|MPos:0,0,0,0|Bf:15,115>\r\n", now += 0.1), "")
+        << "13 bytes held, 12 sent: one high, as grbl's wrapped ring counts";
+    EXPECT_EQ(e.phase(), StreamPhase::Streaming);
+    EXPECT_EQ(e.received("<Run|MPos:0,0,0,0|Bf:15,100>\r\n", now += 0.1), "!?");
+    EXPECT_EQ(*e.failure(), "The controller holds 28 bytes, more than the 12 sent and not yet "
+                            "answered: it has answered a line it did not take, so the stream has "
+                            "stopped");
+}
+
+// A connected grbl engine whose $I is answered with `opt`, then an idle report `idle`.
+StreamEngine grblAnswering(const MachineProfile& profile, const std::string& opt,
+                           const std::string& idle, double& now) {
+    StreamEngine e(profile);
+    e.open(now);
+    EXPECT_EQ(e.received(kIdle, now += 0.01), "$I\n");
+    e.received("[VER:1.1h.20190825:]\r\n" + opt + "\r\nok\r\n" + idle, now += 0.01);
+    EXPECT_TRUE(e.idle());
+    e.takeMessages();
+    return e;
+}
+
+TEST(StreamEngine, reported_buffer_sizes_are_believed_only_up_to_the_profiles) {
+    struct Case {
+        const char* name;
+        std::string opt, idle;
+        std::size_t buffer;
+    };
+    const Case cases[] = {
+        {"an idle report's free bytes", "[OPT:V,15,128]", "<Idle|MPos:0,0,0,0|Bf:15,1280>\r\n",
+         128},
+        {"an idle report of int's largest", "[OPT:V,15]",
+         "<Idle|MPos:0,0,0,0|Bf:15,2147483647>\r\n", 128},
+        {"a build larger than the profile", "[OPT:V,15,1280]", "", 128},
+        {"a build of int's largest", "[OPT:V,15,2147483647]", "", 128},
+        {"a build smaller than the profile", "[OPT:V,15,64]", "", 64},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double now = 0;
+        StreamEngine e = grblAnswering(grblMachine(128), c.opt, c.idle, now);
+        EXPECT_EQ(e.receiveBuffer(), c.buffer);
+        std::vector<ProgramLine> lines(300, {"G1 X1.234 Y5.67", 0, 0.5});
+        const std::string out = e.send(lines, now);
+        EXPECT_LE(out.size() + 16, c.buffer - 1) << "room for one line kept free";
+        EXPECT_GT(out.size() + 32, c.buffer - 1) << "and full but for it";
+    }
+    // A build options line nobody asked for changes nothing.
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(128), now);
+    e.received("[OPT:V,15,64]\r\n", now += 0.1);
+    EXPECT_EQ(e.receiveBuffer(), 128u);
+}
+
+// The controller idle, nothing running, and a line still unanswered: its ok was lost (noise
+// glued to it), and without a stop the stream would wait for ever.
+TEST(StreamEngine, idle_controller_with_a_line_unanswered_stops_the_stream) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    std::vector<ProgramLine> lines = program({"G1 X1 F100", "G4 P600", "G1 X2", "M2"});
+    lines[1].seconds = 600;
+    lines[3].seconds = 0;
+    e.send(lines, now);
+    e.received("ok\r\n", now += 0.1);
+    // The dwell: idle in grbl's reports, and its line waits its 600 s.
+    for (int i = 0; i < 3000; ++i)
+        e.received(kIdle, now += 0.2);
+    EXPECT_EQ(e.phase(), StreamPhase::Streaming);
+    e.received("ok\r\nok\r\n", now += 0.1);
+    // The last line's answer drowns in noise.
+    e.received(std::string(4096, 'x') + "ok\r\n", now += 0.1);
+    EXPECT_EQ(e.takeMessages(), std::vector<std::string>{std::string(40, 'x') + "..."});
+    std::string out;
+    for (int i = 0; i < 17 && e.phase() == StreamPhase::Streaming; ++i)
+        out += e.received(kIdle, now += 0.3);
+    EXPECT_EQ(e.phase(), StreamPhase::Streaming) << "5 s idle are allowed";
+    for (int i = 0; i < 5 && e.phase() == StreamPhase::Streaming; ++i)
+        out += e.received(kIdle, now += 0.3);
+    EXPECT_EQ(e.phase(), StreamPhase::Stopping);
+    EXPECT_TRUE(out.ends_with("!?"));
+    EXPECT_EQ(*e.failure(), "The controller is idle, but Line 4 (M2) has had no answer for 5.1 s: "
+                            "its answer was lost, so the stream has stopped");
+    EXPECT_EQ(e.progress(now).acknowledged, 3u);
+}
+
+// Only lines of the controller's protocol are signs of life; noise is summarised.
+TEST(StreamEngine, noise_is_no_sign_of_life_and_is_summarised) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    e.send(program({"M3 S1000", "G1 X1 F100"}), now);
+    // A byte at a time without a line end, and a line that never ends.
+    for (int i = 0; i < 40 && e.phase() != StreamPhase::Lost; ++i) {
+        e.received("x", now += 0.1);
+        e.tick(now);
+    }
+    for (int i = 0; i < 20 && e.phase() != StreamPhase::Lost; ++i) {
+        e.received(std::string(100, 'y') + (i % 2 ? "\r\n" : ""), now += 0.1);
+        e.tick(now);
+    }
+    EXPECT_EQ(e.phase(), StreamPhase::Lost);
+    EXPECT_NEAR(now, 5.1, 0.05);
+    EXPECT_TRUE(e.failure()->starts_with("The controller has not answered for 5.1 s"));
+
+    // A flood of noise between its reports: a few lines shown, then their count.
+    StreamEngine f = connectedGrbl(grblMachine(), now);
+    for (int i = 0; i < 500; ++i)
+        f.received("garbage " + std::to_string(i) + "\r\n" + (i % 50 ? "" : kIdle), now += 0.011);
+    EXPECT_EQ(f.phase(), StreamPhase::Ready);
+    EXPECT_EQ(f.takeMessages(), (std::vector<std::string>{"garbage 0", "garbage 1", "garbage 2"}));
+    f.received(kIdle, now += 5);
+    EXPECT_EQ(f.takeMessages(), std::vector<std::string>{"497 more unrecognised lines"})
+        << "at the end of 10 s";
+    // At the program's end the count so far is told at once.
+    f.send(program({"G1 X1 F100"}), now);
+    f.received("junk\r\njunk\r\njunk\r\njunk\r\njunk\r\n", now += 0.1);
+    f.received("ok\r\n", now += 0.1);
+    f.received(kIdle, now += 0.1);
+    EXPECT_EQ(f.outcome(), StreamOutcome::Finished);
+    EXPECT_EQ(f.takeMessages(),
+              (std::vector<std::string>{"junk", "junk", "junk", "2 more unrecognised lines"}));
+}
+
+TEST(StreamEngine, marlin_resending_one_line_for_ever_stops_the_stream) {
+    double now = 0;
+    StreamEngine e = connectedMarlin(now);
+    const std::string heatOn = heatOnLine(builtInMachine("marlin"));
+    e.send(program({heatOn.c_str(), "G1 X1 Y2 F600", "G1 X3 Y4"}), now);
+    e.received("ok\n", now += 0.1);
+    const std::string n2 = marlinNumberedLine(2, "G1 X1 Y2 F600") + "\n";
+    EXPECT_EQ(e.received("ok\n", now += 0.1), n2);
+    for (int i = 0; i < kMostResends; ++i) {
+        EXPECT_EQ(e.received("Error:checksum mismatch, Last Line: 1\nResend: 2\nok\n", now += 0.1),
+                  n2);
+    }
+    EXPECT_EQ(e.received("Error:checksum mismatch, Last Line: 1\nResend: 2\nok\n", now += 0.1),
+              "M410\n");
+    EXPECT_EQ(*e.failure(), "Marlin asked for Line 2 (G1 X1 Y2 F600) again 6 times: it never "
+                            "arrives whole, so the stream has stopped");
+    // Stopping: a request to resend moves nothing.
+    EXPECT_EQ(e.received("Resend: 2\nok\n", now += 0.1), "");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "M5\n") << "M410's ok: heat off";
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "M114\n");
+    EXPECT_FALSE(e.heatMayBeOn());
+}
+
+// grbl answers status queries in a dwell: a long dwell allows no longer silence. Marlin with
+// its keep-alive speaks in one too; without it, only the line's own time tells.
+TEST(StreamEngine, a_long_dwell_does_not_hide_a_dead_controller) {
+    {
+        double now = 0;
+        StreamEngine e = connectedGrbl(grblMachine(), now);
+        std::vector<ProgramLine> lines = program({"M3 S1000", "G4 P600", "M5"});
+        lines[1].seconds = 600;
+        e.send(lines, now);
+        e.received("ok\r\n", now += 0.1);
+        for (int i = 0; i < 500; ++i) {
+            e.tick(now += 0.2);
+            e.received("<Idle|MPos:0,0,0,0>\r\n", now);
+        }
+        EXPECT_EQ(e.phase(), StreamPhase::Streaming) << "answering in the dwell";
+        for (int i = 0; i < 30; ++i)
+            e.tick(now += 0.3);
+        EXPECT_EQ(e.phase(), StreamPhase::Lost);
+        EXPECT_EQ(*e.failure(), "The controller has not answered for 5.1 s: the wire may still "
+                                "be hot; turn its heat off at the machine");
+    }
+    for (const bool keepAlive : {true, false}) {
+        SCOPED_TRACE(keepAlive ? "keep-alive" : "no keep-alive");
+        double now = 0;
+        StreamEngine m = connectedMarlin(now);
+        std::vector<ProgramLine> lines = program({"G4 P600", "M5"});
+        lines[0].seconds = 600;
+        m.send(lines, now);
+        m.received("ok\n", now += 0.1); // M110
+        for (int i = 0; i < 50; ++i) {
+            m.tick(now += 2);
+            if (keepAlive)
+                m.received("echo:busy: processing\n", now);
+        }
+        EXPECT_EQ(m.phase(), StreamPhase::Streaming);
+        for (int i = 0; i < 70; ++i)
+            m.tick(now += 1);
+        EXPECT_EQ(m.phase(), keepAlive ? StreamPhase::Lost : StreamPhase::Streaming);
+    }
+}
+
+TEST(StreamEngine, a_failure_whose_heat_off_goes_unanswered_says_the_wire_may_be_hot) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    e.send(program({"M3 S1000", "G5 X2", "G1 X3"}), now);
+    e.received("ok\r\nerror:20\r\n", now += 0.1);
+    e.received("<Hold:0|MPos:1,0,0,0>\r\n", now += 0.05);
+    EXPECT_EQ(e.received("Grbl 1.1h ['$' for help]\r\n", now += 0.1), "M5\n");
+    for (int i = 0; i < 30 && e.phase() == StreamPhase::Stopping; ++i) {
+        e.tick(now += 0.2);
+        e.received("<Idle|MPos:1,0,0,0>\r\n", now);
+    }
+    EXPECT_EQ(e.phase(), StreamPhase::Ready);
+    EXPECT_TRUE(e.heatMayBeOn());
+    EXPECT_EQ(*e.failure(), "Line 2 (G5 X2): error 20: Unsupported or invalid g-code command "
+                            "found in block. Its heat off was not confirmed: the wire may still "
+                            "be hot; turn its heat off at the machine");
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // It prints the terminal's path, then answers as the real controllers do: grbl's receive buffer
 // (an overflow ends it with status 3), real-time bytes, status reports, errors and alarms;
 // Marlin's numbered lines, checksums and resends. --log writes what it took, one line each.
+// Misbehaviours on request: an ok too many, a buffer size reported larger than it is, noise
+// glued to an ok or sent for ever in place of answers, a heat off never answered, a Marlin that
+// asks for every line again.
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -31,7 +34,16 @@ struct Options {
     long hangAfter = 0;
     long exitAfter = 0;
     long corrupt = 0;
-    long timeLimit = 60; // seconds: a test that forgets its fake does not leave it running
+    long extraOkAt = 0;   // the line answered with two oks
+    long optBuffer = 0;   // the receive buffer $I reports, where it is not the real one
+    long reportFree = -1; // the free bytes every status report claims, and one report after $I
+    long noiseAt = 0;     // the line whose ok comes glued to noise
+    long noiseBytes = 4096;
+    long babbleAfter = 0; // after this many lines: no answers, an 'x' every 50 ms
+    long floodAfter = 0;  // after this many lines: no answers, lines of noise as fast as it can
+    bool muteAfterReset = false; // after a reset: lines taken, never answered; status still
+    bool resendAlways = false;   // Marlin: every numbered line is asked for again
+    long timeLimit = 60;         // seconds: a test that forgets its fake does not leave it running
     std::string log;
     bool logStatus = false;
 };
@@ -80,6 +92,24 @@ Options parse(int argc, char** argv) {
             o.exitAfter = number(next());
         } else if (a == "--corrupt") {
             o.corrupt = number(next());
+        } else if (a == "--extra-ok-at") {
+            o.extraOkAt = number(next());
+        } else if (a == "--opt-buffer") {
+            o.optBuffer = number(next());
+        } else if (a == "--report-free") {
+            o.reportFree = number(next());
+        } else if (a == "--noise-at") {
+            o.noiseAt = number(next());
+        } else if (a == "--noise-bytes") {
+            o.noiseBytes = number(next());
+        } else if (a == "--babble-after") {
+            o.babbleAfter = number(next());
+        } else if (a == "--flood-after") {
+            o.floodAfter = number(next());
+        } else if (a == "--mute-after-reset") {
+            o.muteAfterReset = true;
+        } else if (a == "--resend-always") {
+            o.resendAlways = true;
         } else if (a == "--time-limit") {
             o.timeLimit = number(next());
         } else if (a == "--log") {
@@ -155,6 +185,7 @@ class Fake {
             for (ssize_t i = 0; i < n; ++i)
                 byte(static_cast<unsigned char>(bytes[i]));
             work();
+            chatter();
         }
     }
 
@@ -258,6 +289,28 @@ class Fake {
         }
     }
 
+    // The babbling and flooding modes: noise in place of answers.
+    void chatter() {
+        if (babbling_ && nowMs() - lastChatter_ >= 50) {
+            lastChatter_ = nowMs();
+            raw("x");
+        } else if (flooding_) {
+            raw("\x7f#garbage@@\xfe noise " + whole(nowMs()) + "\r\n");
+        }
+    }
+
+    void raw(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+            if (n > 0)
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return;
+            else if (n < 0 && errno == EAGAIN)
+                return; // the other side is not reading: drop the rest
+        }
+    }
+
     bool lineWaiting() const { return rx_.find_first_of("\r\n") != std::string::npos; }
 
     bool running() const { return lineWaiting() || nowMs() < busyUntil_; }
@@ -267,7 +320,9 @@ class Fake {
         std::string s = "<" + state + "|MPos:";
         for (std::size_t i = 0; i < position_.size(); ++i)
             s += (i ? "," : "") + fixed3(position_[i]);
-        s += "|Bf:15," + whole(o_.buffer - static_cast<long>(rx_.size())) + "|FS:0,0>";
+        const long free =
+            o_.reportFree >= 0 ? o_.reportFree : o_.buffer - static_cast<long>(rx_.size());
+        s += "|Bf:15," + whole(free) + "|FS:0,0>";
         return s;
     }
 
@@ -280,6 +335,7 @@ class Fake {
         rx_.clear();
         hold_ = false;
         busyUntil_ = 0;
+        muted_ = o_.muteAfterReset;
         say("");
         say("Grbl 1.1h ['$' for help]");
         if (alarm_)
@@ -318,6 +374,14 @@ class Fake {
 
     void counted() {
         ++lines_;
+        if (o_.babbleAfter && lines_ == o_.babbleAfter) {
+            note("BABBLE");
+            hung_ = babbling_ = true;
+        }
+        if (o_.floodAfter && lines_ == o_.floodAfter) {
+            note("FLOOD");
+            hung_ = flooding_ = true;
+        }
         if (o_.hangAfter && lines_ == o_.hangAfter) {
             note("HANG");
             hung_ = true;
@@ -331,10 +395,17 @@ class Fake {
 
     void grblLine(const std::string& text) {
         note(text);
+        if (muted_)
+            return; // taken, never answered
         if (text.starts_with("$")) {
             if (text == "$I") {
                 say("[VER:1.1h.20190825:]");
-                say("[OPT:V,15," + whole(o_.buffer) + "]");
+                say("[OPT:V,15," + whole(o_.optBuffer ? o_.optBuffer : o_.buffer) + "]");
+                if (o_.reportFree >= 0) {
+                    say("ok");
+                    say(status()); // as if asked at that moment
+                    return;
+                }
             } else if (text == "$X") {
                 alarm_ = false;
                 say("[MSG:Caution: Unlocked]");
@@ -367,7 +438,11 @@ class Fake {
             say("error:20");
         } else {
             move(text);
+            if (n == o_.noiseAt)
+                raw(std::string(static_cast<std::size_t>(o_.noiseBytes), 'N'));
             say("ok");
+            if (n == o_.extraOkAt)
+                say("ok");
         }
         counted();
     }
@@ -430,7 +505,9 @@ class Fake {
                 corrupted_ = true;
                 given = sum ^ 1; // the line arrived damaged
             }
-            if (given != sum) {
+            if (given != sum || (o_.resendAlways && !text.starts_with("N0 "))) {
+                if (o_.resendAlways)
+                    note("RESEND");
                 resend("checksum mismatch");
                 return;
             }
@@ -494,6 +571,10 @@ class Fake {
     bool alarm_ = false;
     bool hold_ = false;
     bool hung_ = false;
+    bool babbling_ = false;
+    bool flooding_ = false;
+    bool muted_ = false;
+    long lastChatter_ = 0;
     long busyUntil_ = 0;
     long lines_ = 0; // program lines taken ($ commands aside)
     // Marlin

@@ -174,6 +174,55 @@ check_true "silence message" "$(tail -n 1 "$work/err")" \
 check "silence hold and reset" "$(printf 'HANG\n<HOLD>\n<RESET>')" "$(tail -n 3 "$work/hang.log")"
 fake_status
 
+# A misbehaving controller: send stops the wire and says why, exit status 1, and the fake's
+# buffer never overflows.
+misbehaves() { # name, expected last line (extended regex), send's options, --, fake's options...
+  local name=$1 expected=$2
+  shift 2
+  local send_options=()
+  while [ "$1" != -- ]; do send_options+=("$1"); shift; done
+  shift
+  start_fake "$name" "$@"
+  "$cli" send "${send_options[@]}" --port "$port" 2>"$work/$name.err"; local rc=$?
+  check "$name status" 1 "$rc"
+  check "$name fake status (no overflow)" 0 "$(fake_status; echo $?)"
+  check_true "$name message" "$(tail -n 1 "$work/$name.err")" \
+    "tail -n 1 '$work/$name.err' | grep -q -x -E '$expected'"
+}
+stray='korvex-cli: The controller answered "ok" with no line waiting for it: what its buffer holds is no longer known, so the stream has stopped'
+held='korvex-cli: The controller holds [0-9]+ bytes, more than the [0-9]+ sent and not yet answered: it has answered a line it did not take, so the stream has stopped'
+silent='korvex-cli: The controller has not answered for [5-6]\.[0-9] s: the wire may still be hot; turn its heat off at the machine'
+for at in 5 100 309; do
+  misbehaves "extra-ok-$at" "($stray|$held)" "$work/grbl.ngc" -- --protocol grbl --extra-ok-at "$at"
+done
+misbehaves extra-ok-slow "($stray|$held)" "$work/grbl.ngc" -- --protocol grbl --extra-ok-at 40 --line-ms 20
+# Sizes larger than the profile's (128 for FluidNC), in the build options or in an idle report
+# right after them, are not believed: the stream finishes.
+for lie in "--opt-buffer 1280" "--opt-buffer 2147483647" "--report-free 1280" "--report-free 2147483647"; do
+  name="lie-${lie#--}"; name=${name// /-}
+  start_fake "$name" --protocol grbl --buffer 128 $lie
+  "$cli" send "$work/grbl.ngc" --port "$port" --machine fluidnc 2>"$work/err"; rc=$?
+  check "$name status" 0 "$rc"
+  check "$name fake status (no overflow)" 0 "$(fake_status; echo $?)"
+done
+# Noise glued to the last line's ok: the controller idle, the line unanswered.
+misbehaves noise "korvex-cli: The controller is idle, but Line [0-9]+ \(M2\) has had no answer for [5-6]\.[0-9] s: its answer was lost, so the stream has stopped" \
+  "$work/grbl.ngc" -- --protocol grbl --noise-at "$total" --noise-bytes 4096
+# Bytes without a line end, a flood of noise lines, and silence in a long dwell: none is life.
+misbehaves babble "$silent" "$work/grbl.ngc" -- --protocol grbl --babble-after 30
+misbehaves flood "$silent" "$work/grbl.ngc" -- --protocol grbl --flood-after 30
+check_true "flood summarised" "$(wc -c < "$work/flood.err") bytes" \
+  "[ $(wc -c < "$work/flood.err") -lt 4000 ] && grep -q -x -E 'controller: [0-9]+ more unrecognised lines' '$work/flood.err'"
+{ head -n 40 "$work/grbl.ngc"; echo 'G4 P600'; tail -n +41 "$work/grbl.ngc"; } > "$work/dwell.ngc"
+misbehaves dwell "$silent" "$work/dwell.ngc" -- --protocol grbl --hang-after 30
+# An error, and the heat off after the reset never answered: the last line says so.
+misbehaves mute "korvex-cli: Line $number20 \\(.*\\): error 20: Unsupported or invalid g-code command found in block\\. Its heat off was not confirmed: the wire may still be hot; turn its heat off at the machine" \
+  "$work/grbl.ngc" -- --protocol grbl --error-at 20 --mute-after-reset
+# Marlin asking for the same line for ever.
+misbehaves resend "korvex-cli: Marlin asked for Line [0-9]+ \(.*\) again 6 times: it never arrives whole, so the stream has stopped" \
+  "$work/marlin.ngc" --machine marlin -- --protocol marlin --resend-always
+check "resend count" 6 "$(grep -c -x RESEND "$work/resend.log")"
+
 # Refusals.
 "$cli" send "$work/grbl.ngc" --port /dev/nonexistent 2>"$work/err"; rc=$?
 check "missing port" "1 korvex-cli: /dev/nonexistent: no such port" "$rc $(cat "$work/err")"
@@ -210,6 +259,16 @@ fake_status
 check "long line" \
   "1 korvex-cli: $work/long.ngc: Line 7 is 300 characters long: the controller takes lines up to 126" \
   "$rc $(cat "$work/err")"
+
+# A program past the line reader's size limit, a file or a device that never ends, is refused
+# as a program, before the port is opened.
+truncate -s 4G "$work/huge.ngc"
+for program in "$work/huge.ngc" /dev/zero; do
+  timeout 30 "$cli" send "$program" --port /dev/nonexistent 2>"$work/err"; rc=$?
+  check "too large $program" "1 korvex-cli: $program: Too large for a G-code program (over 1 GiB)" \
+    "$rc $(cat "$work/err")"
+done
+rm -f "$work/huge.ngc"
 
 "$cli" send "$work/grbl.ngc" --port /dev/nonexistent --machine linuxcnc 2>"$work/err"; rc=$?
 check "not streamed" \
