@@ -23,7 +23,14 @@ namespace korvex {
 // the file.
 std::string readTomlFile(const std::string& path, std::size_t maxSize, const char* tooLarge);
 
-// The text parsed, a syntax error thrown as Error "SOURCE:LINE:COLUMN: what toml++ says".
+// The deepest that tables, keys and arrays may nest in a TOML text (a dotted key of 3 parts in
+// a [table] is 4 deep); the files read need less than 10.
+inline constexpr int kMaxTomlDepth = 64;
+
+// The text parsed, a syntax error thrown as Error "SOURCE:LINE:COLUMN: what toml++ says". A
+// text nested deeper than kMaxTomlDepth is refused before toml++ reads it, as Error
+// "SOURCE:LINE:COLUMN: tables, keys and arrays nest more than 64 deep" at the first part or
+// bracket too deep.
 toml::table parseToml(std::string_view text, std::string_view source);
 
 // The text between double quotation marks.
