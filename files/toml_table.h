@@ -58,7 +58,10 @@ class TomlTable {
 
     bool has(std::string_view key) const { return table_.contains(key); }
 
-    std::string name(std::string_view key) const { return inQuotes(prefix_ + std::string(key)); }
+    // "heat.preheat" for the key "preheat" of [heat].
+    std::string path(std::string_view key) const { return prefix_ + std::string(key); }
+
+    std::string name(std::string_view key) const { return inQuotes(path(key)); }
 
     [[noreturn]] void fail(const toml::node& at, const std::string& what) const {
         throw Error(tomlPosition(source_, at.source().begin) + what);
