@@ -52,5 +52,9 @@ TEST(FuzzRegression, job_file_inputs) {
     EXPECT_GT(replay("job", fuzz::exerciseJobFile), 0u);
 }
 
+TEST(FuzzRegression, machine_profile_inputs) {
+    EXPECT_GT(replay("machine", fuzz::exerciseMachineProfile), 0u);
+}
+
 } // namespace
 } // namespace korvex
