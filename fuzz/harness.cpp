@@ -217,6 +217,8 @@ TVertexArray toolpathWithin(const MachineProfile& p) {
 
 // What is wrong with a number of a move or a dwell the writer wrote, or "".
 std::string badWord(std::string_view line, std::string_view word) {
+    if (word.size() < 2)
+        return "a word with no number: " + std::string(line);
     const char letter = word.front();
     const std::string_view digits = word.substr(1);
     const auto value = decimalNumber(digits);
@@ -234,6 +236,24 @@ std::string badWord(std::string_view line, std::string_view word) {
 
 } // namespace
 
+namespace {
+
+// The program of the fixed toolpath, or what broke; a line too long for the controller is no
+// fault of the writer's, and leaves `text` empty.
+std::string written(const MachineProfile& profile, std::string& text) {
+    GcodeOptions options;
+    options.source = "fuzz.cut";
+    try {
+        text = gcodeProgram(toolpathWithin(profile), profile, options).text;
+    } catch (const Error& e) {
+        if (e.message().find(" the controller takes") == std::string::npos)
+            return "a profile that reads writes no program: " + e.message();
+    }
+    return "";
+}
+
+} // namespace
+
 std::string exerciseMachineProfile(std::string_view data) {
     MachineProfile profile;
     try {
@@ -241,34 +261,35 @@ std::string exerciseMachineProfile(std::string_view data) {
     } catch (const Error&) {
         return "";
     }
-    GcodeOptions options;
-    options.source = "fuzz.cut";
-    GcodeProgram program;
-    try {
-        program = gcodeProgram(toolpathWithin(profile), profile, options);
-    } catch (const Error& e) {
-        if (e.message().find(" the controller takes") != std::string::npos)
-            return "";
-        return "a profile that reads writes no program: " + e.message();
-    }
-    std::string_view text = program.text;
-    while (!text.empty()) {
+    std::string program;
+    if (std::string broken = written(profile, program); !broken.empty())
+        return broken;
+    // The profile's own lines are the user's G-code, which the sender checks when it reads a
+    // program: without them, every line is the writer's, its numbers are checked and the sender
+    // must time it. The heat power stays, in a line of plain G-code. The receive buffer is not
+    // what is tested here.
+    MachineProfile plain = profile;
+    plain.startBlock.clear();
+    plain.endBlock.clear();
+    plain.heatOn = "M3 S{power}";
+    plain.heatOff = "M5";
+    plain.stream.rxBuffer = 1 << 20;
+    if (std::string broken = written(plain, program); !broken.empty())
+        return broken;
+    for (std::string_view text = program; !text.empty();) {
         const std::string_view line = text.substr(0, text.find('\n'));
         text.remove_prefix(std::min(text.size(), line.size() + 1));
         if (!line.starts_with("G1 ") && !line.starts_with("G4 "))
             continue;
-        for (std::size_t at = 3; at < line.size();) {
+        for (std::size_t at = 3; at <= line.size();) {
             const std::size_t end = std::min(line.find(' ', at), line.size());
             if (std::string broken = badWord(line, line.substr(at, end - at)); !broken.empty())
                 return broken;
             at = end + 1;
         }
     }
-    // Every line goes to the controller whole: the receive buffer is not what is tested here.
-    MachineProfile roomy = profile;
-    roomy.stream.rxBuffer = 1 << 20;
     try {
-        programLines(program.text, roomy);
+        programLines(program, plain);
     } catch (const Error& e) {
         return "the sender cannot take the program written: " + e.message();
     }

@@ -16,7 +16,7 @@ std::string exerciseDxfDrawing(std::string_view data);
 std::string exerciseJobFile(std::string_view data);
 // A machine profile's text: whatever reads writes a program of every kind of step within its
 // travel, refused only for a line too long for the controller, with every number of its moves
-// and dwells plain and in range, and every line one the sender can time.
+// and dwells plain and in range, and every line it makes one the sender can time.
 std::string exerciseMachineProfile(std::string_view data);
 // Reads the input from a file and compares every line, and what the cut reader and the DXF
 // import make of them, with the same text read from memory. The first byte picks the reader:
