@@ -209,6 +209,9 @@ TEST(GcodeProgram, dwell_units) {
         {"seconds, whole", DwellUnit::Seconds, 3, "G4 P3"},
         {"milliseconds", DwellUnit::Milliseconds, 1.5, "G4 P1500"},
         {"milliseconds, rounded", DwellUnit::Milliseconds, 0.0125, "G4 P12"},
+        // A preheat that writes as P0 is none: the first line after the heat is the first cut.
+        {"milliseconds, too short to write", DwellUnit::Milliseconds, 0.0004, "G93"},
+        {"seconds, too short to write", DwellUnit::Seconds, 1e-320, "G93"},
     };
     const TVertexArray toolpath = {{0, 0, 0, 0, 0}, {10, 30, 40, 15, 20}};
     for (const Case& c : cases) {
