@@ -39,7 +39,247 @@ std::string readTomlFile(const std::string& path, std::size_t maxSize, const cha
     }
 }
 
+namespace {
+
+// How deep the text nests its tables and arrays, measured before toml++ sees it: toml++ walks
+// and frees the tree it builds by recursion, one call per level, and a dotted key of 50,000
+// parts (100 KB) overflows the stack. It counts the levels as written: each part of a dotted
+// key, of a [table] header and of a key in an inline table, the table of each [[array]]
+// element, and each array and inline table. Strings and comments are skipped, so a dot in
+// them counts for nothing. Text that is no TOML is counted as the nearest TOML it resembles;
+// toml++ refuses it afterwards.
+class NestingScan {
+  public:
+    NestingScan(std::string_view text, std::string_view source) : text_(text), source_(source) {}
+
+    void run() {
+        if (text_.starts_with("\xEF\xBB\xBF"))
+            at_ = 3;
+        frames_.push_back({Frame::Top, 0});
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '\n') {
+                newLine();
+                // A statement ends at its line's end; what is open in brackets runs on.
+                if (frames_.size() == 1)
+                    frames_.back() = {Frame::Top, headerDepth_};
+            } else if (c == ' ' || c == '\t' || c == '\r') {
+                ++at_;
+            } else if (c == '#') {
+                while (at_ < text_.size() && text_[at_] != '\n')
+                    ++at_;
+            } else if (frames_.back().kind != Frame::Array && !frames_.back().inValue) {
+                key(c);
+            } else {
+                value(c);
+            }
+        }
+    }
+
+  private:
+    struct Frame {
+        enum Kind { Top, Array, InlineTable } kind;
+        int depth;        // of the table keys go into, or of the array itself
+        int keyParts = 0; // of the key being read, or read before the '=' of the value
+        bool inValue = false;
+    };
+
+    void newLine() {
+        ++at_;
+        ++line_;
+        lineStart_ = at_;
+    }
+
+    void key(char c) {
+        Frame& f = frames_.back();
+        switch (c) {
+        case '[':
+            if (f.kind == Frame::Top && f.keyParts == 0)
+                header();
+            else
+                value(c);
+            return;
+        case '{':
+            value(c);
+            return;
+        case '.':
+            ++at_;
+            return;
+        case '=':
+            f.inValue = true;
+            ++at_;
+            return;
+        case ',':
+            f.keyParts = 0;
+            ++at_;
+            return;
+        case '}':
+            close(Frame::InlineTable);
+            return;
+        case ']':
+            ++at_;
+            return;
+        default:
+            break;
+        }
+        ++f.keyParts;
+        check(f.depth + f.keyParts);
+        if (c == '"' || c == '\'')
+            skipString();
+        else
+            skipBare(false);
+    }
+
+    // [a.b.c] and [[a.b.c]]: the keys after it go into a table that deep.
+    void header() {
+        ++at_;
+        const bool array = at_ < text_.size() && text_[at_] == '[';
+        if (array)
+            ++at_;
+        int depth = array ? 1 : 0;
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '\n' || c == ']' || c == '#')
+                break;
+            if (c == '"' || c == '\'') {
+                check(++depth);
+                skipString();
+            } else if (const std::size_t end = bareEnd(false); end > at_) {
+                check(++depth);
+                at_ = end;
+            } else {
+                ++at_; // blanks, dots, and what toml++ refuses in a header
+            }
+        }
+        while (at_ < text_.size() && text_[at_] == ']')
+            ++at_;
+        headerDepth_ = depth;
+        frames_.back() = {Frame::Top, headerDepth_};
+    }
+
+    void value(char c) {
+        Frame& f = frames_.back();
+        const int depth = f.kind == Frame::Array ? f.depth + 1 : f.depth + f.keyParts;
+        switch (c) {
+        case '[':
+        case '{':
+            check(depth);
+            ++at_;
+            frames_.push_back({c == '[' ? Frame::Array : Frame::InlineTable, depth});
+            return;
+        case ']':
+            close(Frame::Array);
+            return;
+        case '}':
+            close(Frame::InlineTable);
+            return;
+        case ',':
+            if (f.kind == Frame::InlineTable)
+                f = {Frame::InlineTable, f.depth};
+            ++at_;
+            return;
+        case '=':
+            ++at_;
+            return;
+        default:
+            break;
+        }
+        check(depth);
+        if (c == '"' || c == '\'')
+            skipString();
+        else
+            skipBare(true);
+    }
+
+    // Only the bracket that opened it closes a frame: counting too deep is the safe side.
+    void close(Frame::Kind kind) {
+        ++at_;
+        if (frames_.size() > 1 && frames_.back().kind == kind)
+            frames_.pop_back();
+    }
+
+    // A bare key part, or a number, date, boolean or word of a value (dots and all).
+    std::size_t bareEnd(bool inValue) const {
+        std::size_t i = at_;
+        for (; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '#' || c == '"' ||
+                c == '\'' || c == '=' || c == ',' || c == '[' || c == ']' || c == '{' || c == '}' ||
+                (c == '.' && !inValue))
+                break;
+        }
+        return i;
+    }
+
+    void skipBare(bool inValue) { at_ = bareEnd(inValue); }
+
+    // A string of any of the four kinds, up to its closing quotes. A one-line string that
+    // meets its line's end stops there, as toml++ refuses it there.
+    void skipString() {
+        const char quote = text_[at_];
+        const bool basic = quote == '"';
+        const bool multiLine = quotes(at_) >= 3;
+        at_ += multiLine ? 3 : 1;
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '\n') {
+                if (!multiLine)
+                    return;
+                newLine();
+            } else if (basic && c == '\\') {
+                ++at_;
+                if (at_ < text_.size() && text_[at_] != '\n')
+                    ++at_;
+            } else if (c != quote) {
+                ++at_;
+            } else if (!multiLine) {
+                ++at_;
+                return;
+            } else if (const std::size_t n = quotes(at_); n >= 3) {
+                // Up to two quotes may end the text just before the closing three.
+                at_ += std::min<std::size_t>(n, 5);
+                return;
+            } else {
+                at_ += n;
+            }
+        }
+    }
+
+    // The run of the same quote at `i`, counted up to 6: no string's quotes need more, and a
+    // long run is not counted again for every string it starts.
+    std::size_t quotes(std::size_t i) const {
+        std::size_t n = 0;
+        while (n < 6 && i + n < text_.size() && text_[i + n] == text_[i])
+            ++n;
+        return n;
+    }
+
+    void check(int depth) {
+        if (depth <= kMaxTomlDepth)
+            return;
+        // Columns count characters, as toml++'s do: UTF-8 continuation bytes are no column.
+        std::int64_t column = 1;
+        for (std::size_t i = lineStart_; i < at_; ++i)
+            column += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80;
+        throw Error(
+            tomlPosition(source_, toml::source_position{static_cast<toml::source_index>(line_),
+                                                        static_cast<toml::source_index>(column)}) +
+            "tables, keys and arrays nest more than " + integerText(kMaxTomlDepth) + " deep");
+    }
+
+    std::string_view text_;
+    std::string_view source_;
+    std::size_t at_ = 0;
+    std::int64_t line_ = 1;
+    std::size_t lineStart_ = 0;
+    int headerDepth_ = 0;
+    std::vector<Frame> frames_;
+};
+
+} // namespace
+
 toml::table parseToml(std::string_view text, std::string_view source) {
+    NestingScan(text, source).run();
     try {
         return toml::parse(text, source);
     } catch (const toml::parse_error& e) {

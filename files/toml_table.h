@@ -23,7 +23,14 @@ namespace korvex {
 // the file.
 std::string readTomlFile(const std::string& path, std::size_t maxSize, const char* tooLarge);
 
-// The text parsed, a syntax error thrown as Error "SOURCE:LINE:COLUMN: what toml++ says".
+// The deepest that tables, keys and arrays may nest in a TOML text (a dotted key of 3 parts in
+// a [table] is 4 deep); the files read need less than 10.
+inline constexpr int kMaxTomlDepth = 64;
+
+// The text parsed, a syntax error thrown as Error "SOURCE:LINE:COLUMN: what toml++ says". A
+// text nested deeper than kMaxTomlDepth is refused before toml++ reads it, as Error
+// "SOURCE:LINE:COLUMN: tables, keys and arrays nest more than 64 deep" at the first part or
+// bracket too deep.
 toml::table parseToml(std::string_view text, std::string_view source);
 
 // The text between double quotation marks.
@@ -51,7 +58,10 @@ class TomlTable {
 
     bool has(std::string_view key) const { return table_.contains(key); }
 
-    std::string name(std::string_view key) const { return inQuotes(prefix_ + std::string(key)); }
+    // "heat.preheat" for the key "preheat" of [heat].
+    std::string path(std::string_view key) const { return prefix_ + std::string(key); }
+
+    std::string name(std::string_view key) const { return inQuotes(path(key)); }
 
     [[noreturn]] void fail(const toml::node& at, const std::string& what) const {
         throw Error(tomlPosition(source_, at.source().begin) + what);

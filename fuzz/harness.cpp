@@ -11,6 +11,7 @@
 #include "job/job_plan.h"
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
+#include "machine/program_lines.h"
 #include "model/error.h"
 #include "model/number_text.h"
 #include "model/size_limits.h"
@@ -190,6 +191,112 @@ std::string exerciseJobFile(std::string_view data) {
     }
     if (!(withPlacesResolved(back) == withPlacesResolved(job)))
         return "writing and reading back changed the job";
+    return "";
+}
+
+namespace {
+
+// A point at fraction `g` of each G axis's travel and `d` of each D axis's, in drawing units,
+// on the positions the profile writes, so that rounding keeps it within the travel.
+TVertex pointWithin(const MachineProfile& p, double t, double g, double d) {
+    double at[4];
+    const double ten = std::pow(10.0, p.decimals);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double lo = std::ceil(p.travel[k].min * ten) / ten;
+        const double hi = std::max(lo, std::floor(p.travel[k].max * ten) / ten);
+        at[k] =
+            std::clamp(fixedValue(lo + (k < 2 ? g : d) * (hi - lo), p.decimals), lo, hi) / p.scale;
+    }
+    return {t, at[0], at[1], at[2], at[3]};
+}
+
+// Every kind of step: a move, an untimed one, a dwell, a point given twice, one far too fast
+// for the towers, a slow one and one too short to show at the profile's decimals.
+TVertexArray toolpathWithin(const MachineProfile& p) {
+    return {pointWithin(p, 0, 0.5, 0.5),    pointWithin(p, 2, 0.6, 0.55),
+            pointWithin(p, 0, 0.7, 0.4),    pointWithin(p, 1.5, 0.7, 0.4),
+            pointWithin(p, 0, 0.7, 0.4),    pointWithin(p, 0.001, 0.2, 0.9),
+            pointWithin(p, 100, 0.21, 0.9), pointWithin(p, 0.5, 0.21 + 1e-12, 0.9)};
+}
+
+// What is wrong with a number of a move or a dwell the writer wrote, or "".
+std::string badWord(std::string_view line, std::string_view word) {
+    if (word.size() < 2)
+        return "a word with no number: " + std::string(line);
+    const char letter = word.front();
+    const std::string_view digits = word.substr(1);
+    const auto value = decimalNumber(digits);
+    const bool plain = !digits.empty() && digits.size() <= 30 &&
+                       digits.find_first_not_of("-.0123456789") == std::string_view::npos;
+    if (!value || !plain || !std::isfinite(*value))
+        return "a word that is no plain number: " + std::string(line);
+    // Positions lie within 100 km, feeds and dwells below 1e6 (the profile's ranges).
+    if (std::fabs(*value) > 1e6)
+        return "a number out of every range: " + std::string(line);
+    if ((letter == 'F' || letter == 'P') && !(*value > 0))
+        return "a feed or dwell of 0: " + std::string(line);
+    return "";
+}
+
+} // namespace
+
+namespace {
+
+// The program of the fixed toolpath, or what broke; a line too long for the controller is no
+// fault of the writer's, and leaves `text` empty.
+std::string written(const MachineProfile& profile, std::string& text) {
+    GcodeOptions options;
+    options.source = "fuzz.cut";
+    try {
+        text = gcodeProgram(toolpathWithin(profile), profile, options).text;
+    } catch (const Error& e) {
+        if (e.message().find(" the controller takes") == std::string::npos)
+            return "a profile that reads writes no program: " + e.message();
+    }
+    return "";
+}
+
+} // namespace
+
+std::string exerciseMachineProfile(std::string_view data) {
+    MachineProfile profile;
+    try {
+        profile = parseMachineProfile(data, "machine.toml");
+    } catch (const Error&) {
+        return "";
+    }
+    std::string program;
+    if (std::string broken = written(profile, program); !broken.empty())
+        return broken;
+    // The profile's own lines are the user's G-code, which the sender checks when it reads a
+    // program: without them, every line is the writer's, its numbers are checked and the sender
+    // must time it. The heat power stays, in a line of plain G-code. The receive buffer is not
+    // what is tested here.
+    MachineProfile plain = profile;
+    plain.startBlock.clear();
+    plain.endBlock.clear();
+    plain.heatOn = "M3 S{power}";
+    plain.heatOff = "M5";
+    plain.stream.rxBuffer = 1 << 20;
+    if (std::string broken = written(plain, program); !broken.empty())
+        return broken;
+    for (std::string_view text = program; !text.empty();) {
+        const std::string_view line = text.substr(0, text.find('\n'));
+        text.remove_prefix(std::min(text.size(), line.size() + 1));
+        if (!line.starts_with("G1 ") && !line.starts_with("G4 "))
+            continue;
+        for (std::size_t at = 3; at <= line.size();) {
+            const std::size_t end = std::min(line.find(' ', at), line.size());
+            if (std::string broken = badWord(line, line.substr(at, end - at)); !broken.empty())
+                return broken;
+            at = end + 1;
+        }
+    }
+    try {
+        programLines(program, plain);
+    } catch (const Error& e) {
+        return "the sender cannot take the program written: " + e.message();
+    }
     return "";
 }
 

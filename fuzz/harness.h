@@ -21,6 +21,10 @@ std::string exerciseProfileImport(std::string_view data);
 // A job file read with the examples' folder as its own, planned and checked against its
 // machine: it fails with the program's error, or every step is finite with a time of 0 or more.
 std::string exerciseJobPlan(std::string_view data);
+// A machine profile's text: whatever reads writes a program of every kind of step within its
+// travel, refused only for a line too long for the controller, with every number of its moves
+// and dwells plain and in range, and every line it makes one the sender can time.
+std::string exerciseMachineProfile(std::string_view data);
 // Reads the input from a file and compares every line, and what the cut reader and the DXF
 // import make of them, with the same text read from memory. The first byte picks the reader:
 // the real one with the input placed across its first refill (and what leads up to it), or one

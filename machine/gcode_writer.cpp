@@ -55,6 +55,13 @@ int feedDecimals(double f) {
     throw Error(stepPrefix(step) + "a time of " + numberText(t) + " s cannot be cut");
 }
 
+// A dwell's P word in the controller's unit: seconds as exact as a feed, or whole milliseconds.
+std::string dwellText(const MachineProfile& p, double seconds) {
+    const bool ms = p.dwellUnit == DwellUnit::Milliseconds;
+    const double value = ms ? seconds * 1000 : seconds;
+    return fixedText(value, ms ? 0 : feedDecimals(value));
+}
+
 std::string_view unitsText(const MachineProfile& p) {
     return p.units == Units::Inches ? "in" : "mm";
 }
@@ -402,9 +409,7 @@ template <class Sink> class Emitter {
     }
 
     void dwell(double seconds, std::size_t step = kNoStep) {
-        const bool ms = p_.dwellUnit == DwellUnit::Milliseconds;
-        const double value = ms ? seconds * 1000 : seconds;
-        line("G4 P" + fixedText(value, ms ? 0 : feedDecimals(value)), step);
+        line("G4 P" + dwellText(p_, seconds), step);
     }
 
   private:
@@ -464,7 +469,8 @@ void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile&
     e.move(at, p.travelFeed, travelDecimals, 0);
     if (!p.heatOn.empty())
         e.line(heatOnLine(p));
-    if (p.preheat > 0)
+    // A preheat shorter than the dwell's last digit is none: "G4 P0" would only stop the wire.
+    if (p.preheat > 0 && dwellText(p, p.preheat) != "0")
         e.dwell(p.preheat);
 
     Kind mode = Kind::PerMinute;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace korvex {
@@ -17,6 +18,91 @@ namespace korvex {
 namespace {
 
 constexpr std::size_t kMinLineLength = 40;
+
+// What a number below its range is told: that it must be above 0, 0 or more, at least the low
+// end, or (None) the whole range.
+enum class Floor { None, AboveZero, ZeroOrMore, AtLeast };
+
+// The range of every number of a profile, in machine units (mm or inches), minutes and seconds:
+// wide enough for any hot-wire cutter in either unit, narrow enough that every number the
+// program writes from them is a plain one (no F0, no dwell of years, no 300-digit word).
+struct NumberRange {
+    std::string_view key; // an axis's keys share their table's entry
+    double low;
+    double high;
+    Floor floor;
+};
+
+constexpr NumberRange kNumberRanges[] = {
+    // Machine units per drawing unit: a drawing in micrometres to one in metres.
+    {"scale", 0.001, 1000, Floor::AboveZero},
+    // Past 9 a position's digits are below any machine's step, and no fixed text stays short.
+    {"decimals", 0, 9, Floor::None},
+    // From a position line's worth to well past any controller's line buffer.
+    {"max_line_length", kMinLineLength, 4096, Floor::AtLeast},
+    // Units per minute: 0.1 writes as F0.1, and 100 m a minute is beyond any wire's motion.
+    {"feed.travel", 0.1, 100000, Floor::AboveZero},
+    {"feed.max_speed_g", 0.1, 100000, Floor::AboveZero},
+    {"feed.max_speed_d", 0.1, 100000, Floor::AboveZero},
+    {"feed.inverse_time_floor", 0, 100000, Floor::ZeroOrMore},
+    // Units per second squared, each axis.
+    {"acceleration", 0.01, 100000, Floor::AboveZero},
+    // The S word: PWM steps (255), per cent, or a spindle speed in revolutions per minute.
+    {"heat.power", 0, 1000000, Floor::ZeroOrMore},
+    // Seconds: no wire takes ten minutes to heat.
+    {"heat.preheat", 0, 600, Floor::ZeroOrMore},
+    // Each soft limit, and the Z of LinuxCNC's preview planes: 100 m either way of home.
+    {"travel", -100000, 100000, Floor::None},
+    {"display.xy_z", -100000, 100000, Floor::None},
+    {"display.uv_z", -100000, 100000, Floor::None},
+    // Bytes: a line of the shortest length allowed with its line end, up to 1 MiB.
+    {"stream.rx_buffer", kMinLineLength + 1, 1 << 20, Floor::None},
+    // The rates a serial port takes: no USB serial chip runs outside them.
+    {"stream.baud", 300, 4000000, Floor::None},
+};
+
+// Each axis's travel, max less min: no machine's is shorter, and one this long holds a position
+// at any decimals, so rounding never takes the wire outside.
+constexpr double kMinTravel = 1;
+
+const NumberRange& rangeOf(std::string_view key) {
+    for (const NumberRange& r : kNumberRanges)
+        if (r.key == key)
+            return r;
+    throw std::logic_error("no range for the profile key " + std::string(key));
+}
+
+// `text` is the value as the message gives it.
+void checkRange(const TomlTable& t, const toml::node& at, const std::string& what,
+                std::string_view key, double value, const std::string& text) {
+    const NumberRange& r = rangeOf(key);
+    if (value >= r.low && value <= r.high)
+        return;
+    if (r.floor == Floor::AboveZero && !(value > 0))
+        t.fail(at, what + " must be above 0, not " + text);
+    if (r.floor == Floor::ZeroOrMore && value < 0)
+        t.fail(at, what + " must be 0 or more, not " + text);
+    if (r.floor == Floor::AtLeast && value < r.low)
+        t.fail(at, what + " must be at least " + numberText(r.low) + ", not " + text);
+    t.fail(at, what + " must be from " + numberText(r.low) + " to " + numberText(r.high) +
+                   ", not " + text);
+}
+
+// The number `key` of the table, in its range: its own, or `range`'s (an axis of a table).
+double rangedNumber(const TomlTable& t, std::string_view key, std::string_view range = {}) {
+    const double value = t.number(key);
+    checkRange(t, t.node(key), t.name(key), range.empty() ? t.path(key) : range, value,
+               numberText(value));
+    return value;
+}
+
+std::int64_t rangedInteger(const TomlTable& t, std::string_view key) {
+    const std::int64_t value = t.integer(key);
+    checkRange(t, t.node(key), t.name(key), t.path(key), static_cast<double>(value),
+               integerText(value));
+    return value;
+}
+
 // Word letters that mean something else in a line of G-code (the feed, a line number, a
 // dwell's time, a spindle speed, a tool, an arc's centre, ...), so no axis may take them.
 constexpr std::string_view kReservedLetters = "GMFNPSTEOLRQHDIJK";
@@ -81,10 +167,10 @@ void readFeed(const TomlTable& top, MachineProfile& p, std::string_view source) 
     p.lengthRule = t.choice<LengthRule>("length_rule", {{"xyz-first", LengthRule::XyzFirst},
                                                         {"all-axes", LengthRule::AllAxes},
                                                         {"longer-plane", LengthRule::LongerPlane}});
-    p.travelFeed = t.positive("travel");
-    p.maxSpeedG = t.positive("max_speed_g");
-    p.maxSpeedD = t.positive("max_speed_d");
-    p.inverseTimeFloor = t.nonNegative("inverse_time_floor");
+    p.travelFeed = rangedNumber(t, "travel");
+    p.maxSpeedG = rangedNumber(t, "max_speed_g");
+    p.maxSpeedD = rangedNumber(t, "max_speed_d");
+    p.inverseTimeFloor = rangedNumber(t, "inverse_time_floor");
 }
 
 void readAcceleration(const TomlTable& top, MachineProfile& p, std::string_view source) {
@@ -92,7 +178,7 @@ void readAcceleration(const TomlTable& top, MachineProfile& p, std::string_view 
     keys.push_back("blend");
     const TomlTable t(top.table("acceleration"), "acceleration.", source, keys);
     for (std::size_t i = 0; i < kAxisKeys.size(); ++i)
-        p.acceleration[i] = t.positive(kAxisKeys[i]);
+        p.acceleration[i] = rangedNumber(t, kAxisKeys[i], "acceleration");
     p.blending =
         t.choice<Blending>("blend", {{"all", Blending::All}, {"xyz-only", Blending::XyzOnly}});
 }
@@ -101,9 +187,9 @@ void readHeat(const TomlTable& top, MachineProfile& p, std::string_view source) 
     const TomlTable t(top.table("heat"), "heat.", source,
                       {"on", "power", "off", "preheat", "dwell_unit"});
     p.heatOn = lineText(t, "on", p.maxLineLength);
-    p.heatPower = t.nonNegative("power");
+    p.heatPower = rangedNumber(t, "power");
     p.heatOff = lineText(t, "off", p.maxLineLength);
-    p.preheat = t.nonNegative("preheat");
+    p.preheat = rangedNumber(t, "preheat");
     p.dwellUnit = t.choice<DwellUnit>(
         "dwell_unit", {{"seconds", DwellUnit::Seconds}, {"milliseconds", DwellUnit::Milliseconds}});
 }
@@ -118,10 +204,19 @@ std::array<AxisRange, 4> readTravel(const TomlTable& top, std::string_view sourc
             t.fail(t.node(kAxisKeys[i]), what + " must be [min, max], not " +
                                              integerText(static_cast<std::int64_t>(range.size())) +
                                              " numbers");
-        travel[i] = {t.numberOf(range[0], what + " min"), t.numberOf(range[1], what + " max")};
+        for (std::size_t end = 0; end < 2; ++end) {
+            const std::string limit = what + (end == 0 ? " min" : " max");
+            const double value = t.numberOf(range[end], limit);
+            checkRange(t, range[end], limit, "travel", value, numberText(value));
+            (end == 0 ? travel[i].min : travel[i].max) = value;
+        }
         if (!(travel[i].min < travel[i].max))
             t.fail(t.node(kAxisKeys[i]), what + " min " + numberText(travel[i].min) +
                                              " must be below its max " + numberText(travel[i].max));
+        if (travel[i].max - travel[i].min < kMinTravel)
+            t.fail(t.node(kAxisKeys[i]), what + " max " + numberText(travel[i].max) +
+                                             " must be at least " + numberText(kMinTravel) +
+                                             " above its min " + numberText(travel[i].min));
     }
     return travel;
 }
@@ -140,10 +235,16 @@ void readProgram(const TomlTable& top, MachineProfile& p, std::string_view sourc
     for (std::size_t i = 0; i < park.size(); ++i) {
         const std::string what = t.name("park") + " " + std::string(kAxisKeys[i]);
         const double value = t.numberOf(park[i], what);
+        // The program holds the park at the profile's decimals, and that must lie within too.
+        const double written = fixedValue(value, p.decimals);
+        const std::string travel = " travel." + std::string(kAxisKeys[i]) + " [" +
+                                   numberText(p.travel[i].min) + ", " +
+                                   numberText(p.travel[i].max) + "]";
         if (value < p.travel[i].min || value > p.travel[i].max)
-            t.fail(park[i], what + " " + numberText(value) + " is outside travel." +
-                                std::string(kAxisKeys[i]) + " [" + numberText(p.travel[i].min) +
-                                ", " + numberText(p.travel[i].max) + "]");
+            t.fail(park[i], what + " " + numberText(value) + " is outside" + travel);
+        if (written < p.travel[i].min || written > p.travel[i].max)
+            t.fail(park[i], what + " " + numberText(value) + " is written as " +
+                                numberText(written) + ", outside" + travel);
         p.park.push_back(value);
     }
     p.endCode = t.choice<std::string>("end_code", {{"M2", "M2"}, {"M30", "M30"}, {"", ""}});
@@ -153,17 +254,9 @@ void readProgram(const TomlTable& top, MachineProfile& p, std::string_view sourc
 void readDisplay(const TomlTable& top, MachineProfile& p, std::string_view source) {
     const TomlTable t(top.table("display"), "display.", source, {"comments", "xy_z", "uv_z"});
     p.displayComments = t.boolean("comments");
-    p.xyZ = t.number("xy_z");
-    p.uvZ = t.number("uv_z");
+    p.xyZ = rangedNumber(t, "xy_z");
+    p.uvZ = rangedNumber(t, "uv_z");
 }
-
-// The smallest receive buffer that still holds a line of the shortest length a profile allows,
-// its line end included; grbl's own is 128.
-constexpr std::int64_t kMinRxBuffer = kMinLineLength + 1;
-constexpr std::int64_t kMaxRxBuffer = 1 << 20;
-// The rates a serial port takes: no USB serial chip runs outside them.
-constexpr std::int64_t kMinBaud = 300;
-constexpr std::int64_t kMaxBaud = 4000000;
 
 // Optional: profiles written before streaming, and LinuxCNC's, have none.
 void readStream(const TomlTable& top, MachineProfile& p, std::string_view source) {
@@ -174,15 +267,8 @@ void readStream(const TomlTable& top, MachineProfile& p, std::string_view source
     StreamProfile& s = p.stream;
     s.protocol = t.choice<StreamProtocol>(
         "protocol", {{"grbl", StreamProtocol::Grbl}, {"marlin", StreamProtocol::Marlin}});
-    auto whole = [&](std::string_view key, std::int64_t low, std::int64_t high) {
-        const std::int64_t value = t.integer(key);
-        if (value < low || value > high)
-            t.fail(t.node(key), t.name(key) + " must be from " + integerText(low) + " to " +
-                                    integerText(high) + ", not " + integerText(value));
-        return value;
-    };
-    s.rxBuffer = static_cast<std::size_t>(whole("rx_buffer", kMinRxBuffer, kMaxRxBuffer));
-    s.baud = static_cast<std::int32_t>(whole("baud", kMinBaud, kMaxBaud));
+    s.rxBuffer = static_cast<std::size_t>(rangedInteger(t, "rx_buffer"));
+    s.baud = static_cast<std::int32_t>(rangedInteger(t, "baud"));
     s.latchedErrors = t.boolean("latched_errors");
     s.unlock = t.boolean("unlock");
     s.home = t.boolean("home");
@@ -193,23 +279,14 @@ MachineProfile profileFrom(const toml::table& root, std::string_view source) {
                         {"description", "units", "scale", "decimals", "max_line_length", "axes",
                          "feed", "acceleration", "heat", "program", "travel", "display", "stream"});
     MachineProfile p;
-    const std::int64_t maxLineLength = top.integer("max_line_length");
-    if (maxLineLength < static_cast<std::int64_t>(kMinLineLength))
-        top.fail(top.node("max_line_length"), top.name("max_line_length") + " must be at least " +
-                                                  integerText(kMinLineLength) + ", not " +
-                                                  integerText(maxLineLength));
-    p.maxLineLength = static_cast<std::size_t>(maxLineLength);
+    p.maxLineLength = static_cast<std::size_t>(rangedInteger(top, "max_line_length"));
     // The description is shown in a list, one line each.
     p.description = top.text("description");
     checkLine(top, top.node("description"), top.name("description"), p.description,
               std::string::npos);
     p.units = top.choice<Units>("units", {{"mm", Units::Millimetres}, {"inch", Units::Inches}});
-    p.scale = top.positive("scale");
-    const std::int64_t decimals = top.integer("decimals");
-    if (decimals < 0 || decimals > 9)
-        top.fail(top.node("decimals"),
-                 top.name("decimals") + " must be from 0 to 9, not " + integerText(decimals));
-    p.decimals = static_cast<int>(decimals);
+    p.scale = rangedNumber(top, "scale");
+    p.decimals = static_cast<int>(rangedInteger(top, "decimals"));
     readAxes(top, p, source);
     readFeed(top, p, source);
     readAcceleration(top, p, source);

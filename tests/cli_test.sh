@@ -447,6 +447,21 @@ sed 's/^scale = /scael = /' "$work/mine.toml" > "$work/typo.toml"
 check "broken profile names line and column" "1 korvex-cli: typo.toml:7:1:" "$rc $(cut -d ' ' -f 1-2 "$work/err")"
 check "broken profile no file" "no" "$([ -e "$work/typo.ngc" ] && echo yes || echo no)"
 
+# A TOML file nested deeper than toml++ can recurse is refused where it goes too deep, whichever
+# command reads it (120 KB, well inside the size limits).
+python3 -c "print('x = 1\n' + 'a.' * 60000 + 'a = 1')" > "$work/deep.toml"
+for case in \
+  "job|job deep.toml -o deep.ngc" \
+  "gcode|gcode $data/example.cut -o deep.ngc --machine deep.toml" \
+  "send|send $data/example.cut --port nosuch --machine deep.toml"; do
+  IFS='|' read -r name args <<< "$case"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$cli" $args >/dev/null 2>"$work/err"); rc=$?
+  check "deep TOML $name" "1 korvex-cli: deep.toml:2:129: tables, keys and arrays nest more than 64 deep" \
+    "$rc $(cat "$work/err")"
+done
+check "deep TOML no file" "no" "$([ -e "$work/deep.ngc" ] && echo yes || echo no)"
+
 # The shown profile, saved as a file, gives the built-in's program byte for byte.
 (cd "$data" && "$cli" gcode example.cut -o "$work/mine.ngc" --machine "$work/mine.toml" >/dev/null)
 check "shown profile as a file" "$(od -c "$work/linuxcnc.ngc")" "$(od -c "$work/mine.ngc")"

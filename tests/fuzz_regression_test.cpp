@@ -68,5 +68,9 @@ TEST(FuzzRegression, stream_engine_inputs) {
     EXPECT_GT(replay("stream", fuzz::exerciseStreamEngine), 0u);
 }
 
+TEST(FuzzRegression, machine_profile_inputs) {
+    EXPECT_GT(replay("machine", fuzz::exerciseMachineProfile), 0u);
+}
+
 } // namespace
 } // namespace korvex

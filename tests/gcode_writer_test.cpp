@@ -2,6 +2,7 @@
 // and LinuxCNC's own interpreter reading what it writes.
 #include "files/cut_file.h"
 #include "folder_test.h"
+#include "fuzz/harness.h"
 #include "machine/gcode_writer.h"
 #include "model/number_text.h"
 #include "python_script.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <unistd.h>
@@ -207,6 +209,9 @@ TEST(GcodeProgram, dwell_units) {
         {"seconds, whole", DwellUnit::Seconds, 3, "G4 P3"},
         {"milliseconds", DwellUnit::Milliseconds, 1.5, "G4 P1500"},
         {"milliseconds, rounded", DwellUnit::Milliseconds, 0.0125, "G4 P12"},
+        // A preheat that writes as P0 is none: the first line after the heat is the first cut.
+        {"milliseconds, too short to write", DwellUnit::Milliseconds, 0.0004, "G93"},
+        {"seconds, too short to write", DwellUnit::Seconds, 1e-320, "G93"},
     };
     const TVertexArray toolpath = {{0, 0, 0, 0, 0}, {10, 30, 40, 15, 20}};
     for (const Case& c : cases) {
@@ -910,6 +915,90 @@ TEST(GcodeDialects, every_controller_takes_each_step_its_time) {
 }
 
 // ---------------------------------------------------------------- fixed-point text
+
+// `toml` with the values of `values` ("table.key" or a top-level key) in place of its own.
+std::string withValues(const std::string& toml, const std::map<std::string, std::string>& values) {
+    std::istringstream in(toml);
+    std::string out, line, table;
+    while (std::getline(in, line)) {
+        if (line.starts_with("["))
+            table = line.substr(1, line.find(']') - 1) + ".";
+        const std::string key = line.substr(0, line.find(" = "));
+        if (const auto v = values.find(table + key); v != values.end() && key != line)
+            line = key + " = " + v->second;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Every built-in profile with every number at the low or the high end of its range, and with
+// the ends mixed where they pull apart (tiny scale against top speeds, and the reverse): every
+// program still writes only plain numbers in range, and no F0 or G4 P0.
+TEST(GcodeRanges, every_profile_at_the_ends_of_its_ranges_writes_plain_numbers) {
+    const std::map<std::string, std::string> low = {
+        {"scale", "0.001"},
+        {"decimals", "0"},
+        {"max_line_length", "60"}, // at 40 most of these programs have a line too long
+        {"feed.travel", "0.1"},
+        {"feed.max_speed_g", "0.1"},
+        {"feed.max_speed_d", "0.1"},
+        {"feed.inverse_time_floor", "0"},
+        {"acceleration.xg", "0.01"},
+        {"acceleration.yd", "0.01"},
+        {"heat.power", "0"},
+        {"heat.preheat", "0"},
+        {"travel.xg", "[-100000, -99999]"},
+        {"travel.yg", "[-100000, -99999]"},
+        {"travel.xd", "[0.3, 1.3]"},
+        {"display.xy_z", "-100000"},
+    };
+    const std::map<std::string, std::string> high = {
+        {"scale", "1000"},
+        {"decimals", "9"},
+        {"max_line_length", "4096"},
+        {"feed.travel", "100000"},
+        {"feed.max_speed_g", "100000"},
+        {"feed.max_speed_d", "100000"},
+        {"feed.inverse_time_floor", "100000"},
+        {"acceleration.xg", "100000"},
+        {"acceleration.yd", "100000"},
+        {"heat.power", "1000000"},
+        {"heat.preheat", "600"},
+        {"travel.xg", "[-100000, 100000]"},
+        {"travel.yg", "[99999, 100000]"},
+        {"travel.yd", "[0, 1]"},
+        {"display.uv_z", "100000"},
+    };
+    const std::map<std::string, std::string> tinyScaleFastTowers = {
+        {"scale", "0.001"},
+        {"decimals", "9"},
+        {"feed.max_speed_g", "100000"},
+        {"feed.max_speed_d", "100000"},
+        {"feed.inverse_time_floor", "100000"}};
+    const std::map<std::string, std::string> hugeScaleSlowTowers = {
+        {"scale", "1000"},
+        {"decimals", "0"},
+        {"feed.travel", "0.1"},
+        {"feed.max_speed_g", "0.1"},
+        {"feed.max_speed_d", "0.1"},
+        {"travel.xg", "[-100000, 100000]"},
+        {"travel.xd", "[-100000, 100000]"}};
+    const std::pair<const char*, const std::map<std::string, std::string>*> ends[] = {
+        {"low", &low},
+        {"high", &high},
+        {"tiny scale, fast towers", &tinyScaleFastTowers},
+        {"huge scale, slow towers", &hugeScaleSlowTowers}};
+    const std::vector<std::string> names = builtInMachineNames();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        for (const auto& [label, values] : ends) {
+            SCOPED_TRACE(name + ", " + label);
+            const std::string toml = withValues(builtInMachineToml(name), *values);
+            ASSERT_NO_THROW(parseMachineProfile(toml, name));
+            EXPECT_EQ(fuzz::exerciseMachineProfile(toml), "");
+        }
+    }
+}
 
 TEST(FixedText, table) {
     struct Case {

@@ -280,6 +280,84 @@ TEST(MachineProfile, refuses_a_broken_profile_with_the_place_and_the_fault) {
     }
 }
 
+// Numbers no machine has: each would write a program of absurd words (F0, a dwell of centuries,
+// every position rounded to 0), so each is refused where it stands.
+TEST(MachineProfile, refuses_each_number_outside_its_range) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"scale = 1", "scale = 1e-320",
+         R"(src:3:9: "scale" must be from 0.001 to 1000, not 9.99988867182683E-321)"},
+        {"scale = 1", "scale = 1001", R"(src:3:9: "scale" must be from 0.001 to 1000, not 1001)"},
+        {"max_line_length = 60", "max_line_length = 9223372036854775807",
+         R"(src:5:19: "max_line_length" must be from 40 to 4096, not 9223372036854775807)"},
+        {"travel = 500", "travel = 1e-320",
+         R"(src:14:10: "feed.travel" must be from 0.1 to 100000, not 9.99988867182683E-321)"},
+        {"max_speed_g = 900.5", "max_speed_g = 100001",
+         R"(src:15:15: "feed.max_speed_g" must be from 0.1 to 100000, not 100001)"},
+        {"max_speed_d = 800", "max_speed_d = 0.09",
+         R"(src:16:15: "feed.max_speed_d" must be from 0.1 to 100000, not 0.09)"},
+        {"inverse_time_floor = 0", "inverse_time_floor = 1e6",
+         R"(src:17:22: "feed.inverse_time_floor" must be from 0 to 100000, not 1000000)"},
+        {"power = 255", "power = 1e300",
+         R"(src:20:9: "heat.power" must be from 0 to 1000000, not 1E300)"},
+        {"preheat = 1.5", "preheat = 9223372036854775807",
+         R"(src:22:11: "heat.preheat" must be from 0 to 600, not 9.22337203685478E18)"},
+        {"preheat = 1.5", "preheat = 600.5",
+         R"(src:22:11: "heat.preheat" must be from 0 to 600, not 600.5)"},
+        {"xg = [0, 800]", "xg = [0, 1e9]",
+         R"(src:31:10: "travel.xg" max must be from -100000 to 100000, not 1000000000)"},
+        {"yg = [-10, 400]", "yg = [-1e6, 400]",
+         R"(src:32:7: "travel.yg" min must be from -100000 to 100000, not -1000000)"},
+        {"xd = [0, 800.5]", "xd = [0, 0.5]",
+         R"(src:33:6: "travel.xd" max 0.5 must be at least 1 above its min 0)"},
+        {"xy_z = -5", "xy_z = -1e200",
+         R"(src:37:8: "display.xy_z" must be from -100000 to 100000, not -1E200)"},
+        {"uv_z = 750", "uv_z = 100001",
+         R"(src:38:8: "display.uv_z" must be from -100000 to 100000, not 100001)"},
+        {"xd = 40", "xd = 0.001",
+         R"(src:42:6: "acceleration.xd" must be from 0.01 to 100000, not 0.001)"},
+        {"yd = 2e1", "yd = 1e9",
+         R"(src:43:6: "acceleration.yd" must be from 0.01 to 100000, not 1000000000)"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        EXPECT_EQ(errorOf([&] { parseMachineProfile(edited(c.from, c.to), "src"); }), c.message);
+    }
+    // The park as the program writes it, at the profile's 3 decimals, lies outside the travel.
+    std::string text = edited("xd = [0, 800.5]", "xd = [0.0004, 800.5]");
+    text.replace(text.find("park = [0, 0, 0, 0]"), 19, "park = [0, 0, 0.0004, 0]");
+    EXPECT_EQ(
+        errorOf([&] { parseMachineProfile(text, "src"); }),
+        R"(src:27:15: "program.park" xd 0.0004 is written as 0, outside travel.xd [0.0004, 800.5])");
+}
+
+TEST(MachineProfile, reads_each_number_at_the_ends_of_its_range) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"scale = 1", "scale = 0.001"},
+        {"scale = 1", "scale = 1000"},
+        {"max_line_length = 60", "max_line_length = 4096"},
+        {"travel = 500", "travel = 0.1"},
+        {"max_speed_g = 900.5", "max_speed_g = 100000"},
+        {"inverse_time_floor = 0", "inverse_time_floor = 100000"},
+        {"power = 255", "power = 1000000"},
+        {"preheat = 1.5", "preheat = 600"},
+        {"xg = [0, 800]", "xg = [-100000, 100000]"},
+        {"xd = [0, 800.5]", "xd = [0, 1]"},
+        {"uv_z = 750", "uv_z = -100000"},
+        {"xd = 40", "xd = 0.01"},
+        {"yd = 2e1", "yd = 100000"},
+    };
+    for (const auto& [from, to] : cases) {
+        SCOPED_TRACE(to);
+        EXPECT_EQ(errorOf([&] { parseMachineProfile(edited(from, to), "src"); }), "(no error)");
+    }
+}
+
 TEST(MachineProfile, refuses_an_unknown_key_in_every_table) {
     const char* const tables[] = {"[axes]",    "[feed]",   "[acceleration]", "[heat]",
                                   "[program]", "[travel]", "[display]"};
