@@ -29,9 +29,14 @@ start_fake() { # name, options...
   port=$(head -n 1 "$work/$name.pty")
 }
 
-# The fake's status once the port has closed.
+# The fake's status once the port has closed. Waited for here, never in a command substitution:
+# a subshell cannot wait for the fake, and sees its status only if the fake has already ended.
 fake_status() {
   wait "$fake_pid"
+}
+fake_ended() { # name of the check
+  fake_status
+  check "$1" 0 "$?"
 }
 
 # The lines a streamer sends: no comments, no blanks.
@@ -51,7 +56,7 @@ number20=$(grep -n -x -F -- "$line20" "$work/grbl.ngc" | head -n 1 | cut -d: -f1
 start_fake grbl --protocol grbl --buffer 128
 "$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
 check "grbl status" 0 "$rc"
-check "grbl fake status (no overflow)" 0 "$(fake_status; echo $?)"
+fake_ended "grbl fake status (no overflow)"
 check "grbl lines" "$(cat "$work/grbl.lines")" "$(grep -v -e '^\$' -e '^<' "$work/grbl.log")"
 check "grbl asks the build first" '$I' "$(head -n 1 "$work/grbl.log")"
 total=$(wc -l < "$work/grbl.lines")
@@ -72,7 +77,7 @@ check "even lines" "81" "$(grep -c -x -E 'G1 X1\.[1-9]{2} Y1 Z1\.[1-9]{2} A1 F60
 start_fake even --protocol grbl --buffer 104 --line-ms 5
 "$cli" send "$work/even.ngc" --port "$port" --machine "$work/quick.toml" 2>"$work/err"; rc=$?
 check "tight buffer status" 0 "$rc"
-check "tight buffer fake status (no overflow)" 0 "$(fake_status; echo $?)"
+fake_ended "tight buffer fake status (no overflow)"
 check "tight buffer lines" "$(program_lines "$work/even.ngc")" \
   "$(grep -v -e '^\$' -e '^<' "$work/even.log")"
 
@@ -80,7 +85,7 @@ check "tight buffer lines" "$(program_lines "$work/even.ngc")" \
 start_fake marlin --protocol marlin --corrupt 5
 "$cli" send "$work/marlin.ngc" --port "$port" --machine marlin 2>"$work/err"; rc=$?
 check "marlin status" 0 "$rc"
-check "marlin fake status" 0 "$(fake_status; echo $?)"
+fake_ended "marlin fake status"
 check "marlin lines" "$(printf 'M110 N0\nM114\nM110 N0\n'; cat "$work/marlin.lines"; echo M400)" \
   "$(cat "$work/marlin.log")"
 check "marlin resend" "1" "$(grep -c -x 'controller: Error:checksum mismatch, Last Line: 4' "$work/err")"
@@ -185,7 +190,7 @@ misbehaves() { # name, expected last line (extended regex), send's options, --, 
   start_fake "$name" "$@"
   "$cli" send "${send_options[@]}" --port "$port" 2>"$work/$name.err"; local rc=$?
   check "$name status" 1 "$rc"
-  check "$name fake status (no overflow)" 0 "$(fake_status; echo $?)"
+  fake_ended "$name fake status (no overflow)"
   check_true "$name message" "$(tail -n 1 "$work/$name.err")" \
     "tail -n 1 '$work/$name.err' | grep -q -x -E '$expected'"
 }
@@ -203,7 +208,7 @@ for lie in "--opt-buffer 1280" "--opt-buffer 2147483647" "--report-free 1280" "-
   start_fake "$name" --protocol grbl --buffer 128 $lie
   "$cli" send "$work/grbl.ngc" --port "$port" --machine fluidnc 2>"$work/err"; rc=$?
   check "$name status" 0 "$rc"
-  check "$name fake status (no overflow)" 0 "$(fake_status; echo $?)"
+  fake_ended "$name fake status (no overflow)"
 done
 # Noise glued to the last line's ok: the controller idle, the line unanswered.
 misbehaves noise "korvex-cli: The controller is idle, but Line [0-9]+ \(M2\) has had no answer for [5-6]\.[0-9] s: its answer was lost, so the stream has stopped" \
