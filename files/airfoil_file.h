@@ -2,7 +2,7 @@
 #pragma once
 
 #include "files/line_reader.h"
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <string>
 

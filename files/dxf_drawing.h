@@ -3,7 +3,7 @@
 #pragma once
 
 #include "files/line_reader.h"
-#include "geometry/curves.h"
+#include "model/curves.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
 // Arc length along a polyline: how far along it each point lies, and the point at a given length.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <cstddef>
 #include <vector>

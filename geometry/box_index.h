@@ -2,7 +2,7 @@
 // the job's overlap check from comparing everything with everything.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Loose pieces joined end to end into paths.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // An airfoil's chord: finding its leading and trailing edge, and scaling a profile to a chord.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <cstddef>
 #include <optional>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "geometry/chord.h"
-#include "geometry/path.h"
+#include "model/path.h"
 
 namespace korvex {
 

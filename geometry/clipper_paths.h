@@ -2,7 +2,7 @@
 // polygon operation of geometry/ uses (an internal header: it includes Clipper's).
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <polyclipping/clipper.hpp>
 

@@ -5,7 +5,7 @@
 
 #include "geometry/chord.h"
 #include "geometry/clipper_paths.h"
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <optional>
 #include <string>

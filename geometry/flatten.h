@@ -2,7 +2,7 @@
 // tolerance from its chords.
 #pragma once
 
-#include "geometry/curves.h"
+#include "model/curves.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // out of a part on its way in, out and between parts.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <vector>
 

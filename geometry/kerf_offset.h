@@ -1,7 +1,7 @@
 // The kerf offset: a closed outline grown outward by half the width the hot wire melts away.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Outline overlap: how much two closed outlines share, to tell whether two parts overlap.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <vector>
 

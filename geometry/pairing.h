@@ -2,7 +2,7 @@
 // arrive together and each is cut exactly as drawn.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 #include "model/vertex.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 // Placing a wing panel's root and tip airfoils in drawing units, ready to be paired.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 namespace korvex {
 

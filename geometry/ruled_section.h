@@ -2,7 +2,7 @@
 // joined to point i of the other by a straight line, as the wire sweeps between a part's faces.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // the outline choice and job planning all measure with.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <algorithm>
 #include <cmath>

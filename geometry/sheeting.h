@@ -1,7 +1,7 @@
 // Sheeting: an airfoil made smaller by the skin (balsa, glass) that will be laid on its core.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 namespace korvex {
 

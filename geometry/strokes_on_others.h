@@ -2,7 +2,7 @@
 // from.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <cstddef>
 #include <vector>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "files/dxf_drawing.h"
-#include "geometry/path.h"
 #include "geometry/placement.h"
 #include "model/error.h"
+#include "model/path.h"
 
 #include <cstddef>
 #include <optional>

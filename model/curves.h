@@ -2,7 +2,7 @@
 // turns into points.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 
 #include <variant>
 #include <vector>

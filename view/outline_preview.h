@@ -2,7 +2,7 @@
 // labels and a scale bar; the texts are placed here and written by whoever has a font.
 #pragma once
 
-#include "geometry/path.h"
+#include "model/path.h"
 #include "view/raster.h"
 
 #include <functional>
