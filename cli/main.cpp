@@ -19,7 +19,7 @@
 #include "model/number_text.h"
 #include "model/view_settings.h"
 #include "profiles/profile_import.h"
-#include "ui/raster_image.h"
+#include "qimage/raster_image.h"
 #include "view/auto_scale.h"
 #include "view/camera.h"
 #include "view/draw.h"
