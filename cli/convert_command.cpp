@@ -29,7 +29,7 @@ struct ConvertArgs {
     std::optional<std::array<std::string, 3>> project;
 };
 
-ConvertArgs parseConvert(std::span<const std::string_view> args) {
+ConvertArgs parseConvert(CommandArgs args) {
     ConvertArgs a;
     std::array<std::string, 3> project;
     CommandOptions options;
@@ -54,7 +54,7 @@ ConvertArgs parseConvert(std::span<const std::string_view> args) {
 
 } // namespace
 
-int runConvert(std::span<const std::string_view> argv) {
+int runConvert(CommandArgs argv) {
     const ConvertArgs args = parseConvert(argv);
     korvex::ViewSettings settings;
     settings.Speed = korvex::readNumber(args.speedText);

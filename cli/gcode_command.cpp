@@ -22,7 +22,7 @@ struct GcodeArgs {
     bool strict = false;
 };
 
-GcodeArgs parseGcode(std::span<const std::string_view> args) {
+GcodeArgs parseGcode(CommandArgs args) {
     GcodeArgs a;
     CommandOptions options;
     const CLI::Option* out = options.value("-o", a.outPath);
@@ -40,7 +40,7 @@ GcodeArgs parseGcode(std::span<const std::string_view> args) {
 
 } // namespace
 
-int runGcode(std::span<const std::string_view> argv) {
+int runGcode(CommandArgs argv) {
     const GcodeArgs args = parseGcode(argv);
     const korvex::MachineProfile profile = machineFor(args.machine);
     korvex::TVertexArray toolpath;

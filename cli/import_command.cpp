@@ -41,10 +41,50 @@ korvex::Point2 pointOption(const std::vector<std::string>& values, std::string_v
             coordinateOption(values.back(), name)};
 }
 
-ImportArgs parseImport(std::span<const std::string_view> args) {
+// The points of an import, as typed: every --pin's four values, and two each of the others.
+struct PointTexts {
+    std::vector<std::string> pins, nearG, nearD, start;
+};
+
+// CLI11 takes a repeated option's values as they come; a short group is ours to refuse.
+void checkGroups(const PointTexts& p) {
+    if (p.pins.size() % 4 != 0)
+        throw UsageError{"--pin needs four values"};
+    if (p.nearG.size() % 2 != 0)
+        throw UsageError{"--near-g needs two values"};
+    if (p.nearD.size() % 2 != 0)
+        throw UsageError{"--near-d needs two values"};
+    if (p.start.size() % 2 != 0)
+        throw UsageError{"--start needs two values"};
+}
+
+korvex::StepTiming stepTimingNamed(const std::string& timing) {
+    if (timing == "XG")
+        return korvex::StepTiming::G;
+    if (timing == "XD")
+        return korvex::StepTiming::D;
+    if (timing == "faster")
+        return korvex::StepTiming::Faster;
+    throw UsageError{"--timing takes XG, XD or faster"};
+}
+
+void readPoints(const PointTexts& p, korvex::ProfileImportOptions& o) {
+    for (std::size_t i = 0; i + 4 <= p.pins.size(); i += 4)
+        o.pins.push_back(
+            {{coordinateOption(p.pins[i], "--pin"), coordinateOption(p.pins[i + 1], "--pin")},
+             {coordinateOption(p.pins[i + 2], "--pin"), coordinateOption(p.pins[i + 3], "--pin")}});
+    if (!p.nearG.empty())
+        o.nearG = pointOption(p.nearG, "--near-g");
+    if (!p.nearD.empty())
+        o.nearD = pointOption(p.nearD, "--near-d");
+    if (!p.start.empty())
+        o.start = pointOption(p.start, "--start");
+}
+
+ImportArgs parseImport(CommandArgs args) {
     ImportArgs a;
     std::string chordG, chordD, tolerance, minStep, corner, speed, timing = "XG", units;
-    std::vector<std::string> pins, nearG, nearD, start;
+    PointTexts points;
     CommandOptions options;
     const CLI::Option* out = options.value("-o", a.outPath);
     const CLI::Option* chordGiven = options.value("--chord-g", chordG);
@@ -56,21 +96,13 @@ ImportArgs parseImport(std::span<const std::string_view> args) {
     const CLI::Option* speedGiven = options.value("--speed", speed);
     options.value("--timing", timing);
     options.value("--layer", a.options.layer);
-    options.repeated("--pin", 4, pins);
-    options.repeated("--near-g", 2, nearG);
-    options.repeated("--near-d", 2, nearD);
-    options.repeated("--start", 2, start);
+    options.repeated("--pin", 4, points.pins);
+    options.repeated("--near-g", 2, points.nearG);
+    options.repeated("--near-d", 2, points.nearD);
+    options.repeated("--start", 2, points.start);
     options.parse(args);
     options.rejectUnknown();
-    // CLI11 takes a repeated option's values as they come; a short group is ours to refuse.
-    if (pins.size() % 4 != 0)
-        throw UsageError{"--pin needs four values"};
-    if (nearG.size() % 2 != 0)
-        throw UsageError{"--near-g needs two values"};
-    if (nearD.size() % 2 != 0)
-        throw UsageError{"--near-d needs two values"};
-    if (start.size() % 2 != 0)
-        throw UsageError{"--start needs two values"};
+    checkGroups(points);
     if (options.files().empty() || options.files().size() > 2)
         throw UsageError{"import takes one or two profile files"};
     if (out->count() == 0)
@@ -81,14 +113,7 @@ ImportArgs parseImport(std::span<const std::string_view> args) {
             throw UsageError{std::string("--units takes ") + korvex::kDrawingUnitChoices};
         a.options.units = *unit;
     }
-    if (timing == "XG")
-        a.options.timing = korvex::StepTiming::G;
-    else if (timing == "XD")
-        a.options.timing = korvex::StepTiming::D;
-    else if (timing == "faster")
-        a.options.timing = korvex::StepTiming::Faster;
-    else
-        throw UsageError{"--timing takes XG, XD or faster"};
+    a.options.timing = stepTimingNamed(timing);
     a.gPath = options.files()[0];
     if (options.files().size() == 2)
         a.dPath = options.files()[1];
@@ -100,22 +125,13 @@ ImportArgs parseImport(std::span<const std::string_view> args) {
     o.minStep = importOption(minStepGiven, minStep, o.minStep, ImportNumber::MinStep);
     o.cornerDegrees = importOption(cornerGiven, corner, o.cornerDegrees, ImportNumber::Corner);
     o.speed = importOption(speedGiven, speed, o.speed, ImportNumber::Speed);
-    for (std::size_t i = 0; i + 4 <= pins.size(); i += 4)
-        o.pins.push_back(
-            {{coordinateOption(pins[i], "--pin"), coordinateOption(pins[i + 1], "--pin")},
-             {coordinateOption(pins[i + 2], "--pin"), coordinateOption(pins[i + 3], "--pin")}});
-    if (!nearG.empty())
-        o.nearG = pointOption(nearG, "--near-g");
-    if (!nearD.empty())
-        o.nearD = pointOption(nearD, "--near-d");
-    if (!start.empty())
-        o.start = pointOption(start, "--start");
+    readPoints(points, o);
     return a;
 }
 
 } // namespace
 
-int runImport(std::span<const std::string_view> argv) {
+int runImport(CommandArgs argv) {
     const ImportArgs args = parseImport(argv);
     // The import names the file at fault itself: with two inputs, only it knows which.
     const korvex::ProfileImport result =

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,17 +34,26 @@ std::string sideOutput(const std::string& path, std::string_view side) {
     return path.substr(0, at) + "-" + std::string(side) + path.substr(at);
 }
 
-} // namespace
+struct JobArgs {
+    std::string jobPath;
+    std::string outPath;
+    // Given: print this starting job instead.
+    std::optional<std::string> starter;
+    bool strict = false;
+    bool eachSide = false;
+    // A cut file; otherwise G-code.
+    bool cut = false;
+};
 
-int runJob(std::span<const std::string_view> argv) {
-    std::string outPath, starter;
-    bool strict = false, eachSide = false;
+JobArgs parseJob(CommandArgs args) {
+    JobArgs a;
+    std::string starter;
     CommandOptions options;
-    const CLI::Option* out = options.value("-o", outPath);
+    const CLI::Option* out = options.value("-o", a.outPath);
     const CLI::Option* fresh = options.value("--new", starter);
-    options.flag("--strict", strict);
-    options.flag("--each-side", eachSide);
-    options.parse(argv);
+    options.flag("--strict", a.strict);
+    options.flag("--each-side", a.eachSide);
+    options.parse(args);
     options.rejectUnknown();
     if (fresh->count() > 0) {
         if (!options.files().empty() || out->count() > 0)
@@ -51,72 +61,93 @@ int runJob(std::span<const std::string_view> argv) {
                              "no files"};
         if (starter != "wing" && starter != "shape")
             throw UsageError{"job --new takes wing or shape, not " + starter};
-        writeOut(korvex::starterJobToml(starter));
-        return 0;
+        a.starter = starter;
+        return a;
     }
     if (options.files().size() != 1)
         throw UsageError{"job takes one job file"};
     if (out->count() == 0)
         throw UsageError{"job needs -o OUT.cut or -o OUT.ngc"};
-    const bool cut = endsWith(outPath, ".cut");
+    a.cut = endsWith(a.outPath, ".cut");
     const bool gcode =
         std::any_of(std::begin(kGcodeExtensions), std::end(kGcodeExtensions),
-                    [&](std::string_view extension) { return endsWith(outPath, extension); });
-    if (!cut && !gcode)
+                    [&](std::string_view extension) { return endsWith(a.outPath, extension); });
+    if (!a.cut && !gcode)
         throw UsageError{"job writes a cut file (.cut) or G-code (.ngc, .nc, .gcode, .tap), not " +
-                         outPath};
-    const std::string& jobPath = options.files()[0];
-    const korvex::Job read = korvex::readJob(jobPath);
+                         a.outPath};
+    a.jobPath = options.files()[0];
+    return a;
+}
 
-    struct Program {
-        std::string path;
-        korvex::Job job;
-        korvex::JobPlan plan;
-    };
+struct Program {
+    std::string path;
+    korvex::Job job;
+    korvex::JobPlan plan;
+};
+
+// The whole job, or its two sides, each planned.
+std::vector<Program> planPrograms(const korvex::Job& read, const JobArgs& args) {
     std::vector<Program> programs;
-    if (eachSide) {
-        for (const auto& [side, name] :
-             {std::pair{korvex::Side::Left, "left"}, std::pair{korvex::Side::Right, "right"}}) {
-            korvex::Job job = korvex::sideOfJob(read, side);
-            try {
-                korvex::JobPlan plan = korvex::planJob(job);
-                programs.push_back({sideOutput(outPath, name), std::move(job), std::move(plan)});
-            } catch (const korvex::Error& e) {
-                throw e.prefixed(std::string(name == std::string_view("left") ? "Left" : "Right") +
-                                 " side: ");
-            }
-        }
-    } else {
+    if (!args.eachSide) {
         korvex::JobPlan plan = korvex::planJob(read);
-        programs.push_back({outPath, read, std::move(plan)});
+        programs.push_back({args.outPath, read, std::move(plan)});
+        return programs;
     }
-    // Every program's matter, as the plan's own checks, whatever the output: refused before
-    // anything is printed or written.
-    const korvex::GcodeOptions gcodeOptions{
-        .source = jobPath, .strict = true, .strictAcceleration = strict};
-    for (const Program& p : programs)
-        korvex::checkGcode(p.plan.toolpath, p.plan.machine, gcodeOptions);
-    // The two sides are saved all or none: both are written in full before either replaces its
-    // file, and an error before that leaves both files as they were.
+    for (const auto& [side, name] :
+         {std::pair{korvex::Side::Left, "left"}, std::pair{korvex::Side::Right, "right"}}) {
+        korvex::Job job = korvex::sideOfJob(read, side);
+        try {
+            korvex::JobPlan plan = korvex::planJob(job);
+            programs.push_back({sideOutput(args.outPath, name), std::move(job), std::move(plan)});
+        } catch (const korvex::Error& e) {
+            throw e.prefixed(std::string(name == std::string_view("left") ? "Left" : "Right") +
+                             " side: ");
+        }
+    }
+    return programs;
+}
+
+// The two sides are saved all or none: both are written in full before either replaces its
+// file, and an error before that leaves both files as they were.
+void savePrograms(const std::vector<Program>& programs, const JobArgs& args,
+                  const korvex::GcodeOptions& gcodeOptions) {
     std::vector<std::unique_ptr<korvex::SafeFileWriter>> files;
     for (const Program& p : programs) {
-        if (eachSide)
+        if (args.eachSide)
             printOut(p.path + ":");
         printOut(korvex::jobSummaryText(p.job, p.plan));
         flushOut();
         korvex::GcodeSummary summary;
         onFile(p.path, [&] {
             auto& file = *files.emplace_back(std::make_unique<korvex::SafeFileWriter>(p.path));
-            if (cut)
+            if (args.cut)
                 korvex::writeCutFile(file, p.plan.toolpath);
             else
                 summary = korvex::writeGcode(file, p.plan.toolpath, p.plan.machine, gcodeOptions);
         });
-        if (!cut)
+        if (!args.cut)
             printOut(korvex::gcodeSummaryText(summary));
     }
     for (std::size_t i = 0; i < programs.size(); ++i)
         onFile(programs[i].path, [&] { files[i]->commit(); });
+}
+
+} // namespace
+
+int runJob(CommandArgs argv) {
+    const JobArgs args = parseJob(argv);
+    if (args.starter) {
+        writeOut(korvex::starterJobToml(*args.starter));
+        return 0;
+    }
+    const std::vector<Program> programs = planPrograms(korvex::readJob(args.jobPath), args);
+    // Every program's matter, as the plan's own checks, whatever the output: refused before
+    // anything is printed or written.
+    const korvex::GcodeOptions gcodeOptions{
+        .source = args.jobPath, .strict = true, .strictAcceleration = args.strict};
+    for (const Program& p : programs)
+        korvex::checkGcode(p.plan.toolpath, p.plan.machine, gcodeOptions);
+    savePrograms(programs, args, gcodeOptions);
     return 0;
 }
 

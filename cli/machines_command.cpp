@@ -38,7 +38,7 @@ void listMachines() {
 
 } // namespace
 
-int runMachines(std::span<const std::string_view> argv) {
+int runMachines(CommandArgs argv) {
     std::string show;
     CommandOptions options;
     const CLI::Option* shown = options.value("--show", show);

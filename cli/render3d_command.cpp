@@ -54,7 +54,7 @@ std::optional<std::pair<int, int>> pictureSize(std::string_view text) {
     return std::pair{*w, *h};
 }
 
-Render3dArgs parseRender3d(std::span<const std::string_view> args) {
+Render3dArgs parseRender3d(CommandArgs args) {
     Render3dArgs a;
     std::string view = "iso", azimuth, elevation, size, gTower, side;
     bool perspective = false;
@@ -101,7 +101,7 @@ Render3dArgs parseRender3d(std::span<const std::string_view> args) {
 
 } // namespace
 
-int runRender3d(std::span<const std::string_view> argv) {
+int runRender3d(CommandArgs argv) {
     const Render3dArgs args = parseRender3d(argv);
     korvex::Scene3 scene;
     if (endsWith(args.inPath, ".toml")) {

@@ -33,7 +33,7 @@ struct RenderArgs {
     bool autoscale = false;
 };
 
-RenderArgs parseRender(std::span<const std::string_view> args) {
+RenderArgs parseRender(CommandArgs args) {
     RenderArgs a;
     CommandOptions options;
     const CLI::Option* out = options.value("-o", a.outPath);
@@ -60,7 +60,7 @@ RenderArgs parseRender(std::span<const std::string_view> args) {
 
 } // namespace
 
-int runRender(std::span<const std::string_view> argv) {
+int runRender(CommandArgs argv) {
     RenderArgs args = parseRender(argv);
     korvex::TVertexArray toolpath;
     onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ struct SendArgs {
     std::optional<int> baud;
 };
 
-SendArgs parseSend(std::span<const std::string_view> args) {
+SendArgs parseSend(CommandArgs args) {
     SendArgs a;
     std::string baud;
     CommandOptions options;
@@ -79,20 +80,17 @@ std::string signalName(int signal) {
     return signal == SIGINT ? "Ctrl+C" : "SIGTERM";
 }
 
-} // namespace
+// The stream has come to its end, or the controller is lost.
+bool streamEnded(const korvex::StreamEngine& engine) {
+    return engine.phase() == korvex::StreamPhase::Lost ||
+           (engine.outcome() != korvex::StreamOutcome::None &&
+            engine.phase() == korvex::StreamPhase::Ready);
+}
 
-int runSend(std::span<const std::string_view> argv) {
-    const SendArgs args = parseSend(argv);
-    const korvex::MachineProfile profile = machineFor(args.machine);
-    korvex::StreamEngine engine(profile);
-    // A program the controller cannot take is refused before anything reaches it.
-    std::vector<korvex::ProgramLine> lines = korvex::readProgramLines(args.programPath, profile);
-    korvex::cli::SerialPort port(args.port,
-                                 args.baud.value_or(static_cast<int>(profile.stream.baud)));
-    catchStopSignals();
-    Sender sender(port, engine);
+// Opens the stream and waits for the controller to answer; throws for a stop asked for
+// meanwhile and for a controller that never answers.
+void waitForController(Sender& sender, korvex::StreamEngine& engine) {
     using korvex::StreamPhase;
-
     sender.write(engine.open(sender.now()));
     // Ready and idle, or at least answering: an alarm is for send() to refuse.
     sender.runUntil(
@@ -106,49 +104,70 @@ int runSend(std::span<const std::string_view> argv) {
         throw Error("stopped by " + signalName(signal) + " before the program started");
     if (engine.phase() == StreamPhase::Lost)
         throw Error(engine.failure().value_or("The controller is lost"));
+}
+
+// Where the wire came to rest, in machine positions, or why that is not known.
+std::string restingPlace(const korvex::StreamEngine& engine,
+                         const korvex::MachineProfile& profile) {
+    if (engine.phase() == korvex::StreamPhase::Lost)
+        return engine.failure().value_or("The controller is lost");
+    const korvex::ControllerStatus& s = engine.status();
+    std::string where = "The wire stopped at";
+    for (std::size_t i = 0; i < 4; ++i)
+        where += " " + std::string(1, profile.axes[i]) + " " +
+                 korvex::fixedText(s.machine[i], profile.decimals);
+    return where + " (machine positions)";
+}
+
+// Stops the wire for `signal`, reports where it stopped and whether the heat is off, and
+// throws the reason the program ended.
+[[noreturn]] void stopStreaming(Sender& sender, korvex::StreamEngine& engine,
+                                const korvex::MachineProfile& profile,
+                                const std::vector<korvex::ProgramLine>& sent, int signal) {
+    // The line the wire was on: the first one not yet acknowledged.
+    const std::size_t at = engine.progress(sender.now()).acknowledged;
+    sender.write(engine.stop(sender.now()));
+    const bool stopConfirmed = sender.runUntil([&] { return streamEnded(engine); }, kStopWait);
+    // The report of where the wire came to rest follows the stop's end.
+    sender.runUntil([] { return false; }, 0.3);
+    sender.showProgress(true);
+    sender.print(restingPlace(engine, profile));
+    sender.print(engine.heatMayBeOn() || !stopConfirmed
+                     ? "The heat may still be on: turn it off at the machine"
+                     : "The heat is off");
+    // A failure that had begun stopping the wire before the signal is the reason.
+    if (engine.outcome() == korvex::StreamOutcome::Failed && engine.failure())
+        throw Error(*engine.failure());
+    const korvex::ProgramLine& line = sent[std::min(at, sent.size() - 1)];
+    throw Error("stopped by " + signalName(signal) + " at line " +
+                korvex::integerText(static_cast<std::int64_t>(line.number)) + " (" + line.text +
+                ")");
+}
+
+} // namespace
+
+int runSend(CommandArgs argv) {
+    const SendArgs args = parseSend(argv);
+    const korvex::MachineProfile profile = machineFor(args.machine);
+    korvex::StreamEngine engine(profile);
+    // A program the controller cannot take is refused before anything reaches it.
+    std::vector<korvex::ProgramLine> lines = korvex::readProgramLines(args.programPath, profile);
+    SerialPort port(args.port, args.baud.value_or(static_cast<int>(profile.stream.baud)));
+    catchStopSignals();
+    Sender sender(port, engine);
+    waitForController(sender, engine);
     const std::vector<korvex::ProgramLine> sent = lines;
     sender.write(engine.send(std::move(lines), sender.now()));
     sender.startedStreaming();
 
-    auto ended = [&] {
-        return engine.phase() == StreamPhase::Lost ||
-               (engine.outcome() != korvex::StreamOutcome::None &&
-                engine.phase() == StreamPhase::Ready);
-    };
     int signal = 0;
-    bool stopConfirmed = true;
-    sender.runUntil([&] { return ended() || (signal = stopSignal.load()) != 0; }, 1e300);
-    if (signal != 0 && !ended()) {
-        // The line the wire was on: the first one not yet acknowledged.
-        const std::size_t at = engine.progress(sender.now()).acknowledged;
-        sender.write(engine.stop(sender.now()));
-        stopConfirmed = sender.runUntil(ended, kStopWait);
-        // The report of where the wire came to rest follows the stop's end.
-        sender.runUntil([] { return false; }, 0.3);
-        sender.showProgress(true);
-        if (engine.phase() == StreamPhase::Lost) {
-            sender.print(engine.failure().value_or("The controller is lost"));
-        } else {
-            const korvex::ControllerStatus& s = engine.status();
-            std::string where = "The wire stopped at";
-            for (std::size_t i = 0; i < 4; ++i)
-                where += " " + std::string(1, profile.axes[i]) + " " +
-                         korvex::fixedText(s.machine[i], profile.decimals);
-            sender.print(where + " (machine positions)");
-        }
-        sender.print(engine.heatMayBeOn() || !stopConfirmed
-                         ? "The heat may still be on: turn it off at the machine"
-                         : "The heat is off");
-        // A failure that had begun stopping the wire before the signal is the reason.
-        if (engine.outcome() == korvex::StreamOutcome::Failed && engine.failure())
-            throw Error(*engine.failure());
-        const korvex::ProgramLine& line = sent[std::min(at, sent.size() - 1)];
-        throw Error("stopped by " + signalName(signal) + " at line " +
-                    korvex::integerText(static_cast<std::int64_t>(line.number)) + " (" + line.text +
-                    ")");
-    }
+    sender.runUntil([&] { return streamEnded(engine) || (signal = stopSignal.load()) != 0; },
+                    1e300);
+    if (signal != 0 && !streamEnded(engine))
+        stopStreaming(sender, engine, profile, sent, signal);
     sender.showProgress(true);
-    if (engine.outcome() == korvex::StreamOutcome::Finished && engine.phase() == StreamPhase::Ready)
+    if (engine.outcome() == korvex::StreamOutcome::Finished &&
+        engine.phase() == korvex::StreamPhase::Ready)
         return 0;
     throw Error(engine.failure().value_or("The program did not finish"));
 }

@@ -22,6 +22,17 @@ std::string minutesText(double seconds) {
     return korvex::integerText(whole / 60) + ":" + (s < 10 ? "0" : "") + korvex::integerText(s);
 }
 
+std::string progressLine(const StreamProgress& p) {
+    const auto total = static_cast<std::int64_t>(p.total);
+    const std::int64_t percent =
+        total == 0 ? 0 : static_cast<std::int64_t>(p.acknowledged) * 100 / total;
+    return "Sent " + korvex::integerText(static_cast<std::int64_t>(p.sent)) + "/" +
+           korvex::integerText(total) + ", acknowledged " +
+           korvex::integerText(static_cast<std::int64_t>(p.acknowledged)) + "/" +
+           korvex::integerText(total) + " (" + korvex::integerText(percent) + " %), elapsed " +
+           minutesText(p.elapsed) + ", remaining " + minutesText(p.remaining);
+}
+
 } // namespace
 
 Sender::Sender(SerialPort& port, StreamEngine& engine)
@@ -68,16 +79,7 @@ void Sender::showProgress(bool last) {
     if (!last && t - lastProgress_ < interval)
         return;
     lastProgress_ = t;
-    const StreamProgress p = engine_.progress(t);
-    const auto total = static_cast<std::int64_t>(p.total);
-    const std::int64_t percent =
-        total == 0 ? 0 : static_cast<std::int64_t>(p.acknowledged) * 100 / total;
-    std::string line = "Sent " + korvex::integerText(static_cast<std::int64_t>(p.sent)) + "/" +
-                       korvex::integerText(total) + ", acknowledged " +
-                       korvex::integerText(static_cast<std::int64_t>(p.acknowledged)) + "/" +
-                       korvex::integerText(total) + " (" + korvex::integerText(percent) +
-                       " %), elapsed " + minutesText(p.elapsed) + ", remaining " +
-                       minutesText(p.remaining);
+    std::string line = progressLine(engine_.progress(t));
     if (terminal_) {
         const std::size_t width = line.size();
         if (line.size() < shownWidth_)

@@ -13,7 +13,7 @@
 
 namespace korvex::cli {
 
-int runSpeeds(std::span<const std::string_view> argv) {
+int runSpeeds(CommandArgs argv) {
     const std::string path = oneCutFile(argv, "speeds takes one cut file");
     korvex::TVertexArray toolpath;
     onFile(path, [&] { korvex::readCutFile(path, toolpath); });

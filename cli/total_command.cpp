@@ -9,7 +9,7 @@
 
 namespace korvex::cli {
 
-int runTotal(std::span<const std::string_view> argv) {
+int runTotal(CommandArgs argv) {
     const std::string path = oneCutFile(argv, "total takes one cut file");
     korvex::TVertexArray toolpath;
     double total = 0;
