@@ -1,7 +1,7 @@
 // The preview widget: the raster redrawn at the widget's size, texts in the window's font.
 #include "ui/preview_view.h"
 
-#include "ui/raster_image.h"
+#include "qimage/raster_image.h"
 #include "ui/ui_font.h"
 
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 // The 3D picture widget: the raster drawn by the core, mouse and keys turned into camera moves.
 #include "ui/scene_view.h"
 
+#include "qimage/raster_image.h"
 #include "ui/preview_view.h"
-#include "ui/raster_image.h"
 #include "view/outline_preview.h"
 
 #include <QKeyEvent>
