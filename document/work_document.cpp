@@ -29,7 +29,7 @@ void WorkDocument::setXgAxisText(std::string text) {
     tell(WorkChange::XgAxisText);
 }
 
-WorkDocument::Watch WorkDocument::watch(Observer observer) {
+WorkDocument::Watch WorkDocument::watch(Observer observer) const {
     auto kept = std::make_shared<const Observer>(std::move(observer));
     std::erase_if(observers_, [](const auto& o) { return o.expired(); });
     observers_.push_back(kept);

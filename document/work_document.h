@@ -70,7 +70,8 @@ class WorkDocument {
     void setXgAxisText(std::string text);
 
     // `observer` hears every change from now on, until the returned watch is dropped.
-    [[nodiscard]] Watch watch(Observer observer);
+    // Watching changes nothing in the document, so a reader may watch too.
+    [[nodiscard]] Watch watch(Observer observer) const;
 
   private:
     void tell(WorkChange change);
@@ -80,7 +81,7 @@ class WorkDocument {
     std::optional<PlannedJob> job_;
     std::string xgAxisText_;
     std::uint64_t version_ = 0;
-    std::vector<std::weak_ptr<const Observer>> observers_;
+    mutable std::vector<std::weak_ptr<const Observer>> observers_;
 };
 
 } // namespace korvex
