@@ -607,13 +607,17 @@ void MachinePanel::note(const QString& line) {
 void MachinePanel::refresh() {
     const StreamEngine* e = engine_.get();
     const StreamPhase phase = e ? e->phase() : StreamPhase::Lost;
-    const bool running = e && (phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
-                               phase == StreamPhase::Stopping);
     if (engine_)
         for (const std::string& message : engine_->takeMessages())
             note(text(message));
+    showReports(e, phase);
+    showProgress(e, phase);
+    enableCommands(e, phase);
+    reportFailure();
+    followIn3d();
+}
 
-    // Reports
+void MachinePanel::showReports(const StreamEngine* e, StreamPhase phase) {
     if (!e) {
         state->setText(QStringLiteral("Not connected"));
     } else {
@@ -645,7 +649,9 @@ void MachinePanel::refresh() {
     else if (grbl)
         free << QStringLiteral("%1-byte receive buffer").arg(countText(e->receiveBuffer()));
     buffer->setText(free.isEmpty() ? QStringLiteral("–") : free.join(QStringLiteral(", ")));
+}
 
+void MachinePanel::showProgress(const StreamEngine* e, StreamPhase phase) {
     const StreamProgress progress = e ? e->progress(now()) : StreamProgress{};
     progressBar->setMaximum(static_cast<int>(std::max<std::size_t>(progress.total, 1)));
     progressBar->setValue(static_cast<int>(progress.acknowledged));
@@ -655,8 +661,11 @@ void MachinePanel::refresh() {
     elapsed->setText(durationText(progress.elapsed));
     remaining->setText(durationText(progress.remaining));
     pausedWarning->setVisible(e && phase == StreamPhase::Holding);
+}
 
-    // What may be done now
+void MachinePanel::enableCommands(const StreamEngine* e, StreamPhase phase) {
+    const bool running = e && (phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
+                               phase == StreamPhase::Stopping);
     const bool live = connected_ && e;
     const bool idle = live && e->idle();
     const bool alarm =
@@ -685,9 +694,6 @@ void MachinePanel::refresh() {
     port->setEnabled(!connected_);
     baud->setEnabled(!connected_);
     machine->setEnabled(!connected_);
-
-    reportFailure();
-    followIn3d();
 }
 
 void MachinePanel::reportFailure() {

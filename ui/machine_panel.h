@@ -28,6 +28,7 @@ namespace korvex {
 class Dialogs;
 class SerialLink;
 class StreamEngine;
+enum class StreamPhase;
 
 class MachinePanel : public QWidget {
     Q_OBJECT
@@ -125,6 +126,10 @@ class MachinePanel : public QWidget {
     template <class F> void run(const QString& title, F&& call);
     void write(const std::string& bytes);
     void refresh();
+    void showReports(const StreamEngine* e, StreamPhase phase);
+    void showProgress(const StreamEngine* e, StreamPhase phase);
+    // The commands the controller's state allows now.
+    void enableCommands(const StreamEngine* e, StreamPhase phase);
     void reportFailure();
     void followIn3d();
     void note(const QString& text);
