@@ -367,8 +367,7 @@ class PairAirfoils : public test::FolderTest {};
 // own 160: their leading edges lie at different indices.
 TEST_F(PairAirfoils, leading_and_trailing_edges_arrive_together) {
     ASSERT_TRUE(test::makeAirfoils(dir_.string()));
-    Airfoil foil = readAirfoil(path("naca2412_selig.dat"));
-    foil.profile = withLeadingEdge(foil.profile);
+    const Airfoil foil = readAirfoil(path("naca2412_selig.dat"));
     const auto& pts = foil.profile.path.points;
     const std::size_t le = *foil.profile.leadingEdge;
     Profile thin;
@@ -400,8 +399,7 @@ TEST_F(PairAirfoils, leading_and_trailing_edges_arrive_together) {
 // Two tables of 160 points give no more steps than their points together.
 TEST_F(PairAirfoils, two_tables_pair_into_at_most_their_points) {
     ASSERT_TRUE(test::makeAirfoils(dir_.string()));
-    Airfoil foil = readAirfoil(path("naca2412_selig.dat"));
-    foil.profile = withLeadingEdge(foil.profile);
+    const Airfoil foil = readAirfoil(path("naca2412_selig.dat"));
     ASSERT_EQ(foil.profile.path.points.size(), 160u);
     const Profile root = normalised(scaledToChord(foil.profile, 250));
     Profile other = foil.profile;
