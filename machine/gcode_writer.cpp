@@ -388,15 +388,10 @@ template <class Sink> class Emitter {
 
   private:
     [[noreturn]] void throwTooLong(std::string_view text, std::size_t step) const {
-        const std::string tail = integerText(static_cast<std::int64_t>(text.size())) +
-                                 " characters is longer than the " +
-                                 integerText(static_cast<std::int64_t>(p_.maxLineLength)) +
-                                 " the controller takes";
+        const std::string tooLong = lineTooLongText(text.size(), p_.maxLineLength);
         if (step != kNoStep)
-            throw Error(stepPrefix(step) + "its line of " + tail);
-        const bool cut = text.size() > 40;
-        throw Error("The line \"" + std::string(text.substr(0, cut ? 37 : 40)) +
-                    (cut ? "...\"" : "\"") + " of " + tail);
+            throw Error(stepPrefix(step) + "its line" + tooLong);
+        throw Error("The line " + lineExcerpt(text) + tooLong);
     }
 
     Sink& out_;

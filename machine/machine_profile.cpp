@@ -116,9 +116,7 @@ void checkLine(const TomlTable& t, const toml::node& at, const std::string& what
         }))
         t.fail(at, what + " must be one line without control characters");
     if (line.size() > maxLength)
-        t.fail(at, what + " is " + integerText(static_cast<std::int64_t>(line.size())) +
-                       " characters long; the machine takes lines up to " +
-                       integerText(static_cast<std::int64_t>(maxLength)) + " (max_line_length)");
+        t.fail(at, what + lineTooLongText(line.size(), maxLength) + " (max_line_length)");
 }
 
 std::string lineText(const TomlTable& t, std::string_view key, std::size_t maxLength) {
@@ -395,6 +393,16 @@ double shortestKeptMove(const MachineProfile& profile, Axis x, Axis y, double sp
                               profile.acceleration[static_cast<std::size_t>(y)]) /
                      profile.scale;
     return 2 * speed * speed / a;
+}
+
+std::string lineTooLongText(std::size_t length, std::size_t limit) {
+    return " is " + integerText(static_cast<std::int64_t>(length)) +
+           " characters long: the controller takes lines up to " +
+           integerText(static_cast<std::int64_t>(limit));
+}
+
+std::string lineExcerpt(std::string_view text) {
+    return "\"" + std::string(text.substr(0, 40)) + (text.size() > 40 ? "...\"" : "\"");
 }
 
 } // namespace korvex

@@ -164,4 +164,12 @@ MachineProfile machineProfile(std::string_view nameOrPath);
 // text's, "PATH: " for the file's own. UnknownMachineError passes as it is.
 MachineProfile namedMachineProfile(std::string_view nameOrPath);
 
+// The one wording of a line longer than the controller takes, to follow what names the line
+// ("Line 7", "Step 2: its line", a quoted excerpt): " is N characters long: the controller
+// takes lines up to L".
+std::string lineTooLongText(std::size_t length, std::size_t limit);
+
+// A line as a message quotes it: its first 40 characters, "..." marking the cut.
+std::string lineExcerpt(std::string_view text);
+
 } // namespace korvex

@@ -361,10 +361,7 @@ std::vector<ProgramLine> linesOf(LineReader& lines, const MachineProfile& profil
         if (line.size() == 0 || line.first() == '%') // blank, a comment, or the tape marker
             continue;
         if (line.size() > limit)
-            throw Error(lineText(number) + " is " +
-                        integerText(static_cast<std::int64_t>(line.size())) +
-                        " characters long: the controller takes lines up to " +
-                        integerText(static_cast<std::int64_t>(limit)));
+            throw Error(lineText(number) + lineTooLongText(line.size(), limit));
         std::string text = line.take();
         const double seconds = timer.seconds(text, lineText(number));
         out.push_back({std::move(text), number, seconds});

@@ -882,10 +882,7 @@ void StreamEngine::checkIdle(std::string_view what, bool inAlarmToo) const {
 void StreamEngine::checkLength(std::string_view text) const {
     const std::size_t limit = streamLineLimit(profile_, rxBuffer_);
     if (text.size() > limit)
-        throw Error("\"" + std::string(text.substr(0, 40)) + (text.size() > 40 ? "..." : "") +
-                    "\" is " + integerText(static_cast<std::int64_t>(text.size())) +
-                    " characters long: the controller takes lines up to " +
-                    integerText(static_cast<std::int64_t>(limit)));
+        throw Error(lineExcerpt(text) + lineTooLongText(text.size(), limit));
 }
 
 std::string StreamEngine::command(std::string_view line, double now) {

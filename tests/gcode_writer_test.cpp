@@ -711,15 +711,15 @@ TEST(GcodeErrors, each_refusal_names_its_step) {
         {"step line too long",
          {{0, 0, 0, 0, 0}, {10, 30, 40, 15, 20}, {7, 31, 41, 16, 21}},
          [](MachineProfile& p) { p.maxLineLength = 28; },
-         "Step 2: its line of 33 characters is longer than the 28 the controller takes"},
+         "Step 2: its line is 33 characters long: the controller takes lines up to 28"},
         {"start block line too long",
          {{0, 0, 0, 0, 0}, {1, 1, 0, 0, 0}},
          [](MachineProfile& p) {
              p.maxLineLength = 30;
              p.startBlock = {"G64 P0.01 (blend to one hundredth)"};
          },
-         "The line \"G64 P0.01 (blend to one hundredth)\" of 34 characters is longer than the 30 "
-         "the controller takes"},
+         "The line \"G64 P0.01 (blend to one hundredth)\" is 34 characters long: the controller "
+         "takes lines up to 30"},
         {"empty toolpath", {}, none, "The toolpath has no steps to write"},
     };
     for (const Case& c : cases) {

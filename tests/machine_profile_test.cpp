@@ -236,7 +236,7 @@ TEST(MachineProfile, refuses_a_broken_profile_with_the_place_and_the_fault) {
          R"(src:26:8: "program.end" item 1 must be a string, not an integer)"},
         {"start line too long", R"(start = ["G17", "M7"])",
          "start = [\"G17\", \"(" + std::string(59, 'x') + ")\"]",
-         R"(src:25:17: "program.start" item 2 is 61 characters long; the machine takes lines up to 60 (max_line_length))"},
+         R"(src:25:17: "program.start" item 2 is 61 characters long: the controller takes lines up to 60 (max_line_length))"},
         {"heat text with a tab", R"(on = "M3 S{power}")", R"(on = "M3\tS{power}")",
          R"(src:19:6: "heat.on" must be one line without control characters)"},
         {"two-line description", R"(description = "test cutter")",
