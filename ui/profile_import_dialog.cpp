@@ -58,20 +58,33 @@ void drawPairing(Raster& raster, const PairedProfiles& paired, std::size_t joins
 ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Import profiles"));
-    auto fileRow = [this](QLineEdit*& edit, QPushButton*& button) {
-        auto* row = new QHBoxLayout;
-        edit = new QLineEdit(this);
-        edit->setMinimumWidth(220); // room for a file's name at the end of its folder
-        button = new QPushButton(QStringLiteral("…"), this);
-        button->setAutoDefault(false);
-        // Only as wide as its text: the width goes to the preview.
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3 +
-                                16);
-        row->addWidget(edit);
-        row->addWidget(button);
-        return row;
-    };
+    // In this order, which is also the order Tab moves in.
+    makeOptions(speedValue);
+    arrange(makeCommands());
+    resize(960, 480);
+
+    connect(gBrowse, &QPushButton::clicked, this, [this] { browse(gDialog, gFile); });
+    connect(dBrowse, &QPushButton::clicked, this, [this] { browse(dDialog, dFile); });
+    connect(previewButton, &QPushButton::clicked, this, &ProfileImportDialog::Preview);
+    connect(importButton, &QPushButton::clicked, this, &ProfileImportDialog::Import);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QHBoxLayout* ProfileImportDialog::fileRow(QLineEdit*& edit, QPushButton*& button) {
+    auto* row = new QHBoxLayout;
+    edit = new QLineEdit(this);
+    edit->setMinimumWidth(220); // room for a file's name at the end of its folder
+    button = new QPushButton(QStringLiteral("…"), this);
+    button->setAutoDefault(false);
+    // Only as wide as its text: the width goes to the preview.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3 + 16);
+    row->addWidget(edit);
+    row->addWidget(button);
+    return row;
+}
+
+void ProfileImportDialog::makeOptions(double speedValue) {
     form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(QStringLiteral("G file"), fileRow(gFile, gBrowse));
@@ -119,7 +132,10 @@ ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QW
     gFile->setToolTip(QStringLiteral("The profile at the G tower: an airfoil table or a DXF "
                                      "drawing"));
     dFile->setToolTip(QStringLiteral("The profile at the D tower; empty: the same as G"));
+}
 
+// The buttons in a row, and between Preview and Import the preview and its report.
+QHBoxLayout* ProfileImportDialog::makeCommands() {
     previewButton = new QPushButton(QStringLiteral("Preview"), this);
     previewButton->setAutoDefault(false);
     preview = new OutlineView(this);
@@ -135,7 +151,10 @@ ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QW
     buttons->addStretch();
     buttons->addWidget(importButton);
     buttons->addWidget(cancelButton);
+    return buttons;
+}
 
+void ProfileImportDialog::arrange(QHBoxLayout* buttons) {
     // The options on the left; the preview, which takes the room the dialog is given, on the
     // right with the report or the error under it.
     auto* results = new QVBoxLayout;
@@ -147,13 +166,6 @@ ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QW
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns, 1);
     layout->addLayout(buttons);
-    resize(960, 480);
-
-    connect(gBrowse, &QPushButton::clicked, this, [this] { browse(gDialog, gFile); });
-    connect(dBrowse, &QPushButton::clicked, this, [this] { browse(dDialog, dFile); });
-    connect(previewButton, &QPushButton::clicked, this, &ProfileImportDialog::Preview);
-    connect(importButton, &QPushButton::clicked, this, &ProfileImportDialog::Import);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QImage ProfileImportDialog::previewImage() const {

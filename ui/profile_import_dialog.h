@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -74,6 +75,10 @@ class ProfileImportDialog : public QDialog {
     void Import();
 
   private:
+    QHBoxLayout* fileRow(QLineEdit*& edit, QPushButton*& button);
+    void makeOptions(double speedValue);
+    QHBoxLayout* makeCommands();
+    void arrange(QHBoxLayout* buttons);
     void browse(FileDialog& dialog, QLineEdit* edit);
     QString labelOf(const QLineEdit* edit) const;
     // The field's number, or an Error naming its label when it does not read or lies outside
