@@ -194,7 +194,7 @@ void printError(std::string_view message) {
 // failure: with two profiles and an output the user must see which one failed. The words
 // after the name are the core's own.
 template <class Step> void onFile(const std::string& path, Step&& step) {
-    korvex::prefixFailures(path + ": ", step);
+    korvex::withPlace({.file = path}, step);
 }
 
 struct ConvertArgs {
@@ -665,9 +665,10 @@ int runJob(std::span<const std::string_view> argv) {
             try {
                 korvex::JobPlan plan = korvex::planJob(job);
                 programs.push_back({sideOutput(outPath, name), std::move(job), std::move(plan)});
-            } catch (const korvex::Error& e) {
-                throw e.prefixed(std::string(name == std::string_view("left") ? "Left" : "Right") +
-                                 " side: ");
+            } catch (korvex::Error& e) {
+                e.withPlace(
+                    {.side = name == std::string_view("left") ? "Left side" : "Right side"});
+                throw;
             }
         }
     } else {

@@ -17,7 +17,7 @@ std::string quoted(const std::string& key) {
 }
 
 // Where a value sits and how its messages begin: "part[1]." and "Part 2 \"inner\": ".
-struct Place {
+struct KeyPlace {
     std::string where;
     std::string title;
 
@@ -60,7 +60,7 @@ struct Place {
 };
 
 void checkSetup(const JobSetup& s) {
-    const Place top{"", ""};
+    const KeyPlace top{"", ""};
     top.named("machine", s.machine);
     top.numbers(setupNumbers(), s);
     const JobBlock& b = s.block;
@@ -91,7 +91,7 @@ double trimLength(const ChordLength& cut, double chord) {
     return cut.percent ? cut.value / 100 * chord : cut.value;
 }
 
-void checkTrims(const Place& at, const PanelPart& p) {
+void checkTrims(const KeyPlace& at, const PanelPart& p) {
     for (const auto& [key, cut] : {std::pair{"le_cut", p.leCut}, std::pair{"te_cut", p.teCut}}) {
         at.finite(key, cut.value);
         if (!(cut.value >= 0))
@@ -110,11 +110,11 @@ void checkTrims(const Place& at, const PanelPart& p) {
     }
 }
 
-void checkSlots(const Place& at, const PanelPart& p) {
+void checkSlots(const KeyPlace& at, const PanelPart& p) {
     for (std::size_t i = 0; i < p.slots.size(); ++i) {
         const SparSlot& slot = p.slots[i];
-        const Place place{at.where + "slot[" + std::to_string(i) + "].",
-                          at.title + "slot " + std::to_string(i + 1) + ": "};
+        const KeyPlace place{at.where + "slot[" + std::to_string(i) + "].",
+                             at.title + "slot " + std::to_string(i + 1) + ": "};
         place.numbers(slotNumbers(), slot);
         for (const auto& [face, key, percent, chord] :
              {std::tuple{"root", "at", slot.rootAt, p.shape.rootChord},
@@ -128,7 +128,7 @@ void checkSlots(const Place& at, const PanelPart& p) {
     }
 }
 
-void checkPanel(const Place& at, const PanelPart& p, const JobSetup& s) {
+void checkPanel(const KeyPlace& at, const PanelPart& p, const JobSetup& s) {
     at.named("root.file", p.root.file);
     // An empty tip file is the root's: a panel of one airfoil names it once.
     at.numbers(panelNumbers(), p);
@@ -162,7 +162,7 @@ void checkPanel(const Place& at, const PanelPart& p, const JobSetup& s) {
     }
 }
 
-void checkShape(const Place& at, const ShapePart& p, const JobSetup& s) {
+void checkShape(const KeyPlace& at, const ShapePart& p, const JobSetup& s) {
     at.named("g.file", p.g.file);
     at.named("d.file", p.d.file);
     at.numbers(shapeNumbers(), p);
@@ -246,7 +246,7 @@ void checkJob(const Job& job) {
     if (job.parts.empty())
         throw JobValueError("part", "The job has no parts to cut");
     for (std::size_t i = 0; i < job.parts.size(); ++i) {
-        const Place at{"part[" + std::to_string(i) + "].", partTitle(job, i) + ": "};
+        const KeyPlace at{"part[" + std::to_string(i) + "].", partTitle(job, i) + ": "};
         if (const auto* panel = std::get_if<PanelPart>(&job.parts[i].kind))
             checkPanel(at, *panel, job.setup);
         else

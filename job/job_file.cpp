@@ -472,7 +472,7 @@ Job parseJob(std::string_view toml, std::string_view source, const std::string& 
             const std::size_t cut = path.find_last_of(".[");
             path = cut == std::string::npos ? "" : path.substr(0, cut);
         }
-        throw Error(tomlPosition(source, (at ? at : &root)->source().begin) + e.what());
+        throw Error(tomlPlace(source, (at ? at : &root)->source().begin), e.message());
     }
     return job;
 }
@@ -482,8 +482,9 @@ Job readJob(const std::string& path) {
     std::string text;
     try {
         text = readTomlFile(path, kMaxJobFileSize, kJobFileTooLarge);
-    } catch (const Error& e) {
-        throw e.prefixed(path + ": ");
+    } catch (Error& e) {
+        e.withPlace({.file = path});
+        throw;
     }
     return parseJob(text, path, folder);
 }

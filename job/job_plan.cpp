@@ -62,14 +62,16 @@ JobFace faceOf(const ReadFace& read, Profile placed, Point2 shift, double positi
     return face;
 }
 
-// The messages of a part's stages begin with its title.
+// The failures of a part's stages name the part; a file they name is one the part reads.
 template <class F> auto forPart(const PartPlan& part, F stage) {
     try {
         return stage();
     } catch (const JobValueError&) {
         throw;
-    } catch (const Error& e) {
-        throw e.prefixed(part.title + ": ");
+    } catch (Error& e) {
+        e.changePlace([](Place& p) { p.fileOfPart = !p.file.empty(); });
+        e.withPlace({.partTitle = part.title});
+        throw;
     }
 }
 
@@ -456,8 +458,9 @@ void shapeCore(PartPlan& part, const Job& job) {
                     slot.surface == SlotSurface::Upper ? Surface::Upper : Surface::Lower,
                     (isRoot ? slot.rootAt : slot.tipAt) / 100 * length, slot.width, slot.depth);
             face.part = std::move(core);
-        } catch (const Error& e) {
-            throw e.prefixed(std::string("The ") + name + " core: ");
+        } catch (Error& e) {
+            e.withPlace({.stage = std::string("The ") + name + " core"});
+            throw;
         }
     }
 }

@@ -326,7 +326,7 @@ ProfileRead readProfile(const std::string& path, double chord, const ProfileImpo
                         std::optional<Point2> near) {
     // A failure in one of two files is no use without its name.
     ProfileRead side;
-    prefixFailures(path + ": ", [&] {
+    withPlace({.file = path}, [&] {
         LineReader lines(path);
         side =
             looksLikeDxf(path, lines) ? readDrawing(lines, options, near) : readAirfoilSide(lines);

@@ -56,7 +56,7 @@ struct ProfileRead {
     ProfileSideReport report;
 };
 
-// Throws Error prefixed with "PATH: ".
+// Throws Error naming the file `path`.
 ProfileRead readProfile(const std::string& path, double chord, const ProfileImportOptions& options,
                         std::optional<Point2> near);
 
