@@ -190,6 +190,11 @@ void printError(std::string_view message) {
     printLine(stderr, "korvex-cli: " + korvex::cli::terminalSafe(message));
 }
 
+// A drawing's unit is chosen here with --units.
+std::string chooseUnitByOption(std::string_view plausibleUnit) {
+    return plausibleUnit.empty() ? std::string() : "--units " + std::string(plausibleUnit);
+}
+
 // Runs a step on the file at `path` and names that file, as the user typed it, in the step's
 // failure: with two profiles and an output the user must see which one failed. The words
 // after the name are the core's own.
@@ -600,7 +605,7 @@ int runImport(std::span<const std::string_view> argv) {
     // The import names the file at fault itself: with two inputs, only it knows which.
     const korvex::ProfileImport result =
         korvex::importProfiles(args.gPath, args.dPath, args.options);
-    printOut(korvex::profileImportReport(result));
+    printOut(korvex::profileImportReport(result, chooseUnitByOption));
     flushOut();
     onFile(args.outPath, [&] { korvex::writeCutFile(args.outPath, result.toolpath); });
     return 0;
@@ -687,7 +692,7 @@ int runJob(std::span<const std::string_view> argv) {
     for (const Program& p : programs) {
         if (eachSide)
             printOut(p.path + ":");
-        printOut(korvex::jobSummaryText(p.job, p.plan));
+        printOut(korvex::jobSummaryText(p.job, p.plan, chooseUnitByOption));
         flushOut();
         korvex::GcodeSummary summary;
         onFile(p.path, [&] {

@@ -28,6 +28,8 @@ void Place::fillFrom(const Place& outer) {
         stage = outer.stage;
     if (!step)
         step = outer.step;
+    if (field.empty())
+        field = outer.field;
     if (key.empty()) {
         key = outer.key;
         keyOpens = outer.keyOpens;
@@ -69,6 +71,8 @@ std::string placeWords(const Place& p, const char* slotWord, bool quoteKey) {
         text += p.stage + ": ";
     if (p.step)
         text += "Step " + integerText(*p.step) + ": ";
+    if (!p.field.empty())
+        text += p.field + ": ";
     if (quoteKey && p.keyOpens && !p.key.empty())
         text += '"' + p.key + "\" ";
     return text;

@@ -25,12 +25,13 @@ struct Place {
     std::optional<std::size_t> slot{};    // the slot's index in its part, from 0
     std::string stage{};                  // the step of planning: "The root core"
     std::optional<std::int64_t> step{};   // of a toolpath, from 1
-    std::string key{};                    // the key at fault, within its part or slot: "root.chord"
+    std::string field{};   // a window's entry at fault, as it is labelled: "Jog feed"
+    std::string key{};     // the key at fault, within its part or slot: "root.chord"
     bool keyOpens = false; // the reason reads after the quoted key: "\"span\" must ..."
 
     bool empty() const {
         return file.empty() && !line && side.empty() && !part && partTitle.empty() && !slot &&
-               stage.empty() && !step && key.empty();
+               stage.empty() && !step && field.empty() && key.empty();
     }
     // Each field of `outer` that this one leaves empty, taken from it.
     void fillFrom(const Place& outer);

@@ -92,11 +92,8 @@ void View3dWindow::showToolpath() {
             scene = jobScene(job->job.setup, job->plan);
             return;
         }
-        try {
-            gTower = readNumber(form_.Edit11->text().toStdString());
-        } catch (const Error& e) {
-            throw Error("XG axis position: " + e.message());
-        }
+        gTower = withPlace({.field = "XG axis position"},
+                           [&] { return readNumber(form_.Edit11->text().toStdString()); });
         scene = toolpathScene(form_.Vertex, gTower);
     });
     if (failure) {
