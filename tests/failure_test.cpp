@@ -1,5 +1,6 @@
 // A failure's place as fields: how each edge words it, and how a layer adds to it.
 #include "files/toml_table.h"
+#include "job/job.h"
 #include "machine/machine_profile.h"
 #include "model/error.h"
 #include "model/failure.h"
@@ -162,6 +163,31 @@ TEST(Failure, readers_name_the_file_by_its_field) {
         ASSERT_TRUE(e.place().column);
         EXPECT_TRUE(e.message().starts_with("m.toml:2:")) << e.message();
         EXPECT_EQ(e.reason().find("m.toml"), std::string::npos) << e.reason();
+    }
+}
+
+// A form finds the field at fault from the failure's fields alone: the part, the slot, the key
+// within them and the reason, the message as the core has always worded it.
+TEST(Failure, a_job_value_names_its_part_slot_and_key_as_fields) {
+    Job job = defaultJob();
+    job.parts[0].name = "outer";
+    PanelPart& panel = std::get<PanelPart>(job.parts[0].kind);
+    panel.root.file = "root.dat";
+    panel.slots.resize(2);
+    panel.slots[1].width = -3;
+    try {
+        checkJob(job);
+        FAIL() << "no failure";
+    } catch (const JobValueError& e) {
+        EXPECT_EQ(e.place().part, 0u);
+        EXPECT_EQ(e.place().partTitle, "Part 1 \"outer\"");
+        EXPECT_EQ(e.place().slot, 1u);
+        EXPECT_EQ(e.place().key, "width");
+        EXPECT_EQ(e.key(), "part[0].slot[1].width");
+        EXPECT_EQ(e.reason(), "must be above 0, not -3");
+        EXPECT_EQ(e.message(), "Part 1 \"outer\": slot 2: \"width\" must be above 0, not -3");
+        EXPECT_EQ(formText(e, "Width (mm)"),
+                  "Part 1 \"outer\": Slot 2: Width (mm): must be above 0, not -3");
     }
 }
 
