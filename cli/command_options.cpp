@@ -1,6 +1,8 @@
 // A korvex-cli command's options on CLI11, its parse errors reported in korvex-cli's own words.
 #include "cli/command_options.h"
 
+#include "model/number_text.h"
+
 // The whole library here: App.hpp alone lacks the formatter and config-reader definitions.
 #include <CLI/CLI.hpp>
 
@@ -86,6 +88,18 @@ void CommandOptions::rejectUnknown() const {
     const std::vector<std::string> options = unknown();
     if (!options.empty())
         throw UsageError{"unknown option " + options.front()};
+}
+
+std::string oneCutFile(std::span<const std::string_view> args, const char* usage) {
+    CommandOptions options;
+    options.parse(args);
+    if (!options.unknown().empty() || options.files().size() != 1)
+        throw UsageError{usage};
+    return options.files()[0];
+}
+
+double numberOption(const CLI::Option* option, const std::string& text, double otherwise) {
+    return option->count() == 0 ? otherwise : korvex::readNumber(text);
 }
 
 } // namespace korvex::cli

@@ -52,4 +52,11 @@ class CommandOptions {
     std::vector<std::string> files_;
 };
 
+// The one cut file of a command without options; anything else is UsageError `usage`.
+std::string oneCutFile(std::span<const std::string_view> args, const char* usage);
+
+// A number given on the command line, read with the number rules like every other text;
+// `otherwise` when the option was not given.
+double numberOption(const CLI::Option* option, const std::string& text, double otherwise);
+
 } // namespace korvex::cli

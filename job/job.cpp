@@ -58,9 +58,8 @@ struct KeyPlace {
     // A part is cut from the block: a face outside it would be cut in air.
     void inBlock(const std::string& key, const std::string& what, double position,
                  const JobBlock& b) const {
-        if (position < b.dFace || position > b.gFace)
-            fail(key, what + " at " + numberText(position) + " lies outside the block (" +
-                          numberText(b.dFace) + " to " + numberText(b.gFace) + ")");
+        if (const std::string outside = outsideBlockText(position, b); !outside.empty())
+            fail(key, what + outside);
     }
     template <class T> void numbers(std::span<const NumberKey<T>> keys, const T& value) const {
         for (const NumberKey<T>& key : keys)
@@ -221,6 +220,13 @@ const JobProfile& tipProfile(const PanelPart& panel) {
 
 Tower rootTowerOf(Side side) {
     return side == Side::Right ? Tower::D : Tower::G;
+}
+
+std::string outsideBlockText(double position, const JobBlock& block) {
+    if (position >= block.dFace && position <= block.gFace)
+        return "";
+    return " at " + numberText(position) + " lies outside the block (" + numberText(block.dFace) +
+           " to " + numberText(block.gFace) + ")";
 }
 
 double tipFace(const PanelPart& panel, Tower rootTower) {

@@ -176,6 +176,10 @@ std::string partTitle(const Job& job, std::size_t index);
 // above the block. Throws JobValueError naming the first key at fault.
 void checkJob(const Job& job);
 
+// Nothing for a face at `position` along the wire between the block's D and G faces, else the
+// words that follow the face's name: " at 900 lies outside the block (100 to 850)".
+std::string outsideBlockText(double position, const JobBlock& block);
+
 // A panel's tip face: `span` from the root face, toward the tower the root does not face.
 double tipFace(const PanelPart& panel, Tower rootTower);
 

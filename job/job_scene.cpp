@@ -16,7 +16,7 @@ void addFacePath(Scene3& scene, const Path& path, double position, Colour colour
 }
 
 void addFace(Scene3& scene, const JobFace& face) {
-    addFacePath(scene, face.outline.path, face.position, kOutlineColour, SceneLayer::Outline);
+    addFacePath(scene, face.outline.path, face.position, kDesignedFaceColour, SceneLayer::Outline);
     addFacePath(scene, face.wire, face.position, kKerfColour, SceneLayer::Wire);
 }
 

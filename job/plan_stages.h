@@ -1,9 +1,10 @@
 // The named stages of planning a job, in the order planJob runs them; each takes what the ones
-// before made, so each can be tested on its own.
+// before made, so each can be tested on its own. The checks follow them (job/plan_checks.h).
 #pragma once
 
 #include "job/job_plan.h"
 
+#include <string>
 #include <vector>
 
 namespace korvex {
@@ -37,12 +38,24 @@ TVertexArray projectPart(const PartPlan& part, const PairedProfiles& led, const 
 TVertexArray linkParts(std::vector<PartPlan>& parts, const std::vector<TVertexArray>& projected,
                        const MachineProfile& machine);
 
-// Check: every cutting step inside the block; no move runs through a part other than the one it
-// cuts (entries, exits and travels through none); no two parts overlap; the machine's travel and
-// speed kept. Throws Error naming the part and the step.
-void checkPlan(const JobPlan& plan, const Job& job);
-
 // Time: the total time, each part's time and chords at the towers, the towers' speeds.
 void timePlan(JobPlan& plan, const Job& job);
+
+// A point as the messages of the stages and the checks write it: "(12.500, -3.000)".
+std::string pointText(Point2 p);
+
+// Runs one of a part's stages: its failures name the part, and a file they name is one the part
+// reads; a value out of range names its key already.
+template <class F> auto forPart(const PartPlan& part, F stage) {
+    try {
+        return stage();
+    } catch (const JobValueError&) {
+        throw;
+    } catch (Error& e) {
+        e.changePlace([](Place& p) { p.fileOfPart = !p.file.empty(); });
+        e.withPlace({.partTitle = part.title});
+        throw;
+    }
+}
 
 } // namespace korvex

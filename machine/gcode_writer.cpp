@@ -2,6 +2,7 @@
 #include "machine/gcode_writer.h"
 
 #include "files/safe_file_writer.h"
+#include "machine/feed_length.h"
 #include "model/arith.h"
 #include "model/error.h"
 #include "model/number_text.h"
@@ -73,13 +74,7 @@ bool isMarlinDialect(const MachineProfile& p) {
 
 class Planner {
   public:
-    Planner(const MachineProfile& profile, bool strict) : p_(profile), strict_(strict) {
-        for (std::size_t k = 0; k < 4; ++k) {
-            const char c = p_.axes[k];
-            xyz_[k] = c == 'X' || c == 'Y' || c == 'Z';
-            uvw_[k] = c == 'U' || c == 'V' || c == 'W';
-        }
-    }
+    Planner(const MachineProfile& profile, bool strict) : p_(profile), strict_(strict) {}
 
     Point point(const TVertex& v, std::size_t step) const {
         const Point scaled{v.XG * p_.scale, v.YG * p_.scale, v.XD * p_.scale, v.YD * p_.scale};
@@ -135,7 +130,7 @@ class Planner {
             s.slowedBy = fastest / t;
         }
         if (p_.feedMode == FeedMode::InverseTime) {
-            const double l = p_.inverseTimeFloor > 0 ? xyzFirstLength(d) : 0;
+            const double l = p_.inverseTimeFloor > 0 ? xyzFirstLength(p_, d) : 0;
             if (l * 60 < p_.inverseTimeFloor * s.time) {
                 s.kind = Kind::PerMinute;
                 s.feed = 60 * l / s.time;
@@ -145,7 +140,7 @@ class Planner {
             }
         } else {
             s.kind = Kind::PerMinute;
-            s.feed = 60 * ruleLength(d, lg, ld) / s.time;
+            s.feed = 60 * feedLength(p_, d) / s.time;
         }
         s.feedDecimals = feedDecimals(s.feed);
         if (!std::isfinite(s.feed) || fixedValue(s.feed, s.feedDecimals) == 0)
@@ -154,26 +149,6 @@ class Planner {
     }
 
   private:
-    // LinuxCNC's length: X, Y and Z when any of them moves, else U, V and W, else the rest.
-    double xyzFirstLength(const Point& d) const {
-        double xyz = 0, uvw = 0, rest = 0;
-        for (std::size_t k = 0; k < 4; ++k)
-            (xyz_[k] ? xyz : uvw_[k] ? uvw : rest) += d[k] * d[k];
-        return std::sqrt(xyz > 0 ? xyz : uvw > 0 ? uvw : rest);
-    }
-
-    double ruleLength(const Point& d, double lg, double ld) const {
-        switch (p_.lengthRule) {
-        case LengthRule::XyzFirst:
-            return xyzFirstLength(d);
-        case LengthRule::AllAxes:
-            return std::sqrt(lg * lg + ld * ld);
-        case LengthRule::LongerPlane:
-            break;
-        }
-        return std::max(lg, ld);
-    }
-
     [[noreturn]] void throwTooFast(std::size_t step, double t, double lg, double ld) const {
         const bool g = lg / p_.maxSpeedG >= ld / p_.maxSpeedD;
         const std::string units = std::string(unitsText(p_)) + "/min";
@@ -185,7 +160,6 @@ class Planner {
 
     const MachineProfile& p_;
     bool strict_;
-    std::array<bool, 4> xyz_{}, uvw_{};
 };
 
 // Holds each step that starts from rest or stops at its end to the profile's acceleration, and

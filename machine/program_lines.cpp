@@ -3,6 +3,7 @@
 #include "machine/program_lines.h"
 
 #include "files/line_reader.h"
+#include "machine/feed_length.h"
 #include "model/error.h"
 #include "model/failure.h"
 #include "model/number_text.h"
@@ -144,74 +145,15 @@ struct Words {
 
 class ProgramTimer {
   public:
-    explicit ProgramTimer(const MachineProfile& profile) : p_(profile) {
-        for (std::size_t k = 0; k < 4; ++k) {
-            const char c = p_.axes[k];
-            xyz_[k] = c == 'X' || c == 'Y' || c == 'Z';
-            uvw_[k] = c == 'U' || c == 'V' || c == 'W';
-        }
-    }
+    explicit ProgramTimer(const MachineProfile& profile) : p_(profile) {}
 
     // The seconds the machine takes over `text`; errors begin with `prefix`.
     double seconds(std::string_view text, const std::string& prefix) {
         const Words w = words(text, prefix);
-        bool g93 = false, g94 = false, dwell = false;
-        AxisWords use = AxisWords::Move;
-        for (const int g : w.g) {
-            switch (g) {
-            case 0:
-                motion_ = Motion::Rapid;
-                break;
-            case 10:
-                motion_ = Motion::Feed;
-                break;
-            case 20: // arcs, and G80 that leaves no motion mode: untimed
-            case 30:
-            case 800:
-                motion_ = Motion::Other;
-                break;
-            case 40:
-                dwell = true;
-                break;
-            case 100:
-                use = AxisWords::Store;
-                break;
-            case 280:
-            case 300:
-                use = AxisWords::Home;
-                break;
-            case 900:
-                incremental_ = false;
-                break;
-            case 910:
-                incremental_ = true;
-                break;
-            case 920:
-                use = AxisWords::NamePosition;
-                break;
-            case 930:
-                g93 = true;
-                break;
-            case 940:
-                g94 = true;
-                break;
-            default:
-                // Probing and canned cycles: untimed moves.
-                if ((g >= 380 && g < 390) || (g >= 730 && g <= 890))
-                    motion_ = Motion::Other;
-                break;
-            }
-        }
-        // As grbl: leaving inverse time forgets F, which was a duration, not a speed.
-        if (g94 && inverseTime_ && !w.f)
-            feed_ = 0;
-        if (g93 || g94)
-            inverseTime_ = g93;
-        if (w.f && !inverseTime_)
-            feed_ = *w.f;
-
-        double t = dwell ? dwellSeconds(w) : 0;
-        switch (use) {
+        const Codes codes = takeCodes(w.g);
+        takeFeed(w, codes);
+        double t = codes.dwell ? dwellSeconds(w) : 0;
+        switch (codes.use) {
         case AxisWords::Move:
             if (std::any_of(w.axis.begin(), w.axis.end(),
                             [](const std::optional<double>& a) { return a.has_value(); }))
@@ -239,6 +181,73 @@ class ProgramTimer {
     // offsets to store (G10), or the way home (G28, G30).
     enum class AxisWords { Move, NamePosition, Store, Home };
 
+    // What a line's G codes ask of it beside the modes they set.
+    struct Codes {
+        bool g93 = false, g94 = false, dwell = false;
+        AxisWords use = AxisWords::Move;
+    };
+
+    // Sets the motion and distance modes the G codes (in tenths) choose.
+    Codes takeCodes(const std::vector<int>& g) {
+        Codes c;
+        for (const int code : g) {
+            switch (code) {
+            case 0:
+                motion_ = Motion::Rapid;
+                break;
+            case 10:
+                motion_ = Motion::Feed;
+                break;
+            case 20: // arcs, and G80 that leaves no motion mode: untimed
+            case 30:
+            case 800:
+                motion_ = Motion::Other;
+                break;
+            case 40:
+                c.dwell = true;
+                break;
+            case 100:
+                c.use = AxisWords::Store;
+                break;
+            case 280:
+            case 300:
+                c.use = AxisWords::Home;
+                break;
+            case 900:
+                incremental_ = false;
+                break;
+            case 910:
+                incremental_ = true;
+                break;
+            case 920:
+                c.use = AxisWords::NamePosition;
+                break;
+            case 930:
+                c.g93 = true;
+                break;
+            case 940:
+                c.g94 = true;
+                break;
+            default:
+                // Probing and canned cycles: untimed moves.
+                if ((code >= 380 && code < 390) || (code >= 730 && code <= 890))
+                    motion_ = Motion::Other;
+                break;
+            }
+        }
+        return c;
+    }
+
+    void takeFeed(const Words& w, const Codes& c) {
+        // As grbl: leaving inverse time forgets F, which was a duration, not a speed.
+        if (c.g94 && inverseTime_ && !w.f)
+            feed_ = 0;
+        if (c.g93 || c.g94)
+            inverseTime_ = c.g93;
+        if (w.f && !inverseTime_)
+            feed_ = *w.f;
+    }
+
     double dwellSeconds(const Words& w) const {
         double d = 0;
         const bool ms = p_.dwellUnit == DwellUnit::Milliseconds;
@@ -250,7 +259,7 @@ class ProgramTimer {
     }
 
     double move(const Words& w, const std::string& prefix) {
-        std::array<double, 4> d{};
+        AxisDistances d{};
         for (std::size_t k = 0; k < 4; ++k) {
             if (!w.axis[k])
                 continue;
@@ -275,24 +284,7 @@ class ProgramTimer {
         return inverseTime_ ? 60 / f : 60 * length(d) / f;
     }
 
-    // The length a G94 feed is measured along, as the writer measures it.
-    double length(const std::array<double, 4>& d) const {
-        const double lg = std::hypot(d[0], d[1]);
-        const double ld = std::hypot(d[2], d[3]);
-        switch (p_.lengthRule) {
-        case LengthRule::XyzFirst: {
-            double xyz = 0, uvw = 0, rest = 0;
-            for (std::size_t k = 0; k < 4; ++k)
-                (xyz_[k] ? xyz : uvw_[k] ? uvw : rest) += d[k] * d[k];
-            return std::sqrt(xyz > 0 ? xyz : uvw > 0 ? uvw : rest);
-        }
-        case LengthRule::AllAxes:
-            return std::hypot(lg, ld);
-        case LengthRule::LongerPlane:
-            break;
-        }
-        return std::max(lg, ld);
-    }
+    double length(const AxisDistances& d) const { return feedLength(p_, d); }
 
     Words words(std::string_view text, const std::string& prefix) const {
         Words w;
@@ -349,7 +341,6 @@ class ProgramTimer {
     }
 
     const MachineProfile& p_;
-    std::array<bool, 4> xyz_{}, uvw_{};
     // Where the wire stands before the program is not known; the origin is taken.
     std::array<double, 4> at_{};
     bool incremental_ = false;      // G91

@@ -11,9 +11,12 @@
 #include "ui/Unit2.h"
 #include "ui/machine_panel.h"
 #include "ui/main_window.h"
+#include "ui/scene_view.h"
 #include "ui/serial_link.h"
+#include "ui/view3d_window.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -54,6 +57,7 @@ class FakeGrbl : public SerialLink {
     std::size_t mostHeld = 0;    // the most bytes of lines it held unanswered
     bool overflowed = false;     // more than its buffer holds
     QByteArray state = "Idle";   // what its status reports say
+    QByteArray mpos = "0,0,0,0"; // and where they say the axes are
     QString errorOn;             // a line answered with error:20
     bool mute = false;           // answers nothing: a controller that has hung
     bool muteAfterError = false; // after its error, takes lines and answers none
@@ -71,7 +75,7 @@ class FakeGrbl : public SerialLink {
             return;
         for (const char c : bytes) {
             if (c == '?') {
-                out += "<" + state + "|MPos:0,0,0,0|FS:0,0>\r\n";
+                out += "<" + state + "|MPos:" + mpos + "|FS:0,0>\r\n";
             } else if (c == '!') {
                 state = "Hold:0";
             } else if (c == '~') {
@@ -215,6 +219,37 @@ class MachinePanelTest : public QObject {
         QVERIFY(panel->sendButton->isEnabled());
         QVERIFY(panel->unlockButton->isVisibleTo(panel));
         QVERIFY(!panel->pauseButton->isEnabled());
+    }
+
+    // With Show in 3D view the 3D view draws the wire where the controller reports it, whichever
+    // of the two windows was opened first, and takes it away when the box is cleared.
+    void show_in_3d_view_draws_the_reported_wire_data() {
+        QTest::addColumn<bool>("viewFirst");
+        QTest::newRow("panel first") << false;
+        QTest::newRow("3D view first") << true;
+    }
+    void show_in_3d_view_draws_the_reported_wire() {
+        QFETCH(bool, viewFirst);
+        if (viewFirst) {
+            window = std::make_unique<MainWindow>(*dialogs, *help);
+            window->show();
+            window->view3dAction->trigger();
+            openPanel();
+        } else {
+            window->view3dAction->trigger();
+        }
+        auto* view3d = window->findChild<View3dWindow*>();
+        QVERIFY(view3d);
+        loadExample();
+        connectPanel();
+        grbl->mpos = "10,20,30,40";
+        panel->show3d->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(view3d->view->overlay().size(), std::size_t(1), 10000);
+        const double g = view3d->gTower();
+        QTRY_COMPARE_WITH_TIMEOUT(view3d->view->overlay()[0].points[1], (Point3{10, 20, g}), 10000);
+        QCOMPARE(view3d->view->overlay()[0].points[0], (Point3{30, 40, 0}));
+        panel->show3d->setChecked(false);
+        QVERIFY(view3d->view->overlay().empty());
     }
 
     // The current toolpath goes whole and in order within grbl's 128 bytes, the controls that

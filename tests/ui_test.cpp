@@ -5,6 +5,7 @@
 #include "job/job_file.h"
 #include "job/job_keys.h"
 #include "job/job_plan.h"
+#include "job/job_scene.h"
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
 #include "model/failure.h"
@@ -25,6 +26,7 @@
 #include "ui/recent_files.h"
 #include "ui/settings.h"
 #include "view/draw.h"
+#include "view/palette.h"
 #include "view/raster.h"
 #include "view/speed_profile.h"
 
@@ -1335,7 +1337,7 @@ class UiTest : public QObject {
             }
         QVERIFY(counts[kGreen] > 0);
         QVERIFY(counts[kBlack] > 0);
-        QVERIFY(counts[kJoinGrey] > 0);
+        QVERIFY(counts[kPairJoinColour] > 0);
         QCOMPARE(counts.size(), std::size_t{4});
         // Fitted: the G chord (the wider) spans the picture but for the margins.
         QCOMPARE(left, 8);
@@ -1347,7 +1349,31 @@ class UiTest : public QObject {
                 teY = y;
         QVERIFY(teY >= 0);
         const int middle = (left + right) / 2;
-        QCOMPARE(image.pixel(middle + 20, teY), kJoinGrey);
+        QCOMPARE(image.pixel(middle + 20, teY), kPairJoinColour);
+    }
+
+    // The job preview's two tabs draw the same things in the same colours: the flat picture's
+    // legend and the 3D view's, entry by entry.
+    void job_preview_tabs_share_colours() {
+        const Job job = readJob(pathText(example("wing_panel.toml")));
+        const JobPlan plan = planJob(job);
+        std::map<std::string, Colour> flat;
+        for (const PreviewLine& line : jobPreview(job, plan).lines)
+            if (!line.legend.empty())
+                flat.emplace(line.legend, line.colour);
+        std::map<std::string, Colour> deep;
+        for (const LegendEntry& e : sceneLegend(jobScene(job.setup, plan)))
+            deep.emplace(e.label, e.colour);
+        const std::pair<const char*, const char*> same[] = {
+            {"block", "block"},
+            {"root", "designed faces"},
+            {"kerf-grown faces", "kerf-grown faces"},
+            {"wire at G", "G tower path"},
+            {"wire at D", "D tower path"}};
+        for (const auto& [flatName, deepName] : same) {
+            QVERIFY2(flat.count(flatName) && deep.count(deepName), flatName);
+            QVERIFY2(flat[flatName] == deep[deepName], flatName);
+        }
     }
 
     // File → Open job…: the example job fills the dialog; Preview draws its plan with the
@@ -1399,7 +1425,8 @@ class UiTest : public QObject {
 
         // Block, root and tip, wires and both tower planes, and nothing else on the white.
         QVERIFY(picture);
-        for (const Colour c : {kBlockGrey, kPartBlue, kTipOrange, kWireRed, kGreen, kBlack})
+        for (const Colour c : {kBlockColour, kDesignedFaceColour, kDesignedTipColour, kKerfColour,
+                               kGPathColour, kDPathColour})
             QVERIFY(picture->counts[c] > 0);
         QCOMPARE(picture->counts.size(), std::size_t{7});
         // Each named in the legend above the outlines, the faces labelled, and a scale bar.
@@ -1828,7 +1855,7 @@ class UiTest : public QObject {
             int front = image.width(), back = -1;
             for (int y = under; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x)
-                    if (image.pixel(x, y) == kBlockGrey) {
+                    if (image.pixel(x, y) == kBlockColour) {
                         front = std::min(front, x);
                         back = std::max(back, x);
                     }
@@ -1840,7 +1867,7 @@ class UiTest : public QObject {
                 int n = 0;
                 for (int y = under; y < image.height(); ++y)
                     for (int x = column(from); x <= column(to); ++x)
-                        n += image.pixel(x, y) == kPartBlue ? 1 : 0;
+                        n += image.pixel(x, y) == kDesignedFaceColour ? 1 : 0;
                 return n;
             };
             // The panel's chords lie from 20 to 220, the shape's from 380 to 715.

@@ -169,7 +169,7 @@ class View3dWindowTest : public QObject {
             // The outline's leading edge: far from the kerf-grown path's, which runs outside it.
             const Point3& at = line.points[line.points.size() / 2];
             const ScreenPoint s = p.project(at);
-            QVERIFY2(shadeNear(image, s.x, s.y, kOutlineColour, 2),
+            QVERIFY2(shadeNear(image, s.x, s.y, kDesignedFaceColour, 2),
                      qPrintable(QString("face at %1 near %2, %3").arg(at.z).arg(s.x).arg(s.y)));
         }
         // The legend names them.

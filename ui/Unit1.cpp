@@ -20,6 +20,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -58,6 +59,13 @@ const QString kNewJobTitle = QStringLiteral("New job");
 const QString kOpenJobTitle = QStringLiteral("Open job");
 const QString kOpenRecentTitle = QStringLiteral("Open Recent");
 
+// The side whose program a job dialog planned: the whole job, or one of its sides.
+Side plannedSide(const JobDialog& dialog) {
+    constexpr Side kSides[] = {Side::Both, Side::Left, Side::Right};
+    const int chosen = dialog.program->currentIndex();
+    return chosen > 0 && chosen < 3 ? kSides[chosen] : Side::Both;
+}
+
 // The caption after Import profiles: both profiles' file names, or one for both faces.
 QString profilesCaption(const QString& g, const QString& d) {
     const QString gName = QFileInfo(g).fileName();
@@ -69,7 +77,16 @@ QString profilesCaption(const QString& g, const QString& d) {
 } // namespace
 
 TForm1::TForm1(Dialogs& dialogs, TForm2& help, QWidget* parent)
-    : QWidget(parent), Canvas(kImageWidth, kImageHeight), dialogs_(dialogs), help_(help) {
+    : TForm1(std::make_unique<WorkDocument>(), dialogs, help, parent) {}
+
+TForm1::TForm1(std::unique_ptr<WorkDocument> own, Dialogs& dialogs, TForm2& help, QWidget* parent)
+    : TForm1(*own, dialogs, help, parent) {
+    ownWork_ = std::move(own);
+}
+
+TForm1::TForm1(WorkDocument& work, Dialogs& dialogs, TForm2& help, QWidget* parent)
+    : QWidget(parent), Vertex(work.toolpath()), Canvas(kImageWidth, kImageHeight), work_(work),
+      dialogs_(dialogs), help_(help) {
     setWindowTitle(QStringLiteral("Korvex - Foam cutting"));
     resize(1094, 1000);
     // The window's own font; only the hidden Translate button keeps it.
@@ -77,6 +94,7 @@ TForm1::TForm1(Dialogs& dialogs, TForm2& help, QWidget* parent)
     windowFont.setPixelSize(11);
     setFont(windowFont);
     createControls();
+    work_.setXgAxisText(textOf(Edit11));
     // Handlers are connected only now, so the default texts placed above are no change.
     connectHandlers();
     setTabOrder();
@@ -248,11 +266,6 @@ void TForm1::setApplied(QLineEdit* edit, bool applied) {
     edit->setPalette(palette);
 }
 
-void TForm1::toolpathEdited() {
-    loadedJob_.reset();
-    Q_EMIT toolpathChanged();
-}
-
 bool TForm1::isApplied(const QLineEdit* edit) {
     return edit->palette().color(QPalette::Base) == kApplied;
 }
@@ -289,6 +302,7 @@ void TForm1::Edit10Change() {
 }
 void TForm1::Edit11Change() {
     setApplied(Edit11, false);
+    work_.setXgAxisText(textOf(Edit11));
 }
 
 void TForm1::Set() {
@@ -359,7 +373,7 @@ void TForm1::Button3Click() {
         mirrorTimers();
         if (started)
             Button10->setEnabled(true);
-        Q_EMIT animationMoved();
+        tellAnimation();
     });
 }
 
@@ -371,9 +385,13 @@ template <class Step> void TForm1::tick(Step&& step) {
     }
     mirrorTimers();
     Image1->update();
-    Q_EMIT animationMoved();
+    tellAnimation();
     if (message)
         reportError(*message);
+}
+
+void TForm1::tellAnimation() {
+    Q_EMIT animationMoved(animatedPosition(Anim, Vertex));
 }
 
 void TForm1::Timer1Timer() {
@@ -487,9 +505,10 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::openCutFile() {
-    const double total = readCutFile(pathOf(OpenDialog1), Vertex);
-    toolpathEdited();
-    source_ = QFileInfo(OpenDialog1.fileName).fileName().toStdString();
+    TVertexArray read;
+    const double total = readCutFile(pathOf(OpenDialog1), read);
+    work_.replace(std::move(read), {ToolpathOrigin::Kind::CutFile,
+                                    QFileInfo(OpenDialog1.fileName).fileName().toStdString()});
     addRecentFile(RecentFile::Kind::CutFile, OpenDialog1.fileName);
     dialogs_.information(this, QString::fromStdString(totalTimeMessage(total)));
     Button2->setEnabled(true);
@@ -500,9 +519,9 @@ void TForm1::Button5Click() {
     if (!dialogs_.execute(this, OpenDialog1))
         return;
     run([&] {
-        const std::size_t count = importXG(pathOf(OpenDialog1), importContext(), Vertex);
-        toolpathEdited();
-        source_.clear(); // the toolpath comes from the imports now
+        TVertexArray imported;
+        const std::size_t count = importXG(pathOf(OpenDialog1), importContext(), imported);
+        work_.replace(std::move(imported), {ToolpathOrigin::Kind::Import, {}});
         dialogs_.information(this, QString::fromStdString(vertexCountMessage(count)));
         Button6->setEnabled(true);
         Button2->setEnabled(true);
@@ -514,8 +533,9 @@ void TForm1::Button6Click() {
     if (!dialogs_.execute(this, OpenDialog1))
         return;
     run([&] {
-        importXD(pathOf(OpenDialog1), importContext(), Vertex);
-        toolpathEdited();
+        work_.edit([&](TVertexArray& toolpath) {
+            importXD(pathOf(OpenDialog1), importContext(), toolpath);
+        });
     });
 }
 
@@ -536,16 +556,14 @@ void TForm1::Button8Click() {
 
 void TForm1::Button9Click() {
     run([&] {
-        projectToTowerPlanes(Vertex, textOf(Edit9), textOf(Edit10), textOf(Edit11));
-        toolpathEdited();
+        work_.edit([&](TVertexArray& toolpath) {
+            projectToTowerPlanes(toolpath, textOf(Edit9), textOf(Edit10), textOf(Edit11));
+        });
     });
 }
 
 void TForm1::Button12Click() {
-    run([&] {
-        translate(Vertex);
-        toolpathEdited();
-    });
+    run([&] { work_.edit([](TVertexArray& toolpath) { translate(toolpath); }); });
 }
 
 void TForm1::ExportGcodeClick() {
@@ -553,7 +571,7 @@ void TForm1::ExportGcodeClick() {
     if (!request)
         return;
     runMenu(kExportTitle, [&] {
-        const std::string summary = exportGcode(*request, Vertex, source_);
+        const std::string summary = exportGcode(*request, work_);
         dialogs_.information(this, QString::fromStdString(summary));
     });
 }
@@ -567,13 +585,9 @@ void TForm1::ImportProfilesClick() {
         return;
     rememberImportEntries(dialog);
     runMenu(kImportTitle, [&] {
-        Vertex = dialog.imported()->toolpath;
-        source_.clear(); // the toolpath comes from the import now
-        Button6->setEnabled(true);
-        Button2->setEnabled(true);
-        Button3->setEnabled(true);
+        enableToolpathCommands();
         setWindowTitle(profilesCaption(dialog.gFile->text(), dialog.dFile->text()));
-        toolpathEdited();
+        work_.replace(dialog.imported()->toolpath, {ToolpathOrigin::Kind::Import, {}});
         showNewToolpath();
     });
 }
@@ -589,22 +603,25 @@ void TForm1::runJobDialog(JobDialog& dialog, const QString& title) {
     if (!dialogs_.runModal(dialog) || !dialog.planned())
         return;
     runMenu(title, [&] {
-        Vertex = dialog.planned()->plan.toolpath;
-        // A job not saved yet has no name to give.
         const QString path = dialog.saveDialog.fileName;
-        source_ = QFileInfo(path).fileName().toStdString();
-        Button6->setEnabled(true);
-        Button2->setEnabled(true);
-        Button3->setEnabled(true);
+        enableToolpathCommands();
         const QString machine =
             QFile::decodeName(QByteArray::fromStdString(dialog.planned()->job.setup.machine));
         rememberMachine(machine);
         rememberJobMachine(machine);
         setWindowTitle(path.isEmpty() ? QStringLiteral("New job") : path);
-        loadedJob_ = *dialog.planned();
-        Q_EMIT toolpathChanged();
+        // A job not saved yet has no name to give.
+        work_.load(*dialog.planned(),
+                   {ToolpathOrigin::Kind::Job, QFileInfo(path).fileName().toStdString(),
+                    plannedSide(dialog)});
         showNewToolpath();
     });
+}
+
+void TForm1::enableToolpathCommands() {
+    Button6->setEnabled(true);
+    Button2->setEnabled(true);
+    Button3->setEnabled(true);
 }
 
 void TForm1::NewJobClick() {

@@ -1,6 +1,7 @@
 // The main window: command buttons, settings edits, drawing area and speed chart.
 #pragma once
 
+#include "document/work_document.h"
 #include "files/dxf_import.h"
 #include "job/job_plan.h"
 #include "model/vertex.h"
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,11 +39,16 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
-    // `dialogs` answers the file dialogs and message boxes; `help` is the help window.
+    // `work` is the work at hand the form's commands read and change; `dialogs` answers the
+    // file dialogs and message boxes; `help` is the help window.
+    TForm1(WorkDocument& work, Dialogs& dialogs, TForm2& help, QWidget* parent = nullptr);
+    // A form with a document of its own.
     TForm1(Dialogs& dialogs, TForm2& help, QWidget* parent = nullptr);
 
-    // The toolpath and the view settings, which belong to no window but live here at the edge.
-    TVertexArray Vertex;
+    // The document's toolpath, under the name the form's steps know it by; a command that
+    // changes it tells the document.
+    TVertexArray& Vertex;
+    // The view settings, which belong to no window but live here at the edge.
     ViewSettings Settings;
     // The picture of the drawing area, shown once the first Draw or Animate has cleared it.
     Raster Canvas;
@@ -105,7 +112,7 @@ class TForm1 : public QWidget {
 
     // The job the toolpath was planned from, while the toolpath is that plan's: none after a cut
     // file, an import or a command that changed the toolpath.
-    const std::optional<PlannedJob>& loadedJob() const { return loadedJob_; }
+    const std::optional<PlannedJob>& loadedJob() const { return work_.job(); }
 
     // Set, Draw and AutoScale as steps that other commands run; they throw on error.
     void Set();
@@ -113,10 +120,8 @@ class TForm1 : public QWidget {
     void AutoScale(const TVertexArray& toolpath);
 
   Q_SIGNALS:
-    // The toolpath was replaced or changed by a command, or a job was loaded.
-    void toolpathChanged();
-    // Animate started, or one of its timers ticked.
-    void animationMoved();
+    // Animate started, or one of its timers ticked: where the wire now stands, if anywhere.
+    void animationMoved(const std::optional<korvex::TVertex>& at);
 
   public Q_SLOTS:
     void Button1Click();
@@ -153,6 +158,7 @@ class TForm1 : public QWidget {
     void Edit11Change();
 
   private:
+    TForm1(std::unique_ptr<WorkDocument> own, Dialogs& dialogs, TForm2& help, QWidget* parent);
     void createControls();
     void createChart();
     void connectHandlers();
@@ -184,16 +190,15 @@ class TForm1 : public QWidget {
     void redrawSpeedChart();
 
     static void setApplied(QLineEdit* edit, bool applied);
-    // A command other than a job's Load changed the toolpath.
-    void toolpathEdited();
+    void tellAnimation();
+    // After a new toolpath: the commands it opens to.
+    void enableToolpathCommands();
 
+    std::unique_ptr<WorkDocument> ownWork_; // the form's own, when it was given none
+    WorkDocument& work_;
     Dialogs& dialogs_;
     TForm2& help_;
     std::array<QLineEdit*, 11> edits_{}; // Edit1 to Edit11
-    // The name of the file the toolpath was read or planned from (a cut file or a job), if it
-    // was; Export G-code names it in the program's header.
-    std::string source_;
-    std::optional<PlannedJob> loadedJob_;
 };
 
 } // namespace korvex

@@ -57,12 +57,13 @@ std::optional<GcodeExportRequest> GcodeExportDialogs::ask(Dialogs& dialogs, QWid
     return request;
 }
 
-std::string exportGcode(const GcodeExportRequest& request, const TVertexArray& toolpath,
-                        const std::string& cutFile) {
+std::string exportGcode(const GcodeExportRequest& request, const WorkDocument& work) {
     const MachineProfile profile = machineProfile(pathText(request.machine));
     QSettings().setValue(kMachineKey, request.machine);
-    const GcodeOptions options{.source = cutFile.empty() ? "toolpath" : cutFile};
-    return gcodeSummaryText(writeGcode(pathText(request.output), toolpath, profile, options));
+    const std::string& source = work.sourceName();
+    const GcodeOptions options{.source = source.empty() ? "toolpath" : source};
+    return gcodeSummaryText(
+        writeGcode(pathText(request.output), work.toolpath(), profile, options));
 }
 
 } // namespace korvex

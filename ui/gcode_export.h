@@ -1,7 +1,7 @@
 // File → Export G-code: the operator's choice of machine profile and output file, and the export.
 #pragma once
 
-#include "model/vertex.h"
+#include "document/work_document.h"
 #include "ui/dialogs.h"
 
 #include <optional>
@@ -43,10 +43,10 @@ QString rememberedMachine();
 // Remembers a built-in name as it is and a profile file by its absolute path.
 void rememberMachine(const QString& machine);
 
-// Reads the chosen profile, remembers it and writes the toolpath as G-code, naming `cutFile`
-// (empty: "toolpath") as its source; returns the summary for the operator. Throws Error: a
-// profile that does not read is not remembered, and a failed write leaves the old file as it was.
-std::string exportGcode(const GcodeExportRequest& request, const TVertexArray& toolpath,
-                        const std::string& cutFile);
+// Reads the chosen profile, remembers it and writes the work's toolpath as G-code, naming the
+// file it came from (none: "toolpath") as its source; returns the summary for the operator.
+// Throws Error: a profile that does not read is not remembered, and a failed write leaves the
+// old file as it was.
+std::string exportGcode(const GcodeExportRequest& request, const WorkDocument& work);
 
 } // namespace korvex

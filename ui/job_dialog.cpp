@@ -12,6 +12,7 @@
 #include "ui/recent_files.h"
 #include "ui/scene_view.h"
 #include "ui/settings.h"
+#include "view/palette.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -251,12 +252,12 @@ QPushButton* browseButton(QWidget* parent) {
 
 PreviewContent jobPreview(const Job& job, const JobPlan& plan) {
     PreviewContent content;
-    content.lines.push_back({blockOutline(job.setup.block), kBlockGrey, "block"});
+    content.lines.push_back({blockOutline(job.setup.block), kBlockColour, "block"});
     for (const PartPlan& part : plan.parts) {
         const bool shape = !part.isPanel;
         for (const JobFace* face : {&part.root(), &part.tip()}) {
             const bool root = face == &part.root();
-            const Colour colour = root ? kPartBlue : kTipOrange;
+            const Colour colour = root ? kDesignedFaceColour : kDesignedTipColour;
             content.lines.push_back({face->outline.path.points, colour, root ? "root" : "tip"});
             // A panel's core, when sheeting, edge cuts or slots make it differ from its airfoil.
             if (face->part.path.points != face->outline.path.points)
@@ -269,8 +270,8 @@ PreviewContent jobPreview(const Job& job, const JobPlan& plan) {
     }
     for (const PartPlan& part : plan.parts)
         for (const JobFace* face : {&part.g, &part.d})
-            content.lines.push_back({face->wire.points, kWireRed, "kerf-grown faces"});
-    PreviewLine g{{}, kGreen, "wire at G"}, d{{}, kBlack, "wire at D"};
+            content.lines.push_back({face->wire.points, kKerfColour, "kerf-grown faces"});
+    PreviewLine g{{}, kGPathColour, "wire at G"}, d{{}, kDPathColour, "wire at D"};
     g.points.reserve(plan.toolpath.size());
     d.points.reserve(plan.toolpath.size());
     for (const TVertex& v : plan.toolpath) {

@@ -7,13 +7,11 @@
 #include "machine/stream_engine.h"
 #include "model/failure.h"
 #include "model/number_text.h"
-#include "ui/Unit1.h"
 #include "ui/dialogs.h"
 #include "ui/gcode_export.h"
 #include "ui/scene_view.h"
 #include "ui/serial_link.h"
 #include "ui/settings.h"
-#include "ui/view3d_window.h"
 #include "view/scene3d.h"
 
 #include <QCheckBox>
@@ -80,17 +78,34 @@ qint32 baudOf(const QString& entry) {
 
 } // namespace
 
-MachinePanel::MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner)
-    : QWidget(owner, Qt::Window), form_(form), dialogs_(dialogs), timer_(new QTimer(this)) {
+MachinePanel::MachinePanel(const WorkDocument& work, Dialogs& dialogs, QWidget& owner)
+    : QWidget(&owner, Qt::Window), work_(work), dialogs_(dialogs), timer_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Machine"));
     clock_.start();
-    auto button = [this](const QString& label) {
-        auto* b = new QPushButton(label, this);
-        b->setAutoDefault(false);
-        return b;
-    };
+    createConnectionControls();
+    createReportControls();
+    createProgramControls();
+    createManualControls();
+    layoutControls();
+    setLink(new QtSerialLink(this));
+    connectControls();
+    restoreLastConnection();
+    refresh();
+}
 
-    // Connection
+QPushButton* MachinePanel::makeButton(const QString& label) {
+    auto* b = new QPushButton(label, this);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* MachinePanel::makeValue() {
+    auto* l = new QLabel(this);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+void MachinePanel::createConnectionControls() {
     port = new QComboBox(this);
     port->setEditable(true);
     port->setMinimumContentsLength(14);
@@ -110,58 +125,56 @@ MachinePanel::MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner)
     if (!rememberedMachine.isEmpty() && machine->findData(rememberedMachine) < 0)
         machine->addItem(QFileInfo(rememberedMachine).fileName(), rememberedMachine);
     machine->addItem(kProfileFileChoice, QString());
-    connectButton = button(QStringLiteral("Connect"));
+    connectButton = makeButton(QStringLiteral("Connect"));
     connectButton->setDefault(true);
+}
 
-    // What the controller reports
+void MachinePanel::createReportControls() {
     state = new QLabel(this);
-    auto value = [this] {
-        auto* l = new QLabel(this);
-        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        return l;
-    };
-    feed = value();
-    buffer = value();
+    feed = makeValue();
+    buffer = makeValue();
     for (std::size_t k = 0; k < 4; ++k) {
         axisNames[k] = new QLabel(this);
-        positions[k] = value();
-        workPositions[k] = value();
+        positions[k] = makeValue();
+        workPositions[k] = makeValue();
         positions[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         workPositions[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         positions[k]->setMinimumWidth(80);
         workPositions[k]->setMinimumWidth(80);
     }
+}
 
-    // The program
+void MachinePanel::createProgramControls() {
     progressBar = new QProgressBar(this);
     progressBar->setTextVisible(false);
-    progressText = value();
-    elapsed = value();
-    remaining = value();
+    progressText = makeValue();
+    elapsed = makeValue();
+    remaining = makeValue();
     pausedWarning = new QLabel(QStringLiteral("Paused: the wire is hot and in the foam."), this);
     pausedWarning->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
     failureText = new QLabel(this);
     failureText->setWordWrap(true);
     failureText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     failureText->setStyleSheet(QStringLiteral("color: #b00000;"));
-    sendButton = button(QStringLiteral("Send toolpath"));
+    sendButton = makeButton(QStringLiteral("Send toolpath"));
     sendButton->setToolTip(QStringLiteral("The current toolpath, as Export G-code writes it for "
                                           "this machine"));
-    sendFileButton = button(QStringLiteral("Send file…"));
-    pauseButton = button(QStringLiteral("Pause"));
-    stopButton = button(QStringLiteral("STOP (Esc)"));
+    sendFileButton = makeButton(QStringLiteral("Send file…"));
+    pauseButton = makeButton(QStringLiteral("Pause"));
+    stopButton = makeButton(QStringLiteral("STOP (Esc)"));
     stopButton->setToolTip(QStringLiteral("Feed hold, heat off, reset"));
     stopButton->setMinimumHeight(56);
     stopButton->setStyleSheet(QStringLiteral(
         "QPushButton { color: #c00000; font-weight: bold; font-size: 18pt; padding: 6px 24px; }"
         "QPushButton:disabled { color: #d8a0a0; }"));
+}
 
-    // By hand
-    unlockButton = button(QStringLiteral("Unlock ($X)"));
-    homeButton = button(QStringLiteral("Home"));
+void MachinePanel::createManualControls() {
+    unlockButton = makeButton(QStringLiteral("Unlock ($X)"));
+    homeButton = makeButton(QStringLiteral("Home"));
     command = new QLineEdit(this);
     command->setPlaceholderText(QStringLiteral("A line for the controller"));
-    commandButton = button(QStringLiteral("Send line"));
+    commandButton = makeButton(QStringLiteral("Send line"));
     jogStep = new QComboBox(this);
     jogStep->addItems({QStringLiteral("0.1"), QStringLiteral("1"), QStringLiteral("10")});
     jogStep->setCurrentIndex(1);
@@ -169,11 +182,11 @@ MachinePanel::MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner)
     jogFeed->setMaximumWidth(80);
     heatSeconds = new QLineEdit(QStringLiteral("3"), this);
     heatSeconds->setMaximumWidth(60);
-    heatButton = button(QStringLiteral("Heat test"));
+    heatButton = makeButton(QStringLiteral("Heat test"));
     heatButton->setToolTip(QStringLiteral("Heat on for the seconds given, then off"));
     for (std::size_t k = 0; k < 4; ++k) {
-        jogMinus[k] = button(QStringLiteral("−"));
-        jogPlus[k] = button(QStringLiteral("+"));
+        jogMinus[k] = makeButton(QStringLiteral("−"));
+        jogPlus[k] = makeButton(QStringLiteral("+"));
         jogMinus[k]->setMaximumWidth(40);
         jogPlus[k]->setMaximumWidth(40);
     }
@@ -182,15 +195,19 @@ MachinePanel::MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner)
     log = new QPlainTextEdit(this);
     log->setReadOnly(true);
     log->setMaximumBlockCount(500);
+}
 
-    // Layout: connection and reports on the left, the program and the log on the right.
+QGroupBox* MachinePanel::connectionGroup() {
     auto* connection = new QGroupBox(QStringLiteral("Connection"), this);
     auto* connectionForm = new QFormLayout(connection);
     connectionForm->addRow(QStringLiteral("Port"), port);
     connectionForm->addRow(QStringLiteral("Baud"), baud);
     connectionForm->addRow(QStringLiteral("Machine"), machine);
     connectionForm->addRow(QString(), connectButton);
+    return connection;
+}
 
+QGroupBox* MachinePanel::controllerGroup() {
     auto* controller = new QGroupBox(QStringLiteral("Controller"), this);
     auto* controllerGrid = new QGridLayout(controller);
     controllerGrid->addWidget(new QLabel(QStringLiteral("State"), this), 0, 0);
@@ -218,7 +235,10 @@ MachinePanel::MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner)
     controllerGrid->addLayout(jogRow, 8, 0, 1, 5);
     controllerGrid->setColumnStretch(1, 1);
     controllerGrid->setColumnStretch(2, 1);
+    return controller;
+}
 
+QGroupBox* MachinePanel::manualGroup() {
     auto* manual = new QGroupBox(QStringLiteral("By hand"), this);
     auto* manualGrid = new QGridLayout(manual);
     manualGrid->addWidget(unlockButton, 0, 0);
@@ -231,7 +251,10 @@ MachinePanel::MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner)
     manualGrid->addLayout(heatRow, 0, 2);
     manualGrid->addWidget(command, 1, 0, 1, 2);
     manualGrid->addWidget(commandButton, 1, 2);
+    return manual;
+}
 
+QGroupBox* MachinePanel::programGroup() {
     auto* program = new QGroupBox(QStringLiteral("Program"), this);
     auto* programGrid = new QGridLayout(program);
     programGrid->addWidget(sendButton, 0, 0);
@@ -247,7 +270,15 @@ MachinePanel::MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner)
     programGrid->addWidget(pausedWarning, 4, 0, 1, 3);
     programGrid->addWidget(failureText, 5, 0, 1, 3);
     programGrid->addWidget(show3d, 6, 0, 1, 3);
+    return program;
+}
 
+// Connection and reports on the left, the program and the log on the right.
+void MachinePanel::layoutControls() {
+    QGroupBox* connection = connectionGroup();
+    QGroupBox* controller = controllerGroup();
+    QGroupBox* manual = manualGroup();
+    QGroupBox* program = programGroup();
     auto* left = new QVBoxLayout;
     left->addWidget(connection);
     left->addWidget(controller);
@@ -260,9 +291,9 @@ MachinePanel::MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner)
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
     layout->addLayout(right, 1);
+}
 
-    setLink(new QtSerialLink(this));
-
+void MachinePanel::connectControls() {
     connect(connectButton, &QPushButton::clicked, this, &MachinePanel::connectOrDisconnect);
     connect(machine, &QComboBox::activated, this, &MachinePanel::machineChosen);
     connect(sendButton, &QPushButton::clicked, this, &MachinePanel::sendToolpath);
@@ -284,7 +315,11 @@ MachinePanel::MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &MachinePanel::stop);
     connect(timer_, &QTimer::timeout, this, &MachinePanel::tick);
+}
 
+// The port, the machine and the rate of the last connection, offered again.
+void MachinePanel::restoreLastConnection() {
+    const QString rememberedMachine = rememberedStreamMachine();
     const QString rememberedPortName = rememberedPort();
     if (!rememberedPortName.isEmpty()) {
         if (port->findText(rememberedPortName) < 0)
@@ -300,7 +335,6 @@ MachinePanel::MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner)
     if (const qint32 rate = rememberedBaud();
         rate > 0 && !rememberedMachine.isEmpty() && chosen >= 0)
         baud->setCurrentText(text(integerText(rate)));
-    refresh();
 }
 
 MachinePanel::~MachinePanel() {
@@ -482,7 +516,7 @@ template <class F> void MachinePanel::run(const QString& title, F&& call) {
 
 void MachinePanel::sendToolpath() {
     run(QStringLiteral("Send"), [this] {
-        const std::string program = gcodeProgram(form_.Vertex, profile_, {}).text;
+        const std::string program = gcodeProgram(work_.toolpath(), profile_, {}).text;
         std::vector<ProgramLine> lines = programLines(program, profile_);
         std::string out = engine_->send(std::move(lines), now());
         reported_.reset();
@@ -567,13 +601,17 @@ void MachinePanel::note(const QString& line) {
 void MachinePanel::refresh() {
     const StreamEngine* e = engine_.get();
     const StreamPhase phase = e ? e->phase() : StreamPhase::Lost;
-    const bool running = e && (phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
-                               phase == StreamPhase::Stopping);
     if (engine_)
         for (const std::string& message : engine_->takeMessages())
             note(text(message));
+    showReports(e, phase);
+    showProgress(e, phase);
+    enableCommands(e, phase);
+    reportFailure();
+    followIn3d();
+}
 
-    // Reports
+void MachinePanel::showReports(const StreamEngine* e, StreamPhase phase) {
     if (!e) {
         state->setText(QStringLiteral("Not connected"));
     } else {
@@ -605,7 +643,9 @@ void MachinePanel::refresh() {
     else if (grbl)
         free << QStringLiteral("%1-byte receive buffer").arg(countText(e->receiveBuffer()));
     buffer->setText(free.isEmpty() ? QStringLiteral("–") : free.join(QStringLiteral(", ")));
+}
 
+void MachinePanel::showProgress(const StreamEngine* e, StreamPhase phase) {
     const StreamProgress progress = e ? e->progress(now()) : StreamProgress{};
     progressBar->setMaximum(static_cast<int>(std::max<std::size_t>(progress.total, 1)));
     progressBar->setValue(static_cast<int>(progress.acknowledged));
@@ -615,8 +655,11 @@ void MachinePanel::refresh() {
     elapsed->setText(durationText(progress.elapsed));
     remaining->setText(durationText(progress.remaining));
     pausedWarning->setVisible(e && phase == StreamPhase::Holding);
+}
 
-    // What may be done now
+void MachinePanel::enableCommands(const StreamEngine* e, StreamPhase phase) {
+    const bool running = e && (phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
+                               phase == StreamPhase::Stopping);
     const bool live = connected_ && e;
     const bool idle = live && e->idle();
     const bool alarm =
@@ -645,9 +688,6 @@ void MachinePanel::refresh() {
     port->setEnabled(!connected_);
     baud->setEnabled(!connected_);
     machine->setEnabled(!connected_);
-
-    reportFailure();
-    followIn3d();
 }
 
 void MachinePanel::reportFailure() {
@@ -665,38 +705,15 @@ void MachinePanel::reportFailure() {
 }
 
 void MachinePanel::followIn3d() {
-    auto* window =
-        parentWidget()
-            ? parentWidget()->findChild<View3dWindow*>(QString(), Qt::FindDirectChildrenOnly)
-            : nullptr;
-    if (window == nullptr)
-        return;
     const ControllerStatus* status = engine_ ? &engine_->status() : nullptr;
     if (!show3d->isChecked() || !connected_ || !status || !status->hasPosition) {
-        if (drawnAt_) {
-            drawnAt_.reset();
-            window->view->setOverlay({});
-        }
+        Q_EMIT controllerWireMoved(std::nullopt);
         return;
     }
     // The program's positions are work positions; the drawing's are them over the scale.
     const std::array<double, 4>& at = status->work;
-    if (!window->isVisible() || drawnAt_ == at)
-        return;
-    drawnAt_ = at;
     const double s = profile_.scale;
-    window->view->setOverlay(
-        {wireOf(TVertex{0, at[0] / s, at[1] / s, at[2] / s, at[3] / s}, window->gTower())});
-}
-
-MachinePanel& showMachinePanel(TForm1& form, Dialogs& dialogs, QWidget& owner) {
-    auto* panel = owner.findChild<MachinePanel*>(QString(), Qt::FindDirectChildrenOnly);
-    if (panel == nullptr)
-        panel = new MachinePanel(form, dialogs, &owner);
-    panel->show();
-    panel->raise();
-    panel->activateWindow();
-    return *panel;
+    Q_EMIT controllerWireMoved(TVertex{0, at[0] / s, at[1] / s, at[2] / s, at[3] / s});
 }
 
 } // namespace korvex

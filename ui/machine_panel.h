@@ -2,6 +2,7 @@
 // over a serial link, streams the toolpath or a G-code file, and shows what the controller says.
 #pragma once
 
+#include "document/work_document.h"
 #include "machine/machine_profile.h"
 
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -26,15 +28,15 @@ namespace korvex {
 class Dialogs;
 class SerialLink;
 class StreamEngine;
-class TForm1;
+enum class StreamPhase;
 
 class MachinePanel : public QWidget {
     Q_OBJECT
 
   public:
-    // A window of its own, kept by `owner`; it sends `form`'s toolpath and reports through
+    // A window of its own, kept by `owner`; it sends `work`'s toolpath and reports through
     // `dialogs`.
-    MachinePanel(TForm1& form, Dialogs& dialogs, QWidget* owner);
+    MachinePanel(const WorkDocument& work, Dialogs& dialogs, QWidget& owner);
     ~MachinePanel() override;
 
     // Replaces the serial link (tests give a fake one); the panel takes it. Only while
@@ -93,7 +95,25 @@ class MachinePanel : public QWidget {
     void jog(Axis axis, int direction);
     void heatTest();
 
+  Q_SIGNALS:
+    // With Show in 3D view: where the controller reports the wire, in drawing units; none when
+    // it is not followed or not known.
+    void controllerWireMoved(const std::optional<korvex::TVertex>& at);
+
   private:
+    QPushButton* makeButton(const QString& label);
+    QLabel* makeValue(); // a value the controller reports, selectable to copy
+    void createConnectionControls();
+    void createReportControls();
+    void createProgramControls();
+    void createManualControls();
+    QGroupBox* connectionGroup();
+    QGroupBox* controllerGroup();
+    QGroupBox* manualGroup();
+    QGroupBox* programGroup();
+    void layoutControls();
+    void connectControls();
+    void restoreLastConnection();
     double now() const;
     void machineChosen(int index);
     void showProfile(const MachineProfile& profile);
@@ -106,12 +126,16 @@ class MachinePanel : public QWidget {
     template <class F> void run(const QString& title, F&& call);
     void write(const std::string& bytes);
     void refresh();
+    void showReports(const StreamEngine* e, StreamPhase phase);
+    void showProgress(const StreamEngine* e, StreamPhase phase);
+    // The commands the controller's state allows now.
+    void enableCommands(const StreamEngine* e, StreamPhase phase);
     void reportFailure();
     void followIn3d();
     void note(const QString& text);
     std::optional<MachineProfile> chosenProfile();
 
-    TForm1& form_;
+    const WorkDocument& work_;
     Dialogs& dialogs_;
     SerialLink* link_ = nullptr;
     std::unique_ptr<StreamEngine> engine_;
@@ -121,11 +145,7 @@ class MachinePanel : public QWidget {
     QString sentFile_;      // the G-code file last sent, offered again
     QTimer* timer_;
     QElapsedTimer clock_;
-    std::optional<std::string> reported_;          // the failure already warned of
-    std::optional<std::array<double, 4>> drawnAt_; // the wire's position drawn in 3D
+    std::optional<std::string> reported_; // the failure already warned of
 };
-
-// Shows `owner`'s machine panel, made on first use, and brings it to the front.
-MachinePanel& showMachinePanel(TForm1& form, Dialogs& dialogs, QWidget& owner);
 
 } // namespace korvex

@@ -6,6 +6,7 @@
 #include "ui/guide_window.h"
 #include "ui/machine_panel.h"
 #include "ui/recent_files.h"
+#include "ui/scene_view.h"
 #include "ui/view3d_window.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@
 namespace korvex {
 
 MainWindow::MainWindow(Dialogs& dialogs, TForm2& help)
-    : dialogs_(dialogs), form_(new TForm1(dialogs, help, this)) {
+    : dialogs_(dialogs), form_(new TForm1(work_, dialogs, help, this)) {
     // The form owns the caption (Open .cut file shows the file's path there); the top-level
     // window carries it.
     setWindowTitle(form_->windowTitle());
@@ -47,6 +48,13 @@ MainWindow::MainWindow(Dialogs& dialogs, TForm2& help)
         size = size.boundedTo(screen->availableGeometry().size() - QSize(0, titleBar));
     }
     resize(size);
+}
+
+MainWindow::~MainWindow() {
+    // The windows that read the work go before it does.
+    delete panel_;
+    delete view3d_;
+    delete clientArea; // and the form in it
 }
 
 QAction* MainWindow::addCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
@@ -86,13 +94,12 @@ void MainWindow::createMenu() {
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     view3dAction = viewMenu->addAction(QStringLiteral("&3D view"));
     view3dAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
-    connect(view3dAction, &QAction::triggered, this, [this] { show3dView(*form_, *this); });
+    connect(view3dAction, &QAction::triggered, this, &MainWindow::show3dView);
 
     QMenu* machineMenu = menuBar()->addMenu(QStringLiteral("&Machine"));
     connectAction = machineMenu->addAction(QStringLiteral("&Connect…"));
     connectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
-    connect(connectAction, &QAction::triggered, this,
-            [this] { showMachinePanel(*form_, dialogs_, *this); });
+    connect(connectAction, &QAction::triggered, this, &MainWindow::showMachinePanel);
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* guide = helpMenu->addAction(QStringLiteral("Korvex &guide"));
@@ -101,7 +108,7 @@ void MainWindow::createMenu() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (const auto* panel = findChild<MachinePanel*>(); panel != nullptr && panel->busy()) {
+    if (panel_ != nullptr && panel_->busy()) {
         dialogs_.warning(this, QStringLiteral("Quit"),
                          QStringLiteral("A program is running on the machine, or its heat may be "
                                         "on: stop it with STOP in the machine panel before "
@@ -110,6 +117,34 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::show3dView() {
+    if (view3d_ == nullptr) {
+        view3d_ = new View3dWindow(work_, *this);
+        connect(form_, &TForm1::animationMoved, view3d_, &View3dWindow::showAnimatedWire);
+        followController();
+    }
+    view3d_->show();
+    view3d_->raise();
+    view3d_->activateWindow();
+    view3d_->view->setFocus();
+}
+
+void MainWindow::showMachinePanel() {
+    if (panel_ == nullptr) {
+        panel_ = new MachinePanel(work_, dialogs_, *this);
+        followController();
+    }
+    panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+}
+
+void MainWindow::followController() {
+    if (panel_ != nullptr && view3d_ != nullptr)
+        connect(panel_, &MachinePanel::controllerWireMoved, view3d_,
+                &View3dWindow::showControllerWire);
 }
 
 void MainWindow::fillRecentMenu() {

@@ -1,6 +1,8 @@
 // The top-level window: the menu bar above the main form, which stays the whole client area.
 #pragma once
 
+#include "document/work_document.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -11,8 +13,10 @@ class QScrollArea;
 namespace korvex {
 
 class Dialogs;
+class MachinePanel;
 class TForm1;
 class TForm2;
+class View3dWindow;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -20,6 +24,7 @@ class MainWindow : public QMainWindow {
   public:
     // Makes the main form with `dialogs` and `help` as its client area.
     MainWindow(Dialogs& dialogs, TForm2& help);
+    ~MainWindow() override;
 
     TForm1& form() const { return *form_; }
 
@@ -47,9 +52,17 @@ class MainWindow : public QMainWindow {
     void createMenu();
     QAction* addCommand(QMenu* menu, const QString& text, const QKeySequence& keys,
                         void (TForm1::*handler)());
+    // The 3D view and the machine panel, each made on first use and brought to the front.
+    void show3dView();
+    void showMachinePanel();
+    // The panel's wire drawn in the 3D view, once both are made.
+    void followController();
 
     Dialogs& dialogs_;
+    WorkDocument work_; // the work at hand, which the form, the 3D view and the panel share
     TForm1* form_;
+    View3dWindow* view3d_ = nullptr;
+    MachinePanel* panel_ = nullptr;
 };
 
 } // namespace korvex

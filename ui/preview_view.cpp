@@ -1,8 +1,9 @@
 // The preview widget: the raster redrawn at the widget's size, texts in the window's font.
 #include "ui/preview_view.h"
 
-#include "ui/raster_image.h"
+#include "qimage/raster_image.h"
 #include "ui/ui_font.h"
+#include "view/palette.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -101,7 +102,7 @@ void OutlineView::paintEvent(QPaintEvent*) {
         const QRect box(width() - kPreviewMargin - w, height() - kPreviewMargin - kPreviewRow, w,
                         kPreviewRow);
         painter.fillRect(box, Qt::white);
-        painter.setPen(QColor(176, 0, 0));
+        painter.setPen(QColor::fromRgb(kNoteColour));
         painter.drawText(box, Qt::AlignCenter, note_);
     }
 }

@@ -4,6 +4,7 @@
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "ui/preview_view.h"
+#include "view/palette.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -38,15 +39,15 @@ PreviewContent pairingPreview(const PairedProfiles& paired, std::size_t joins) {
     const std::size_t n = std::min(paired.g.size(), paired.d.size());
     if (n == 0)
         return content;
-    PreviewLine joined{{}, kJoinGrey, "paired points", true};
+    PreviewLine joined{{}, kPairJoinColour, "paired points", true};
     const std::size_t every = std::max<std::size_t>(1, n / std::max<std::size_t>(1, joins));
     for (std::size_t i = 0; i < n; i += every) {
         joined.points.push_back(paired.g[i]);
         joined.points.push_back(paired.d[i]);
     }
     content.lines.push_back(std::move(joined));
-    content.lines.push_back({paired.g, kGreen, "G profile"});
-    content.lines.push_back({paired.d, kBlack, "D profile"});
+    content.lines.push_back({paired.g, kGPathColour, "G profile"});
+    content.lines.push_back({paired.d, kDPathColour, "D profile"});
     return content;
 }
 

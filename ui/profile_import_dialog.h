@@ -22,9 +22,6 @@ namespace korvex {
 
 class OutlineView;
 
-// The grey of the lines joining paired points.
-inline constexpr Colour kJoinGrey = rgb(192, 192, 192);
-
 // What the preview shows of a pairing: both paired profiles (G green, D black) over the grey
 // lines that join about `joins` of their paired points, each named in the legend.
 PreviewContent pairingPreview(const PairedProfiles& paired, std::size_t joins = 40);

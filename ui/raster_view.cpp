@@ -1,7 +1,7 @@
 // Drawing area widget.
 #include "ui/raster_view.h"
 
-#include "ui/raster_image.h"
+#include "qimage/raster_image.h"
 
 #include <QPainter>
 

@@ -1,9 +1,10 @@
 // The 3D picture widget: the raster drawn by the core, mouse and keys turned into camera moves.
 #include "ui/scene_view.h"
 
+#include "qimage/raster_image.h"
 #include "ui/preview_view.h"
-#include "ui/raster_image.h"
 #include "view/outline_preview.h"
+#include "view/palette.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -149,7 +150,7 @@ void SceneView::paintEvent(QPaintEvent*) {
         const int w = metrics.horizontalAdvance(note_) + 2 * kTextGap;
         const QRect noteBox(width() - kLegendMargin - w, kLegendMargin, w, kLegendRow);
         painter.fillRect(noteBox, Qt::white);
-        painter.setPen(QColor(176, 0, 0));
+        painter.setPen(QColor::fromRgb(kNoteColour));
         painter.drawText(noteBox, Qt::AlignCenter, note_);
     }
 }

@@ -1,24 +1,29 @@
-// View → 3D view: a scene view with buttons for the standard views, kept in step with the form.
+// View → 3D view: a scene view with buttons for the standard views, following the work at hand.
+// hand.
 #include "ui/view3d_window.h"
 
 #include "job/job_scene.h"
 #include "model/failure.h"
 #include "model/number_text.h"
-#include "ui/Unit1.h"
 #include "ui/scene_view.h"
-#include "view/animation.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace korvex {
 
-View3dWindow::View3dWindow(TForm1& form, QWidget* owner) : QWidget(owner, Qt::Window), form_(form) {
+View3dWindow::View3dWindow(const WorkDocument& work, QWidget& owner)
+    : QWidget(&owner, Qt::Window), work_(work) {
     setWindowTitle(QStringLiteral("3D view"));
+    createControls();
+    layoutControls();
+    connectControls();
+}
+
+void View3dWindow::createControls() {
     view = new SceneView(this);
     auto button = [this](const QString& text, const QString& tip) {
         auto* b = new QPushButton(text, this);
@@ -44,7 +49,9 @@ View3dWindow::View3dWindow(TForm1& form, QWidget* owner) : QWidget(owner, Qt::Wi
     status = new QLabel(this);
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     status->setWordWrap(true);
+}
 
+void View3dWindow::layoutControls() {
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(frontButton), static_cast<QWidget*>(topButton),
                        static_cast<QWidget*>(sideButton), static_cast<QWidget*>(isoButton),
@@ -56,7 +63,9 @@ View3dWindow::View3dWindow(TForm1& form, QWidget* owner) : QWidget(owner, Qt::Wi
     layout->addWidget(view, 1);
     layout->addWidget(status);
     resize(1000, 680);
+}
 
+void View3dWindow::connectControls() {
     connect(frontButton, &QPushButton::clicked, this,
             [this] { view->showStandardView(StandardView::Front); });
     connect(topButton, &QPushButton::clicked, this,
@@ -74,16 +83,19 @@ View3dWindow::View3dWindow(TForm1& form, QWidget* owner) : QWidget(owner, Qt::Wi
         if (perspective->isChecked() != on)
             perspective->setChecked(on);
     });
-    connect(&form_, &TForm1::toolpathChanged, this, &View3dWindow::toolpathChanged);
-    connect(&form_, &TForm1::animationMoved, this, &View3dWindow::animationMoved);
-    connect(form_.Edit11, &QLineEdit::textChanged, this, &View3dWindow::towerChanged);
+    watch_ = work_.watch([this](WorkChange change) {
+        if (change == WorkChange::Toolpath)
+            toolpathChanged();
+        else
+            towerChanged();
+    });
 }
 
 void View3dWindow::showToolpath() {
     stale_ = false;
-    const QString caption = form_.windowTitle();
+    const QString caption = parentWidget()->windowTitle();
     setWindowTitle(QStringLiteral("3D view - ") + caption);
-    const auto& job = form_.loadedJob();
+    const auto& job = work_.job();
     double gTower = 0;
     Scene3 scene;
     const auto failure = failureOf([&] {
@@ -93,8 +105,8 @@ void View3dWindow::showToolpath() {
             return;
         }
         gTower = withPlace({.field = "XG axis position"},
-                           [&] { return readNumber(form_.Edit11->text().toStdString()); });
-        scene = toolpathScene(form_.Vertex, gTower);
+                           [&] { return readNumber(work_.xgAxisText()); });
+        scene = toolpathScene(work_.toolpath(), gTower);
     });
     if (failure) {
         // The last good scene stays, marked, while the entry is put right.
@@ -105,7 +117,7 @@ void View3dWindow::showToolpath() {
     gTower_ = gTower;
     view->setScene(std::move(scene));
     view->setNote({});
-    const QString steps = QString::number(form_.Vertex.size());
+    const QString steps = QString::number(work_.toolpath().size());
     const QString tower = QString::fromStdString(numberText(gTower));
     status->setText(
         job ? QStringLiteral("Job: %1 steps, its block and faces; the G tower plane at %2")
@@ -129,29 +141,39 @@ void View3dWindow::toolpathChanged() {
 
 void View3dWindow::towerChanged() {
     // A job brings its own towers.
-    if (!form_.loadedJob())
+    if (!work_.job())
         toolpathChanged();
 }
 
-void View3dWindow::animationMoved() {
+void View3dWindow::showAnimatedWire(const std::optional<TVertex>& at) {
     if (!isVisible() || stale_)
         return;
-    const auto at = animatedPosition(form_.Anim, form_.Vertex);
     std::vector<Polyline3> overlay;
     if (at)
         overlay.push_back(wireOf(*at, gTower_));
     view->setOverlay(std::move(overlay));
 }
 
-View3dWindow& show3dView(TForm1& form, QWidget& owner) {
-    auto* window = owner.findChild<View3dWindow*>(QString(), Qt::FindDirectChildrenOnly);
-    if (window == nullptr)
-        window = new View3dWindow(form, &owner);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    window->view->setFocus();
-    return *window;
+namespace {
+
+bool sameWire(const TVertex& a, const TVertex& b) {
+    return a.XG == b.XG && a.YG == b.YG && a.XD == b.XD && a.YD == b.YD;
+}
+
+} // namespace
+
+void View3dWindow::showControllerWire(const std::optional<TVertex>& at) {
+    if (!at) {
+        if (controllerWire_) {
+            controllerWire_.reset();
+            view->setOverlay({});
+        }
+        return;
+    }
+    if (!isVisible() || (controllerWire_ && sameWire(*controllerWire_, *at)))
+        return;
+    controllerWire_ = at;
+    view->setOverlay({wireOf(*at, gTower_)});
 }
 
 } // namespace korvex

@@ -2,7 +2,11 @@
 // and the animation's wire.
 #pragma once
 
+#include "document/work_document.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -11,16 +15,15 @@ class QPushButton;
 namespace korvex {
 
 class SceneView;
-class TForm1;
 
 class View3dWindow : public QWidget {
     Q_OBJECT
 
   public:
-    // A window of its own, kept by `owner` so it closes with the program; it shows `form`'s
-    // toolpath: a loaded job's scene with its block and faces, else the tower paths with the G
-    // tower plane at the form's XG axis position.
-    View3dWindow(TForm1& form, QWidget* owner);
+    // A window of its own, kept by `owner` so it closes with the program, its title naming what
+    // the owner's names; it shows `work`'s toolpath: a loaded job's scene with its block and
+    // faces, else the tower paths with the G tower plane at the XG axis position.
+    View3dWindow(const WorkDocument& work, QWidget& owner);
 
     SceneView* view;
     QPushButton* frontButton;
@@ -31,25 +34,31 @@ class View3dWindow : public QWidget {
     QCheckBox* perspective;
     QLabel* status; // what is shown, or why the last toolpath could not be
 
-    // Builds the scene of the form's toolpath now.
+    // Builds the scene of the work's toolpath now.
     void showToolpath();
     // The G tower plane of the scene shown, where a wire drawn over it ends.
     double gTower() const { return gTower_; }
+
+    // The animation's wire of the moment over the scene, none when it is nowhere.
+    void showAnimatedWire(const std::optional<TVertex>& at);
+    // The wire where the controller reports it, over the scene; none takes away the one drawn.
+    void showControllerWire(const std::optional<TVertex>& at);
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    void createControls();
+    void layoutControls();
+    void connectControls();
     void toolpathChanged();
     void towerChanged();
-    void animationMoved();
 
-    TForm1& form_;
+    const WorkDocument& work_;
+    WorkDocument::Watch watch_;
     double gTower_ = 0; // the G tower plane of the scene shown, for the animation's wire
     bool stale_ = true; // the toolpath changed while the window was hidden
+    std::optional<TVertex> controllerWire_; // the controller's wire as drawn
 };
-
-// Shows `owner`'s 3D window, made on first use, and brings it to the front.
-View3dWindow& show3dView(TForm1& form, QWidget& owner);
 
 } // namespace korvex

@@ -102,8 +102,8 @@ void addToolpath(Scene3& scene, const TVertexArray& toolpath, double gTower) {
         d[i] = {toolpath[i].XD, toolpath[i].YD, 0};
         g[i] = {toolpath[i].XG, toolpath[i].YG, gTower};
     }
-    addPolyline(scene, std::move(d), kBlack, SceneLayer::ToolpathD);
-    addPolyline(scene, std::move(g), kGreen, SceneLayer::ToolpathG);
+    addPolyline(scene, std::move(d), kDPathColour, SceneLayer::ToolpathD);
+    addPolyline(scene, std::move(g), kGPathColour, SceneLayer::ToolpathG);
 }
 
 Scene3 toolpathScene(const TVertexArray& toolpath, double gTower) {
@@ -118,13 +118,11 @@ Polyline3 wireOf(const TVertex& v, double gTower) {
 
 std::vector<LegendEntry> sceneLegend(const Scene3& scene) {
     // One an entry of SceneLayer, in its order.
-    static constexpr LegendEntry kEntries[] = {{kTravelColour, "tower planes' travel"},
-                                               {kBlockColour, "block"},
-                                               {kRibbonColour, "wire's sweep"},
-                                               {kOutlineColour, "designed faces"},
-                                               {kKerfColour, "kerf-grown faces"},
-                                               {kBlack, "D tower path"},
-                                               {kGreen, "G tower path"}};
+    static constexpr LegendEntry kEntries[] = {
+        {kTravelColour, "tower planes' travel"}, {kBlockColour, "block"},
+        {kRibbonColour, "wire's sweep"},         {kDesignedFaceColour, "designed faces"},
+        {kKerfColour, "kerf-grown faces"},       {kDPathColour, "D tower path"},
+        {kGPathColour, "G tower path"}};
     static_assert(std::size(kEntries) == static_cast<std::size_t>(SceneLayer::ToolpathG) + 1);
     bool present[std::size(kEntries)] = {};
     for (const Polyline3& line : scene.polylines)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/vertex.h"
+#include "view/palette.h"
 #include "view/raster.h"
 
 #include <cstddef>
@@ -40,13 +41,6 @@ struct Scene3 {
     std::vector<Polyline3> polylines;
     Box3 box; // of every point, what the camera fits to the picture
 };
-
-inline constexpr Colour kRibbonColour = rgb(222, 222, 222);
-inline constexpr Colour kBlockColour = rgb(215, 170, 110);
-inline constexpr Colour kTravelColour = rgb(170, 190, 225);
-inline constexpr Colour kOutlineColour = rgb(30, 80, 200);
-inline constexpr Colour kKerfColour = rgb(230, 110, 0);
-inline constexpr Colour kCurrentWireColour = rgb(220, 0, 0);
 
 // The ribbon shows this many wires at most, spread evenly over the steps: enough to read the
 // surface the wire sweeps, few enough to stay a light shading on any toolpath.

@@ -1,5 +1,4 @@
-// A raster seen as a QImage, for the window, korvex-cli's PNG output and the picture tests; it
-// needs QtGui only.
+// The core's raster as a QImage, for the window and korvex-cli's PNG output; QtGui only.
 #pragma once
 
 #include "view/raster.h"

@@ -1,0 +1,23 @@
+// Each korvex-cli command's entry: its arguments after the command's name in, its exit status
+// out. Wrong arguments throw UsageError, a failure korvex::Error.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace korvex::cli {
+
+using CommandArgs = std::span<const std::string_view>;
+
+int runConvert(CommandArgs args);
+int runTotal(CommandArgs args);
+int runRender(CommandArgs args);
+int runRender3d(CommandArgs args);
+int runSpeeds(CommandArgs args);
+int runGcode(CommandArgs args);
+int runMachines(CommandArgs args);
+int runImport(CommandArgs args);
+int runJob(CommandArgs args);
+int runSend(CommandArgs args);
+
+} // namespace korvex::cli

@@ -1,0 +1,48 @@
+// The work at hand: its changes and who hears of them.
+#include "document/work_document.h"
+
+#include <algorithm>
+
+namespace korvex {
+
+void WorkDocument::replace(TVertexArray toolpath, ToolpathOrigin origin) {
+    toolpath_ = std::move(toolpath);
+    origin_ = std::move(origin);
+    job_.reset();
+    tell(WorkChange::Toolpath);
+}
+
+void WorkDocument::load(PlannedJob job, ToolpathOrigin origin) {
+    toolpath_ = job.plan.toolpath;
+    origin_ = std::move(origin);
+    job_ = std::move(job);
+    tell(WorkChange::Toolpath);
+}
+
+void WorkDocument::edited() {
+    job_.reset();
+    tell(WorkChange::Toolpath);
+}
+
+void WorkDocument::setXgAxisText(std::string text) {
+    xgAxisText_ = std::move(text);
+    tell(WorkChange::XgAxisText);
+}
+
+WorkDocument::Watch WorkDocument::watch(Observer observer) const {
+    auto kept = std::make_shared<const Observer>(std::move(observer));
+    std::erase_if(observers_, [](const auto& o) { return o.expired(); });
+    observers_.push_back(kept);
+    return kept;
+}
+
+void WorkDocument::tell(WorkChange change) {
+    ++version_;
+    // A copy: an observer may start or end a watch while it hears.
+    const std::vector<std::weak_ptr<const Observer>> now = observers_;
+    for (const auto& weak : now)
+        if (const auto observer = weak.lock())
+            (*observer)(change);
+}
+
+} // namespace korvex

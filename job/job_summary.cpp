@@ -1,0 +1,91 @@
+// The summary of a planned job: what korvex-cli prints and the job dialog shows.
+#include "job/job_plan.h"
+
+#include "job/job_keys.h"
+#include "model/number_text.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvex {
+
+namespace {
+
+// "  Core: sheeting 1.5 top, 1 bottom; leading edge cut 6, trailing edge cut 5%; 2 spar
+// slots", or nothing for a panel cut whole.
+std::string coreText(const PanelPart& panel) {
+    std::vector<std::string> items;
+    if (panel.sheetingTop > 0 || panel.sheetingBottom > 0)
+        items.push_back("sheeting " + numberText(panel.sheetingTop) + " top, " +
+                        numberText(panel.sheetingBottom) + " bottom");
+    std::string cuts;
+    if (panel.leCut.value > 0)
+        cuts = "leading edge cut " + chordLengthText(panel.leCut);
+    if (panel.teCut.value > 0)
+        cuts += (cuts.empty() ? "" : ", ") + std::string("trailing edge cut ") +
+                chordLengthText(panel.teCut);
+    if (!cuts.empty())
+        items.push_back(cuts);
+    if (!panel.slots.empty())
+        items.push_back(integerText(static_cast<std::int64_t>(panel.slots.size())) +
+                        (panel.slots.size() == 1 ? " spar slot" : " spar slots"));
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "  Core: " : "; ") + item;
+    return text.empty() ? text : text + "\n";
+}
+
+} // namespace
+
+std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advice) {
+    const auto face = [advice](const char* name, const JobProfile& p, const JobFace& f,
+                               const std::string& size) {
+        std::string text = "  " + std::string(name) + ": " + p.file + " (" +
+                           profileSourceText(f.report) + ")" + size + " at position " +
+                           numberText(f.position);
+        // A shape stands as drawn; only a panel is placed by its airfoil's chord.
+        if (!f.report.airfoil && !size.empty())
+            text += std::string("; ") + kNotAnAirfoil + ": its leftmost point at x, its y as drawn";
+        if (!f.report.unitWarning.empty())
+            text += "\n  " + std::string(name) + ": " + unitWarningText(f.report, advice);
+        return text + "\n";
+    };
+    const auto speeds = [](const SpeedRange& r) {
+        return fixedText(r.slowest, 2) + " to " + fixedText(r.fastest, 2);
+    };
+    std::string t;
+    for (const PartPlan& part : plan.parts) {
+        const JobPart& source = job.parts[part.index];
+        t += part.title + ": " + (part.isPanel ? "panel" : "shape") + "\n";
+        if (const auto* panel = std::get_if<PanelPart>(&source.kind)) {
+            t += face("Root", panel->root, part.root(),
+                      ", chord " + numberText(panel->shape.rootChord));
+            t += face("Tip", tipProfile(*panel), part.tip(),
+                      ", chord " + numberText(panel->shape.tipChord));
+            t += coreText(*panel);
+        } else {
+            const auto& shape = std::get<ShapePart>(source.kind);
+            t += face("G face", shape.g, part.g, "");
+            t += face("D face", shape.d, part.d, "");
+        }
+        t += std::string(part.isPanel ? "  Chords" : "  Widths") + " at the towers: G " +
+             fixedText(part.chordG, 2) + ", D " + fixedText(part.chordD, 2) + "\n";
+        t += "  Kerf: " + std::string(part.isPanel ? "root " : "G ") +
+             fixedText(part.root().kerf, 3) + " at " + fixedText(part.root().speed, 2) +
+             " units/s, " + (part.isPanel ? "tip " : "D ") + fixedText(part.tip().kerf, 3) +
+             " at " + fixedText(part.tip().speed, 2) + " units/s";
+        if (!job.setup.material.empty())
+            t += " (" + job.setup.material + ")";
+        t += "\n  Steps: " + integerText(static_cast<std::int64_t>(part.exit - part.entry + 1)) +
+             "  Time: " + fixedText(part.time, 1) + " s\n";
+    }
+    t += "Steps: " + integerText(static_cast<std::int64_t>(plan.toolpath.size())) +
+         "  Total time: " + fixedText(plan.totalTime, 1) +
+         " s  Minimum step: " + fixedText(plan.minStep, 3) + "\n";
+    t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +
+         " units/s\n";
+    return t + accelerationLines(plan.machineCheck, plan.machine);
+}
+
+} // namespace korvex
