@@ -56,6 +56,10 @@ void printError(std::string_view message) {
     printLine(stderr, "korvex-cli: " + korvex::cli::terminalSafe(message));
 }
 
+std::string chooseUnitByOption(std::string_view plausibleUnit) {
+    return plausibleUnit.empty() ? std::string() : "--units " + std::string(plausibleUnit);
+}
+
 korvex::MachineProfile machineFor(const std::string& nameOrPath) {
     try {
         return korvex::namedMachineProfile(nameOrPath);

@@ -31,8 +31,11 @@ void printError(std::string_view message);
 // failure: with two profiles and an output the user must see which one failed. The words
 // after the name are the core's own.
 template <class Step> void onFile(const std::string& path, Step&& step) {
-    korvex::prefixFailures(path + ": ", step);
+    korvex::withPlace({.file = path}, step);
 }
+
+// A drawing's unit is chosen here with --units: the advice of the reports that doubt one.
+std::string chooseUnitByOption(std::string_view plausibleUnit);
 
 // A built-in machine or a profile file, named in its errors. A text that is neither is a wrong
 // argument.

@@ -136,7 +136,7 @@ int runImport(CommandArgs argv) {
     // The import names the file at fault itself: with two inputs, only it knows which.
     const korvex::ProfileImport result =
         korvex::importProfiles(args.gPath, args.dPath, args.options);
-    printOut(korvex::profileImportReport(result));
+    printOut(korvex::profileImportReport(result, chooseUnitByOption));
     flushOut();
     onFile(args.outPath, [&] { korvex::writeCutFile(args.outPath, result.toolpath); });
     return 0;

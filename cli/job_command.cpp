@@ -99,9 +99,9 @@ std::vector<Program> planPrograms(const korvex::Job& read, const JobArgs& args) 
         try {
             korvex::JobPlan plan = korvex::planJob(job);
             programs.push_back({sideOutput(args.outPath, name), std::move(job), std::move(plan)});
-        } catch (const korvex::Error& e) {
-            throw e.prefixed(std::string(name == std::string_view("left") ? "Left" : "Right") +
-                             " side: ");
+        } catch (korvex::Error& e) {
+            e.withPlace({.side = name == std::string_view("left") ? "Left side" : "Right side"});
+            throw;
         }
     }
     return programs;
@@ -115,7 +115,7 @@ void savePrograms(const std::vector<Program>& programs, const JobArgs& args,
     for (const Program& p : programs) {
         if (args.eachSide)
             printOut(p.path + ":");
-        printOut(korvex::jobSummaryText(p.job, p.plan));
+        printOut(korvex::jobSummaryText(p.job, p.plan, chooseUnitByOption));
         flushOut();
         korvex::GcodeSummary summary;
         onFile(p.path, [&] {

@@ -44,7 +44,7 @@ LineReader::LineReader(const std::string& path, std::size_t bufferSize, std::siz
         if (size_ > mostBytes_) {
             ::close(fd_);
             fd_ = -1;
-            throw Error(kTextTooLarge);
+            throw TextTooLargeError();
         }
     }
     buffer_.resize(std::max<std::size_t>(bufferSize, 1));
@@ -81,7 +81,7 @@ std::size_t LineReader::readSome(char* to, std::size_t room) {
         if (n >= 0) {
             read_ += static_cast<std::uint64_t>(n);
             if (read_ > mostBytes_)
-                throw Error(kTextTooLarge);
+                throw TextTooLargeError();
             drained_ = n == 0;
             return static_cast<std::size_t>(n);
         }

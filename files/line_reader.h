@@ -2,6 +2,7 @@
 #pragma once
 
 #include "files/byte_scan.h"
+#include "model/error.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,13 @@ namespace korvex {
 inline constexpr std::uint64_t kMostTextBytes = std::uint64_t{1} << 30;
 inline constexpr const char* kTextTooLarge =
     "Too large for a drawing, an airfoil table or a cut file (over 1 GiB)";
+
+// The refusal of a text over kMostTextBytes, so that a reader of another kind of file can word
+// it for its own.
+class TextTooLargeError : public Error {
+  public:
+    TextTooLargeError() : Error(kTextTooLarge) {}
+};
 
 // A line is handed over whole, except one too long to hold (only malformed files have them):
 // that one comes in pieces, so memory stays bounded whatever the file holds.

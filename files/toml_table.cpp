@@ -262,8 +262,8 @@ class NestingScan {
         for (std::size_t i = lineStart_; i < at_; ++i)
             column += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80;
         throw Error(
-            tomlPosition(source_, toml::source_position{static_cast<toml::source_index>(line_),
-                                                        static_cast<toml::source_index>(column)}) +
+            tomlPlace(source_, toml::source_position{static_cast<toml::source_index>(line_),
+                                                     static_cast<toml::source_index>(column)}),
             "tables, keys and arrays nest more than " + integerText(kMaxTomlDepth) + " deep");
     }
 
@@ -283,7 +283,7 @@ toml::table parseToml(std::string_view text, std::string_view source) {
     try {
         return toml::parse(text, source);
     } catch (const toml::parse_error& e) {
-        throw Error(tomlPosition(source, e.source().begin) + std::string(e.description()));
+        throw Error(tomlPlace(source, e.source().begin), std::string(e.description()));
     }
 }
 
@@ -295,11 +295,13 @@ std::string inQuotes(std::string_view text) {
     return quoted;
 }
 
-std::string tomlPosition(std::string_view source, const toml::source_position& at) {
+Place tomlPlace(std::string_view source, const toml::source_position& at) {
     // A table that toml++ makes for a dotted key has no position of its own.
-    const auto line = std::max<std::int64_t>(at.line, 1);
-    const auto column = std::max<std::int64_t>(at.column, 1);
-    return std::string(source) + ":" + integerText(line) + ":" + integerText(column) + ": ";
+    Place place;
+    place.file = source;
+    place.line = std::max<std::int64_t>(at.line, 1);
+    place.column = std::max<std::int64_t>(at.column, 1);
+    return place;
 }
 
 const char* tomlTypeName(toml::node_type type) {

@@ -36,8 +36,9 @@ toml::table parseToml(std::string_view text, std::string_view source);
 // The text between double quotation marks.
 std::string inQuotes(std::string_view text);
 
-// "SOURCE:LINE:COLUMN: ", the prefix of every error found in a TOML text.
-std::string tomlPosition(std::string_view source, const toml::source_position& at);
+// The file (SOURCE) and its line and column: the place of every error found in a TOML text,
+// which reads "SOURCE:LINE:COLUMN: what is wrong".
+Place tomlPlace(std::string_view source, const toml::source_position& at);
 
 // "a string", "an integer", ...
 const char* tomlTypeName(toml::node_type type);
@@ -64,20 +65,20 @@ class TomlTable {
     std::string name(std::string_view key) const { return inQuotes(path(key)); }
 
     [[noreturn]] void fail(const toml::node& at, const std::string& what) const {
-        throw Error(tomlPosition(source_, at.source().begin) + what);
+        throw Error(tomlPlace(source_, at.source().begin), what);
     }
 
     const toml::node& node(std::string_view key) const {
         const toml::node* n = table_.get(key);
         if (!n)
-            throw Error(tomlPosition(source_, table_.source().begin) + "missing key " + name(key));
+            throw Error(tomlPlace(source_, table_.source().begin), "missing key " + name(key));
         return *n;
     }
 
     const toml::table& table(std::string_view key) const {
         if (!table_.contains(key))
-            throw Error(tomlPosition(source_, table_.source().begin) + "missing table [" +
-                        std::string(key) + "]");
+            throw Error(tomlPlace(source_, table_.source().begin),
+                        "missing table [" + std::string(key) + "]");
         const toml::node& n = node(key);
         if (!n.is_table())
             fail(n, name(key) + " must be a table, not " + tomlTypeName(n.type()));
@@ -178,7 +179,7 @@ class TomlTable {
                 break;
             }
         }
-        throw Error(tomlPosition(source_, first->source().begin) + what);
+        throw Error(tomlPlace(source_, first->source().begin), what);
     }
 
     const toml::table& table_;

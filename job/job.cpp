@@ -16,28 +16,37 @@ std::string quoted(const std::string& key) {
     return "\"" + key + "\"";
 }
 
-// Where a value sits and how its messages begin: "part[1]." and "Part 2 \"inner\": ".
-struct Place {
-    std::string where;
-    std::string title;
+// Where a value sits: the part and the slot, as a failure names them.
+struct KeyPlace {
+    Place at;
 
+    // `what` in its own words, about `key`.
     [[noreturn]] void fail(const std::string& key, const std::string& what) const {
-        throw JobValueError(where + key, title + what);
+        Place place = at;
+        place.key = key;
+        throw JobValueError(std::move(place), what);
+    }
+    // `rule` read after the quoted key: "\"span\" must be above 0".
+    [[noreturn]] void failKey(const std::string& key, const std::string& rule) const {
+        Place place = at;
+        place.key = key;
+        place.keyOpens = true;
+        throw JobValueError(std::move(place), rule);
     }
     void finite(const std::string& key, double value) const {
         if (!std::isfinite(value))
-            fail(key, quoted(key) + " must be a finite number, not " + numberText(value));
+            failKey(key, "must be a finite number, not " + numberText(value));
     }
     // A point's coordinate: finite, and within the largest length (model/size_limits.h).
     void coordinate(const std::string& key, double value) const {
         finite(key, value);
         if (!withinLargestLength(value))
-            fail(key, quoted(key) + " must lie between -" + numberText(kLargestLength) + " and " +
-                          numberText(kLargestLength) + " mm, not " + numberText(value));
+            failKey(key, "must lie between -" + numberText(kLargestLength) + " and " +
+                             numberText(kLargestLength) + " mm, not " + numberText(value));
     }
     void named(const std::string& key, const std::string& text) const {
         if (text.empty())
-            fail(key, quoted(key) + " must not be empty");
+            failKey(key, "must not be empty");
     }
     void betweenTowers(const std::string& key, const std::string& what, double position,
                        double gTower) const {
@@ -54,12 +63,12 @@ struct Place {
     }
     template <class T> void numbers(std::span<const NumberKey<T>> keys, const T& value) const {
         for (const NumberKey<T>& key : keys)
-            checkRange(key, key.get(value), where, title);
+            checkRange(key, key.get(value), at);
     }
 };
 
 void checkSetup(const JobSetup& s) {
-    const Place top{"", ""};
+    const KeyPlace top{};
     top.named("machine", s.machine);
     top.numbers(setupNumbers(), s);
     const JobBlock& b = s.block;
@@ -90,13 +99,13 @@ double trimLength(const ChordLength& cut, double chord) {
     return cut.percent ? cut.value / 100 * chord : cut.value;
 }
 
-void checkTrims(const Place& at, const PanelPart& p) {
+void checkTrims(const KeyPlace& at, const PanelPart& p) {
     for (const auto& [key, cut] : {std::pair{"le_cut", p.leCut}, std::pair{"te_cut", p.teCut}}) {
         at.finite(key, cut.value);
         if (!(cut.value >= 0))
-            at.fail(key, quoted(key) + " must be 0 or more, not " + chordLengthText(cut));
+            at.failKey(key, "must be 0 or more, not " + chordLengthText(cut));
         if (cut.percent && cut.value >= 100)
-            at.fail(key, quoted(key) + " must be below 100%, not " + chordLengthText(cut));
+            at.failKey(key, "must be below 100%, not " + chordLengthText(cut));
     }
     for (const auto& [face, chord] :
          {std::pair{"root", p.shape.rootChord}, std::pair{"tip", p.shape.tipChord}}) {
@@ -109,11 +118,11 @@ void checkTrims(const Place& at, const PanelPart& p) {
     }
 }
 
-void checkSlots(const Place& at, const PanelPart& p) {
+void checkSlots(const KeyPlace& at, const PanelPart& p) {
     for (std::size_t i = 0; i < p.slots.size(); ++i) {
         const SparSlot& slot = p.slots[i];
-        const Place place{at.where + "slot[" + std::to_string(i) + "].",
-                          at.title + "slot " + std::to_string(i + 1) + ": "};
+        KeyPlace place = at;
+        place.at.slot = i;
         place.numbers(slotNumbers(), slot);
         for (const auto& [face, key, percent, chord] :
              {std::tuple{"root", "at", slot.rootAt, p.shape.rootChord},
@@ -127,7 +136,7 @@ void checkSlots(const Place& at, const PanelPart& p) {
     }
 }
 
-void checkPanel(const Place& at, const PanelPart& p, const JobSetup& s) {
+void checkPanel(const KeyPlace& at, const PanelPart& p, const JobSetup& s) {
     at.named("root.file", p.root.file);
     // An empty tip file is the root's: a panel of one airfoil names it once.
     at.numbers(panelNumbers(), p);
@@ -161,7 +170,7 @@ void checkPanel(const Place& at, const PanelPart& p, const JobSetup& s) {
     }
 }
 
-void checkShape(const Place& at, const ShapePart& p, const JobSetup& s) {
+void checkShape(const KeyPlace& at, const ShapePart& p, const JobSetup& s) {
     at.named("g.file", p.g.file);
     at.named("d.file", p.d.file);
     at.numbers(shapeNumbers(), p);
@@ -240,6 +249,16 @@ JobPart mirroredPart(JobPart part, double gTower) {
     return part;
 }
 
+JobValueError::JobValueError(Place place, std::string reason)
+    : Error(std::move(place), std::move(reason)) {
+    const Place& p = this->place();
+    if (p.part)
+        key_ = "part[" + std::to_string(*p.part) + "].";
+    if (p.part && p.slot)
+        key_ += "slot[" + std::to_string(*p.slot) + "].";
+    key_ += p.key;
+}
+
 std::string partTitle(const Job& job, std::size_t index) {
     std::string title = "Part " + std::to_string(index + 1);
     if (index < job.parts.size() && !job.parts[index].name.empty())
@@ -250,9 +269,9 @@ std::string partTitle(const Job& job, std::size_t index) {
 void checkJob(const Job& job) {
     checkSetup(job.setup);
     if (job.parts.empty())
-        throw JobValueError("part", "The job has no parts to cut");
+        throw JobValueError({.key = "part"}, "The job has no parts to cut");
     for (std::size_t i = 0; i < job.parts.size(); ++i) {
-        const Place at{"part[" + std::to_string(i) + "].", partTitle(job, i) + ": "};
+        const KeyPlace at{{.part = i, .partTitle = partTitle(job, i)}};
         if (const auto* panel = std::get_if<PanelPart>(&job.parts[i].kind))
             checkPanel(at, *panel, job.setup);
         else

@@ -156,9 +156,12 @@ Job defaultJob(); // the default setup and one default panel
 // A job value out of range, with the key that holds it in the job file ("block.height",
 // "part[1].span", "part[0].slot[2].depth") so the reader can point at it. Its message names the
 // part, when the key is a part's, and the key as the part's table spells it.
+// A value of a job at fault: its place names the part (index and title), the slot and the key
+// within them, so a form can find the field without reading the message.
 class JobValueError : public Error {
   public:
-    JobValueError(std::string key, const std::string& what) : Error(what), key_(std::move(key)) {}
+    JobValueError(Place place, std::string reason);
+    // The key's path in the job file: "part[1].slot[0].width", "block.height".
     const std::string& key() const { return key_; }
 
   private:

@@ -458,7 +458,7 @@ Job parseJob(std::string_view toml, std::string_view source, const std::string& 
     Job job = jobFrom(root, source, folder, older);
     try {
         checkJob(job);
-    } catch (const JobValueError& e) {
+    } catch (JobValueError& e) {
         // Point at the value at fault, or at its table when it was left to its default.
         std::string key = e.key();
         if (older && key.starts_with("part[0].")) {
@@ -472,7 +472,8 @@ Job parseJob(std::string_view toml, std::string_view source, const std::string& 
             const std::size_t cut = path.find_last_of(".[");
             path = cut == std::string::npos ? "" : path.substr(0, cut);
         }
-        throw Error(tomlPosition(source, (at ? at : &root)->source().begin) + e.what());
+        e.withPlace(tomlPlace(source, (at ? at : &root)->source().begin));
+        throw;
     }
     return job;
 }
@@ -482,8 +483,9 @@ Job readJob(const std::string& path) {
     std::string text;
     try {
         text = readTomlFile(path, kMaxJobFileSize, kJobFileTooLarge);
-    } catch (const Error& e) {
-        throw e.prefixed(path + ": ");
+    } catch (Error& e) {
+        e.withPlace({.file = path});
+        throw;
     }
     return parseJob(text, path, folder);
 }

@@ -239,13 +239,12 @@ const KeyText& keyText(std::string_view path) {
     return none;
 }
 
-template <class T>
-void checkRange(const NumberKey<T>& key, double value, const std::string& where,
-                const std::string& title) {
-    const std::string name = "\"" + key.path() + "\"";
+template <class T> void checkRange(const NumberKey<T>& key, double value, const Place& at) {
     const auto fail = [&](const std::string& rule) {
-        throw JobValueError(where + key.path(),
-                            title + name + " must be " + rule + ", not " + numberText(value));
+        Place place = at;
+        place.key = key.path();
+        place.keyOpens = true;
+        throw JobValueError(std::move(place), "must be " + rule + ", not " + numberText(value));
     };
     // Each test is written so that NaN fails it.
     switch (key.range) {
@@ -290,14 +289,10 @@ void checkRange(const NumberKey<T>& key, double value, const std::string& where,
         fail("at most " + numberText(kLargestLength * kSlowestSpeed));
 }
 
-template void checkRange(const NumberKey<JobSetup>&, double, const std::string&,
-                         const std::string&);
-template void checkRange(const NumberKey<PanelPart>&, double, const std::string&,
-                         const std::string&);
-template void checkRange(const NumberKey<ShapePart>&, double, const std::string&,
-                         const std::string&);
-template void checkRange(const NumberKey<SparSlot>&, double, const std::string&,
-                         const std::string&);
+template void checkRange(const NumberKey<JobSetup>&, double, const Place&);
+template void checkRange(const NumberKey<PanelPart>&, double, const Place&);
+template void checkRange(const NumberKey<ShapePart>&, double, const Place&);
+template void checkRange(const NumberKey<SparSlot>&, double, const Place&);
 
 std::string chordLengthText(const ChordLength& length) {
     return length.percent ? numberText(length.value) + "%" : numberText(length.value);

@@ -69,11 +69,9 @@ std::span<const NumberKey<ShapePart>> shapeNumbers();
 // The kinds of part, as `kind` names them, in the variant's order.
 inline constexpr std::string_view kPartKinds[] = {"panel", "shape"};
 
-// Throws JobValueError(`where` + the key's path, ...) when `value` is outside the key's range:
-// `"block.height" must be above 0, not -3`, prefixed with `title` ("Part 2: ") when given.
-template <class T>
-void checkRange(const NumberKey<T>& key, double value, const std::string& where,
-                const std::string& title);
+// Throws JobValueError at the key's path within `at` (its part and slot) when `value` is outside
+// the key's range: `"block.height" must be above 0, not -3`.
+template <class T> void checkRange(const NumberKey<T>& key, double value, const Place& at);
 
 // A chord length (le_cut, te_cut) as the file writes it: a number of mm, or "8%".
 std::string chordLengthText(const ChordLength& length);

@@ -96,6 +96,7 @@ Job sideOfJob(const Job& job, Side side);
 // chords at the towers, kerfs, steps and time), then the job's steps, total time, the towers'
 // slowest and fastest speeds, the acceleration each axis needs and, when some steps are too
 // short for the machine's, how many and how long it takes.
-std::string jobSummaryText(const Job& job, const JobPlan& plan);
+std::string jobSummaryText(const Job& job, const JobPlan& plan,
+                           UnitAdvice advice = chooseUnitInForm);
 
 } // namespace korvex

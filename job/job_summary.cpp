@@ -38,9 +38,9 @@ std::string coreText(const PanelPart& panel) {
 
 } // namespace
 
-std::string jobSummaryText(const Job& job, const JobPlan& plan) {
-    const auto face = [](const char* name, const JobProfile& p, const JobFace& f,
-                         const std::string& size) {
+std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advice) {
+    const auto face = [advice](const char* name, const JobProfile& p, const JobFace& f,
+                               const std::string& size) {
         std::string text = "  " + std::string(name) + ": " + p.file + " (" +
                            profileSourceText(f.report) + ")" + size + " at position " +
                            numberText(f.position);
@@ -48,7 +48,7 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan) {
         if (!f.report.airfoil && !size.empty())
             text += std::string("; ") + kNotAnAirfoil + ": its leftmost point at x, its y as drawn";
         if (!f.report.unitWarning.empty())
-            text += "\n  " + std::string(name) + ": " + f.report.unitWarning;
+            text += "\n  " + std::string(name) + ": " + unitWarningText(f.report, advice);
         return text + "\n";
     };
     const auto speeds = [](const SpeedRange& r) {

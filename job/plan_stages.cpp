@@ -192,8 +192,9 @@ void shapeCore(PartPlan& part, const Job& job) {
                     slot.surface == SlotSurface::Upper ? Surface::Upper : Surface::Lower,
                     (isRoot ? slot.rootAt : slot.tipAt) / 100 * length, slot.width, slot.depth);
             face.part = std::move(core);
-        } catch (const Error& e) {
-            throw e.prefixed(std::string("The ") + name + " core: ");
+        } catch (Error& e) {
+            e.withPlace({.stage = std::string("The ") + name + " core"});
+            throw;
         }
     }
 }

@@ -44,15 +44,17 @@ void timePlan(JobPlan& plan, const Job& job);
 // A point as the messages of the stages and the checks write it: "(12.500, -3.000)".
 std::string pointText(Point2 p);
 
-// Runs one of a part's stages: its messages begin with the part's title, except a value out of
-// range, which names its key already.
+// Runs one of a part's stages: its failures name the part, and a file they name is one the part
+// reads; a value out of range names its key already.
 template <class F> auto forPart(const PartPlan& part, F stage) {
     try {
         return stage();
     } catch (const JobValueError&) {
         throw;
-    } catch (const Error& e) {
-        throw e.prefixed(part.title + ": ");
+    } catch (Error& e) {
+        e.changePlace([](Place& p) { p.fileOfPart = !p.file.empty(); });
+        e.withPlace({.partTitle = part.title});
+        throw;
     }
 }
 

@@ -380,11 +380,10 @@ MachineProfile namedMachineProfile(std::string_view nameOrPath) {
         return machineProfile(nameOrPath);
     } catch (const UnknownMachineError&) {
         throw;
-    } catch (const Error& e) {
-        const std::string path(nameOrPath);
-        if (e.message().starts_with(path + ":"))
-            throw;
-        throw e.prefixed(path + ": ");
+    } catch (Error& e) {
+        // The text's own errors name the file, line and column already.
+        e.withPlace({.file = std::string(nameOrPath)});
+        throw;
     }
 }
 

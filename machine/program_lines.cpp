@@ -5,6 +5,7 @@
 #include "files/line_reader.h"
 #include "machine/feed_length.h"
 #include "model/error.h"
+#include "model/failure.h"
 #include "model/number_text.h"
 
 #include <algorithm>
@@ -377,14 +378,15 @@ std::vector<ProgramLine> programLines(std::string_view program, const MachinePro
 }
 
 std::vector<ProgramLine> readProgramLines(const std::string& path, const MachineProfile& profile) {
+    const Place file{.file = path};
     try {
-        LineReader lines(path);
-        return linesOf(lines, profile);
-    } catch (const Error& e) {
+        return withPlace(file, [&] {
+            LineReader lines(path);
+            return linesOf(lines, profile);
+        });
+    } catch (const TextTooLargeError&) {
         // The line reader's limit is worded for the files it usually reads.
-        if (e.message() == kTextTooLarge)
-            throw Error(path + ": " + kProgramTooLarge);
-        throw e.prefixed(path + ": ");
+        throw Error(file, kProgramTooLarge);
     }
 }
 

@@ -39,17 +39,19 @@ template <class F> std::optional<std::string> detailedFailureOf(F&& f) {
     return failureOf(std::forward<F>(f), Wording::Detailed);
 }
 
-// Runs `f`; whatever it throws comes out as an Error with `prefix` before both its wordings, so
-// that a step on one of several files can name the file.
-template <class F> void prefixFailures(std::string_view prefix, F&& f) {
+// Runs `f` and returns what it returns; whatever it throws comes out as an Error with the
+// fields of `place` that it leaves empty filled in (a step on one of several files names the
+// file), its reason as it was.
+template <class F> decltype(auto) withPlace(const Place& place, F&& f) {
     try {
-        f();
-    } catch (const Error& e) {
-        throw e.prefixed(prefix);
+        return f();
+    } catch (Error& e) {
+        e.withPlace(place);
+        throw;
     } catch (const std::bad_alloc&) {
-        throw Error(std::string(prefix) + kOutOfMemory);
+        throw Error(place, kOutOfMemory);
     } catch (const std::exception& e) {
-        throw Error(std::string(prefix) + e.what());
+        throw Error(place, e.what());
     }
 }
 

@@ -153,8 +153,7 @@ void describeUnits(const Drawing& drawing, const Extent& e, ProfileSideReport& r
     for (const auto& [name, mm] : kUnits) {
         const double as = size / f * mm;
         if (mm != f && as <= kLargestPart && as >= kSmallestPart) {
-            w += " --units ";
-            w += name;
+            report.plausibleUnit = name;
             break;
         }
     }
@@ -235,7 +234,8 @@ std::string count(std::size_t n, std::string_view one, std::string_view many) {
     return text;
 }
 
-std::string sideText(const char* which, const std::string& path, const ProfileSideReport& r) {
+std::string sideText(const char* which, const std::string& path, const ProfileSideReport& r,
+                     UnitAdvice advice) {
     std::string text = std::string(which) + ": " + path + " (" + profileSourceText(r) + "): ";
     if (r.format == "DXF")
         text +=
@@ -249,7 +249,7 @@ std::string sideText(const char* which, const std::string& path, const ProfileSi
     if (r.format == "DXF" && !r.airfoil)
         text += std::string("; ") + kNotAnAirfoil;
     if (!r.unitWarning.empty())
-        text += "\n" + std::string(which) + ": " + r.unitWarning;
+        text += "\n" + std::string(which) + ": " + unitWarningText(r, advice);
     return text;
 }
 
@@ -326,7 +326,7 @@ ProfileRead readProfile(const std::string& path, double chord, const ProfileImpo
                         std::optional<Point2> near) {
     // A failure in one of two files is no use without its name.
     ProfileRead side;
-    prefixFailures(path + ": ", [&] {
+    withPlace({.file = path}, [&] {
         LineReader lines(path);
         side =
             looksLikeDxf(path, lines) ? readDrawing(lines, options, near) : readAirfoilSide(lines);
@@ -365,8 +365,19 @@ ProfileImport importProfiles(const std::string& gPath, const std::string& dPath,
     return result;
 }
 
-std::string profileImportReport(const ProfileImport& r) {
-    return sideText("G", r.gPath, r.g) + "\n" + sideText("D", r.dPath, r.d) +
+std::string chooseUnitInForm(std::string_view) {
+    return "Choose it with the drawing's units";
+}
+
+std::string unitWarningText(const ProfileSideReport& report, UnitAdvice advice) {
+    if (report.unitWarning.empty())
+        return {};
+    const std::string words = advice(report.plausibleUnit);
+    return words.empty() ? report.unitWarning : report.unitWarning + " " + words;
+}
+
+std::string profileImportReport(const ProfileImport& r, UnitAdvice advice) {
+    return sideText("G", r.gPath, r.g, advice) + "\n" + sideText("D", r.dPath, r.d, advice) +
            "\nPaired: " + count(r.paired.g.size(), "point", "points") + " in " +
            count(r.paired.pieces, "piece", "pieces");
 }

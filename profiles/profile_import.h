@@ -37,7 +37,10 @@ struct ProfileImportOptions {
 struct ProfileSideReport {
     std::string format;         // "DXF", "Selig" or "Lednicer"
     std::string units;          // DXF: the unit applied and why ("inches by $INSUNITS, ×25.4")
-    std::string unitWarning;    // DXF: the header's unit makes an implausible size ("" if fine)
+    std::string unitWarning;    // DXF: the header's unit makes an implausible size ("" if fine):
+                                // "200000 mm wide: is the unit right?"
+    std::string plausibleUnit;  // with a warning, the first unit that makes the size plausible
+                                // ("mm"), or ""
     std::size_t entities = 0;   // DXF entities used
     std::size_t paths = 0;      // outlines they chained into, degenerate pieces left out
     std::size_t degenerate = 0; // pieces that are no shape: points, zero-length lines, slivers
@@ -56,7 +59,7 @@ struct ProfileRead {
     ProfileSideReport report;
 };
 
-// Throws Error prefixed with "PATH: ".
+// Throws Error naming the file `path`.
 ProfileRead readProfile(const std::string& path, double chord, const ProfileImportOptions& options,
                         std::optional<Point2> near);
 
@@ -94,7 +97,17 @@ std::string profileSourceText(const ProfileSideReport& report);
 ProfileImport importProfiles(const std::string& gPath, const std::string& dPath,
                              const ProfileImportOptions& options);
 
+// How the operator chooses a drawing's unit, in the words of the edge that shows a report, given
+// the unit that would make the size plausible ("" for none): the window's field by default,
+// korvex-cli its option.
+using UnitAdvice = std::string (*)(std::string_view plausibleUnit);
+std::string chooseUnitInForm(std::string_view plausibleUnit);
+
+// The warning with its advice: "200000 mm wide: is the unit right? Choose it with the drawing's
+// units"; "" when there is none.
+std::string unitWarningText(const ProfileSideReport& report, UnitAdvice advice);
+
 // The lines korvex-cli prints and the window shows.
-std::string profileImportReport(const ProfileImport& result);
+std::string profileImportReport(const ProfileImport& result, UnitAdvice advice = chooseUnitInForm);
 
 } // namespace korvex

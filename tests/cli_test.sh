@@ -506,6 +506,10 @@ check "import starts where asked" "T:0 XG:0 YG:10 XD:0 YD:10" "$(head -n 1 "$wor
 "$cli" import "$work/square.dxf" -o "$work/square.cut" --units in >"$work/out"
 check "import in the unit chosen" "G: $work/square.dxf (DXF, inches as chosen, ×25.4): 1 entity, 1 path, 5 points, 254 × 254 mm; not an airfoil (no sharp trailing edge)" "$(head -n 1 "$work/out")"
 check "import in the unit chosen: the cut" "T:0 XG:254 YG:0 XD:254 YD:0" "$(head -n 1 "$work/square.cut" | tr -d '\r')"
+printf '0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n7\n0\nENDSEC\n' > "$work/square_km.dxf"
+cat "$work/square.dxf" >> "$work/square_km.dxf"
+"$cli" import "$work/square_km.dxf" -o "$work/square.cut" >"$work/out"
+check "import doubts a header's unit and names the option" "G: 10000000 mm wide: is the unit right? --units mm" "$(sed -n 2p "$work/out")"
 printf 'keep me\n' > "$work/kept.cut"
 (cd "$work" && "$cli" import nosuch.dat -o kept.cut >/dev/null 2>"$work/err"); rc=$?
 check "import missing file" "1 korvex-cli: nosuch.dat: File not found" "$rc $(cat "$work/err")"

@@ -305,12 +305,12 @@ TEST_F(ProfileImportTest, producer_drawings_of_one_airfoil_read_as_that_airfoil)
     const Case cases[] = {
         {"airfoil_header_metres.dxf", DrawingUnit::Header, 1000,
          " (DXF, metres by $INSUNITS, ×1000): 1 entity, 1 path, 61 points, 200000 × 24304.7 mm",
-         "G: 200000 mm wide: is the unit right? --units mm"},
+         "G: 200000 mm wide: is the unit right? Choose it with the drawing's units"},
         {"airfoil_header_metres.dxf", DrawingUnit::Millimetres, 1,
          " (DXF, millimetres as chosen): 1 entity, 1 path, 61 points, 200 × 24.3 mm", ""},
         {"airfoil_header_inches.dxf", DrawingUnit::Header, 25.4,
          " (DXF, inches by $INSUNITS, ×25.4): 1 entity, 1 path, 61 points, 5080 × 617.3 mm",
-         "G: 5080 mm wide: is the unit right? --units mm"},
+         "G: 5080 mm wide: is the unit right? Choose it with the drawing's units"},
         {"airfoil_header_inches.dxf", DrawingUnit::Centimetres, 10,
          " (DXF, centimetres as chosen, ×10): 1 entity, 1 path, 61 points, 2000 × 243 mm", ""},
         {"airfoil_sketch_lines.dxf", DrawingUnit::Header, 1,
@@ -350,16 +350,20 @@ TEST_F(ProfileImportTest, the_report_names_the_header_unit_and_doubts_an_implaus
         const char* name;
         const char* header; // "" for none
         const char* units;
-        const char* warning; // "" for none
+        const char* warning;  // "" for none
+        const char* byOption; // the warning where an option chooses the unit
     } cases[] = {
-        {"no header", "", "millimetres: the header names no unit", ""},
-        {"unitless", "0", "millimetres: the header names no unit", ""},
-        {"a code not in the table", "99", "millimetres: $INSUNITS 99 is no unit known here", ""},
-        {"millimetres", "4", "millimetres by $INSUNITS", ""},
+        {"no header", "", "millimetres: the header names no unit", "", ""},
+        {"unitless", "0", "millimetres: the header names no unit", "", ""},
+        {"a code not in the table", "99", "millimetres: $INSUNITS 99 is no unit known here", "",
+         ""},
+        {"millimetres", "4", "millimetres by $INSUNITS", "", ""},
         {"microns", "13", "microns by $INSUNITS, ×0.001",
-         "G: 0.01 mm wide: is the unit right? --units mm"},
+         "G: 0.01 mm wide: is the unit right? Choose it with the drawing's units",
+         "0.01 mm wide: is the unit right? --units mm"},
         {"kilometres", "7", "kilometres by $INSUNITS, ×1000000",
-         "G: 10000000 mm wide: is the unit right? --units mm"},
+         "G: 10000000 mm wide: is the unit right? Choose it with the drawing's units",
+         "10000000 mm wide: is the unit right? --units mm"},
     };
     ASSERT_GT(std::size(cases), 0u);
     for (const auto& c : cases) {
@@ -377,6 +381,9 @@ TEST_F(ProfileImportTest, the_report_names_the_header_unit_and_doubts_an_implaus
                 << report;
         else
             EXPECT_EQ(report.find("is the unit right?"), std::string::npos) << report;
+        // An edge with its own way of choosing the unit words the advice itself.
+        const auto byOption = [](std::string_view unit) { return "--units " + std::string(unit); };
+        EXPECT_EQ(unitWarningText(r.g, byOption), c.byOption);
     }
 }
 

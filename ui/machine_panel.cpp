@@ -577,11 +577,8 @@ void MachinePanel::jog(Axis axis, int direction) {
     run(QStringLiteral("Jog"), [this, axis, direction] {
         const double step = readNumber(jogStep->currentText().toStdString());
         double speed = 0;
-        try {
-            speed = readNumber(jogFeed->text().toStdString());
-        } catch (const Error& e) {
-            throw Error("Jog feed: " + e.message());
-        }
+        withPlace({.field = "Jog feed"},
+                  [&] { speed = readNumber(jogFeed->text().toStdString()); });
         return engine_->jog(axis, direction * step, speed, now());
     });
 }
@@ -589,11 +586,8 @@ void MachinePanel::jog(Axis axis, int direction) {
 void MachinePanel::heatTest() {
     run(QStringLiteral("Heat test"), [this] {
         double seconds = 0;
-        try {
-            seconds = readNumber(heatSeconds->text().toStdString());
-        } catch (const Error& e) {
-            throw Error("Heat test seconds: " + e.message());
-        }
+        withPlace({.field = "Heat test seconds"},
+                  [&] { seconds = readNumber(heatSeconds->text().toStdString()); });
         return engine_->heatTest(seconds, now());
     });
 }

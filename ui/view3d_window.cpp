@@ -104,11 +104,8 @@ void View3dWindow::showToolpath() {
             scene = jobScene(job->job.setup, job->plan);
             return;
         }
-        try {
-            gTower = readNumber(work_.xgAxisText());
-        } catch (const Error& e) {
-            throw Error("XG axis position: " + e.message());
-        }
+        gTower = withPlace({.field = "XG axis position"},
+                           [&] { return readNumber(work_.xgAxisText()); });
         scene = toolpathScene(work_.toolpath(), gTower);
     });
     if (failure) {
