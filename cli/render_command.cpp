@@ -4,7 +4,6 @@
 #include "cli/command_options.h"
 #include "cli/command_support.h"
 #include "files/cut_file.h"
-#include "machine/gcode_writer.h"
 #include "model/error.h"
 #include "model/failure.h"
 #include "model/number_text.h"
@@ -71,7 +70,7 @@ int runRender(CommandArgs argv) {
                 fitted =
                     korvex::autoScaleTexts(toolpath, korvex::kImageWidth, korvex::kImageHeight);
             }))
-            throw Error(toolpath.empty() ? *failure : args.cutPath + ": " + *failure);
+            throw Error(korvex::Place{.file = toolpath.empty() ? "" : args.cutPath}, *failure);
         args.scale = std::move(fitted.scale);
         args.offsetX = std::move(fitted.offsetX);
         args.offsetY = std::move(fitted.offsetY);
@@ -93,13 +92,13 @@ int runRender(CommandArgs argv) {
         throw Error("--scale: must be a finite number, not " + numberText(settings.Scale));
     korvex::Raster raster(korvex::kImageWidth, korvex::kImageHeight);
     // A step that maps to no pixel: the file and the step, then the window's own message.
-    onFile(args.cutPath, [&] {
-        if (const auto failure =
-                korvex::failureOf([&] { korvex::drawToolpath(raster, toolpath, settings); })) {
-            const auto step = korvex::unmappedStep(toolpath, settings, raster.height());
-            throw Error((step ? korvex::stepPrefix(*step) : "") + *failure);
-        }
-    });
+    if (const auto failure =
+            korvex::failureOf([&] { korvex::drawToolpath(raster, toolpath, settings); })) {
+        korvex::Place place{.file = args.cutPath};
+        if (const auto step = korvex::unmappedStep(toolpath, settings, raster.height()))
+            place.step = static_cast<std::int64_t>(*step);
+        throw Error(std::move(place), *failure);
+    }
     onFile(args.outPath, [&] { writePng(args.outPath, raster); });
     return 0;
 }
