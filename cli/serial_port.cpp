@@ -86,10 +86,10 @@ SerialPort::SerialPort(const std::string& path, int baud) : path_(path) {
     if (fd_ < 0) {
         const int e = errno;
         if (e == ENOENT || e == ENXIO || e == ENODEV)
-            throw Error(path + ": no such port");
+            throw Error(korvex::Place{.file = path}, "no such port");
         if (e == EBUSY) // another program holds it with TIOCEXCL
             throw Error(path + " is busy: another program has it open");
-        throw Error(path + ": " + systemText(e));
+        throw Error(korvex::Place{.file = path}, systemText(e));
     }
     // From here on the destructor does not run: close on every error.
     auto fail = [&](std::string message) {

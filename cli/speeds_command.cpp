@@ -4,7 +4,6 @@
 #include "cli/command_options.h"
 #include "cli/command_support.h"
 #include "files/cut_file.h"
-#include "machine/gcode_writer.h"
 #include "model/error.h"
 #include "model/number_text.h"
 #include "view/speed_profile.h"
@@ -32,7 +31,9 @@ int runSpeeds(CommandArgs argv) {
     flushOut();
     // The step after the last one both speeds were computed for is the one at fault.
     if (speeds.failure)
-        throw Error(path + ": " + korvex::stepPrefix(speeds.g.size() + 1) + *speeds.failure);
+        throw Error(
+            korvex::Place{.file = path, .step = static_cast<std::int64_t>(speeds.g.size() + 1)},
+            *speeds.failure);
     return 0;
 }
 
