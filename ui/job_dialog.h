@@ -4,6 +4,7 @@
 
 #include "job/job.h"
 #include "job/job_plan.h"
+#include "job/job_preview.h"
 #include "ui/dialogs.h"
 #include "view/outline_preview.h"
 #include "view/raster.h"
@@ -31,18 +32,7 @@ namespace korvex {
 class OutlineView;
 class SceneView;
 
-// The colours of what the preview shows besides the toolpath (G green and D black, as the main
-// drawing has them).
-inline constexpr Colour kBlockGrey = rgb(160, 160, 160);
-inline constexpr Colour kPartBlue = rgb(64, 96, 255);  // root faces, a shape's G face
-inline constexpr Colour kTipOrange = rgb(230, 130, 0); // tip faces, a shape's D face
-inline constexpr Colour kWireRed = rgb(208, 0, 0);
-
-// What the preview shows of a job: the block's cross-section, every part's placed outlines and
-// cores at its root and tip faces (labelled), their kerf-grown wire paths, and the toolpath at
-// both tower planes, the travels between parts included; each named in the legend.
-PreviewContent jobPreview(const Job& job, const JobPlan& plan);
-// jobPreview fitted to the raster, as the dialog first shows it.
+// jobPreview (job/job_preview.h) fitted to the raster, as the dialog first shows it.
 void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan);
 
 class JobDialog : public QDialog {
