@@ -204,11 +204,11 @@ const KeyText kOtherKeys[] = {
 };
 // clang-format on
 
-std::string joined(std::string_view table, std::string_view name) {
+} // namespace
+
+std::string keyPath(std::string_view table, std::string_view name) {
     return table.empty() ? std::string(name) : std::string(table) + "." + std::string(name);
 }
-
-} // namespace
 
 std::string_view unitText(KeyUnit unit) {
     switch (unit) {
@@ -226,28 +226,6 @@ std::string_view unitText(KeyUnit unit) {
     }
     return "";
 }
-
-template <class T> std::string NumberKey<T>::path() const {
-    return joined(table, name);
-}
-template <class T> std::string ChoiceKey<T>::path() const {
-    return joined(table, name);
-}
-template <class T> std::string PointKey<T>::path() const {
-    return joined(table, name);
-}
-template <class T> std::string TextKey<T>::path() const {
-    return joined(table, name);
-}
-template struct PointKey<JobSetup>;
-template struct TextKey<JobSetup>;
-template struct NumberKey<JobSetup>;
-template struct NumberKey<PanelPart>;
-template struct NumberKey<ShapePart>;
-template struct NumberKey<SparSlot>;
-template struct ChoiceKey<JobSetup>;
-template struct ChoiceKey<PanelPart>;
-template struct ChoiceKey<SparSlot>;
 
 std::span<const NumberKey<JobSetup>> setupNumbers() {
     return kSetupNumbers;
@@ -362,7 +340,8 @@ std::vector<FileKey> everyFileKey() {
     for (const PointKey<Setup>& key : kSetupPoints)
         out.push_back({key.path(), key.label, key.tooltip, true});
     out.push_back({"part.name", kPartName.label, kPartName.tooltip, true});
-    out.push_back({"part.kind", keyText("kind").label, keyText("kind").tooltip, true});
+    // A part's kind is chosen when it is added, and shown by its form's page, not in a field.
+    out.push_back({"part.kind", keyText("kind").label, keyText("kind").tooltip, false});
     addChoices<Panel>(out, "part.", kPanelChoices);
     addNumbers<Panel>(out, "part.", kPanelNumbers);
     // Sheeting the same on both surfaces is written once; the form shows the two.

@@ -13,6 +13,10 @@
 
 namespace korvex {
 
+// "block.height", "root.chord", "span": a key's table and name as messages and the dialog name
+// it.
+std::string keyPath(std::string_view table, std::string_view name);
+
 // What a number measures, for the dialog's label and the file's comment.
 enum class KeyUnit { None, Length, Speed, Degrees, Percent, Fraction };
 
@@ -49,7 +53,7 @@ template <class T> struct NumberKey {
     double get(const T& value) const { return field(const_cast<T&>(value)); }
     bool used(const T& value) const { return !when || when(value); }
     // "block.height", "root.chord", "span"
-    std::string path() const;
+    std::string path() const { return keyPath(table, name); }
 };
 
 // One choice: the texts the file and the dialog offer, in the enum's order.
@@ -64,7 +68,7 @@ template <class T> struct ChoiceKey {
     std::string_view tooltip;
     std::string_view starter = {}; // as NumberKey's
 
-    std::string path() const;
+    std::string path() const { return keyPath(table, name); }
 };
 
 // A point, [x, y].
@@ -78,7 +82,7 @@ template <class T> struct PointKey {
 
     Point2 get(const T& value) const { return field(const_cast<T&>(value)); }
     bool used(const T& value) const { return !when || when(value); }
-    std::string path() const;
+    std::string path() const { return keyPath(table, name); }
 };
 
 // A length along the chord: a number of mm, or a text "8%"; 0 when left out.
@@ -101,7 +105,7 @@ template <class T> struct TextKey {
     std::string_view tooltip;
 
     const std::string& get(const T& value) const { return field(const_cast<T&>(value)); }
-    std::string path() const;
+    std::string path() const { return keyPath(table, name); }
 };
 
 // A table holding a profile's keys (profileTexts, the near point, the units), and the numbers of
@@ -155,8 +159,9 @@ std::string chordLengthText(const ChordLength& length);
 std::optional<ChordLength> readChordLength(std::string_view text);
 
 // Every key a job file holds, as its file spells it ("entry.safe_height", "part.root.chord",
-// "part.slot.depth"), with the dialog's label and tooltip: `inForm` false for the keys only the
-// file holds (a DXF's layer, nearest point and units), kept by the dialog as they were read.
+// "part.slot.depth"), with the dialog's label and tooltip: `inForm` false for the keys with no
+// field of their own: those only the file holds (a DXF's layer, nearest point and units, kept by
+// the dialog as they were read), the sheeting of both surfaces at once, and a part's kind.
 struct FileKey {
     std::string path;
     std::string_view label;

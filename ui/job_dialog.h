@@ -6,6 +6,8 @@
 #include "job/job_plan.h"
 #include "job/job_preview.h"
 #include "ui/dialogs.h"
+#include "ui/job_form.h"
+#include "ui/part_list.h"
 #include "view/outline_preview.h"
 #include "view/raster.h"
 
@@ -19,6 +21,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -155,15 +158,15 @@ class JobDialog : public QDialog {
     void Mirror();
 
   private:
-    template <class T> struct Fields {
-        std::vector<QLineEdit*> numbers; // one a key of T's number table, in its order
-        std::vector<QComboBox*> choices; // one a key of T's choice table
-    };
-
     QWidget* makeSetup();
-    QWidget* makePartList();
+    QWidget* makePartsTab();
     QWidget* makePanelPage();
     QWidget* makeShapePage();
+    QWidget* makeResults();
+    QLayout* makeButtons();
+    void connectFiles();
+    void connectParts();
+    void connectCommands();
     void browse(FileDialog& dialog, QLineEdit* edit);
     void browseMachine();
     void showEntryFields();
@@ -172,8 +175,6 @@ class JobDialog : public QDialog {
     JobSetup readSetup() const;
     JobPart readPart(const Job& job, std::size_t index) const;
     void showPart(int row);
-    void showSlots(const std::vector<SparSlot>& slots);
-    void addSlotRow(const SparSlot& slot);
     // Stores the shown part's form back into the job kept here; false, with the error in the
     // message, when a field does not read.
     bool keepPart();
@@ -192,9 +193,10 @@ class JobDialog : public QDialog {
     Dialogs& dialogs_;
     Job job_;        // the job last set, with every part as last kept from its form
     int shown_ = -1; // the part whose form is shown
-    Fields<JobSetup> setup_;
-    Fields<PanelPart> panel_;
-    Fields<ShapePart> shape_;
+    KeyForm<JobSetup> setup_;
+    KeyForm<PanelPart> panel_;
+    KeyForm<ShapePart> shape_;
+    PartList* partList_ = nullptr;
     std::optional<PlannedJob> planned_;
 };
 
