@@ -326,9 +326,15 @@ std::vector<JobPart> partsOf(const TomlTable& top, std::string_view source,
 
 // The older form: one panel in [root], [tip] and [panel], its root's tower in root_tower.
 PanelPart olderPanelOf(const TomlTable& top, std::string_view source, const std::string& folder) {
-    const TomlTable panel(
-        top.table("panel"), "panel.", source,
-        {"span", "root_face", "root_tower", "x", "y", "sweep", "washout", "pivot", "tip_offset"});
+    // Its root's tower stands where the side now does, after the root face.
+    std::vector<std::string_view> keys;
+    for (const NumberKey<PanelPart>& key : panelNumbers())
+        if (key.older == "panel") {
+            keys.push_back(key.name);
+            if (key.name == "root_face")
+                keys.push_back("root_tower");
+        }
+    const TomlTable panel(top.table("panel"), "panel.", source, keys);
     const std::deque<TomlTable> sides = panelProfileTables(top, "", source);
     PanelPart part = panelOf(panel, sides[0], sides[1], source, folder);
     part.side = panel.choice<Side>("root_tower", {{"G", Side::Left}, {"D", Side::Right}});
@@ -545,6 +551,20 @@ std::string starterSlotToml() {
     return t;
 }
 
+// A panel's key as the older form places it: "span" in [panel], "root.chord" in [root]. A key
+// that form lacks is left to its default, and so is pointed at by [panel].
+std::string olderKey(const std::string& key) {
+    for (const NumberKey<PanelPart>& number : panelNumbers())
+        if (number.path() == key && !number.older.empty())
+            return std::string(number.older) + "." + std::string(number.name);
+    const auto profiles = panelProfiles();
+    if (std::any_of(profiles.begin(), profiles.end(), [&](const auto& profile) {
+            return key.starts_with(std::string(profile.name) + ".");
+        }))
+        return key;
+    return "panel." + key;
+}
+
 } // namespace
 
 Job parseJob(std::string_view toml, std::string_view source, const std::string& folder) {
@@ -556,14 +576,8 @@ Job parseJob(std::string_view toml, std::string_view source, const std::string& 
     } catch (const JobValueError& e) {
         // Point at the value at fault, or at its table when it was left to its default.
         std::string key = e.key();
-        if (older && key.starts_with("part[0].")) {
-            key = key.substr(8);
-            const auto profiles = panelProfiles();
-            if (std::none_of(profiles.begin(), profiles.end(), [&](const auto& profile) {
-                    return key.starts_with(std::string(profile.name) + ".");
-                }))
-                key = "panel." + key;
-        }
+        if (older && key.starts_with("part[0]."))
+            key = olderKey(key.substr(8));
         const toml::node* at = nullptr;
         for (std::string path = key; !at && !path.empty();) {
             at = root.at_path(path).node();

@@ -49,6 +49,9 @@ template <class T> struct NumberKey {
     // The starting job's commented-out line for a key it leaves out: "% of chord: ..."; "" for
     // none.
     std::string_view starter = {};
+    // The table of the older one-panel form that holds it ("panel", "root"); "" for a key that
+    // form lacks.
+    std::string_view older = {};
 
     double get(const T& value) const { return field(const_cast<T&>(value)); }
     bool used(const T& value) const { return !when || when(value); }
