@@ -180,13 +180,13 @@ const ChordKey<Panel> kPanelChordLengths[] = {
 };
 
 const ProfileKey<Panel> kPanelProfiles[] = {
-    {"root", [](Panel& p) -> JobProfile& { return p.root; }, "Root file", "Open root profile"},
-    {"tip", [](Panel& p) -> JobProfile& { return p.tip; }, "Tip file", "Open tip profile"},
+    {"root", [](Panel& p) -> JobProfile& { return p.root; }, "Root file"},
+    {"tip", [](Panel& p) -> JobProfile& { return p.tip; }, "Tip file"},
 };
 
 const ProfileKey<Shape> kShapeProfiles[] = {
-    {"g", [](Shape& s) -> JobProfile& { return s.g; }, "G face file", "Open G face outline"},
-    {"d", [](Shape& s) -> JobProfile& { return s.d; }, "D face file", "Open D face outline"},
+    {"g", [](Shape& s) -> JobProfile& { return s.g; }, "G face file"},
+    {"d", [](Shape& s) -> JobProfile& { return s.d; }, "D face file"},
 };
 
 const TextKey<JobProfile> kProfileTexts[] = {

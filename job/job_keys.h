@@ -116,8 +116,7 @@ template <class T> struct TextKey {
 template <class T> struct ProfileKey {
     std::string_view name; // "root": [part.root]
     JobProfile& (*field)(T&);
-    std::string_view label;       // its file's field: "Root file"
-    std::string_view dialogTitle; // its file's browser: "Open root profile"
+    std::string_view label; // its file's field: "Root file"
 
     const JobProfile& get(const T& value) const { return field(const_cast<T&>(value)); }
 };
