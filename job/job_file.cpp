@@ -246,36 +246,47 @@ JobSetup setupOf(const TomlTable& top, std::string_view source, const std::strin
 }
 
 // The job's parts from its [[part]] tables.
-// The keys of a part's table of either kind: `kind`'s keys and those of every kind.
-std::vector<std::string_view> partKeysOf(std::string_view kind) {
-    std::vector<std::string_view> keys{partNameKey().name, "kind"};
-    const bool panel = kind == kPartKinds[0] || kind.empty();
-    if (kind.empty())
-        for (const ProfileKey<PanelPart>& key : panelProfiles())
-            keys.push_back(key.name);
-    if (panel) {
-        keys.push_back("sheeting");
-        for (const ChordKey<PanelPart>& key : panelChordLengths())
-            keys.push_back(key.name);
-        keys.push_back("slot");
-    }
-    if (kind == kPartKinds[0])
-        for (const ProfileKey<PanelPart>& key : panelProfiles())
-            keys.push_back(key.name);
-    if (!panel || kind.empty())
-        for (const ProfileKey<ShapePart>& key : shapeProfiles())
-            keys.push_back(key.name);
-    if (!panel)
-        for (const NumberKey<ShapePart>& key : shapeNumbers())
-            keys.push_back(key.name);
-    if (kind.empty())
-        for (const NumberKey<ShapePart>& key : shapeNumbers())
-            if (std::none_of(panelNumbers().begin(), panelNumbers().end(),
-                             [&](const auto& own) { return own.name == key.name; }))
-                keys.push_back(key.name);
-    if (!panel)
-        return keys;
-    return keysOf<PanelPart>("", panelNumbers(), panelChoices(), keys);
+template <class Keys> void addNames(std::vector<std::string_view>& names, const Keys& keys) {
+    for (const auto& key : keys)
+        names.push_back(key.name);
+}
+
+// A panel's keys that are neither numbers nor choices, but for its profile tables.
+void addPanelOwnKeys(std::vector<std::string_view>& names) {
+    names.push_back("sheeting");
+    addNames(names, panelChordLengths());
+    names.push_back("slot");
+}
+
+// The keys of a part's table, in the order "did you mean" looks for the key a typo meant.
+std::vector<std::string_view> panelKeys() {
+    std::vector<std::string_view> names{partNameKey().name, "kind"};
+    addPanelOwnKeys(names);
+    addNames(names, panelProfiles());
+    return keysOf<PanelPart>("", panelNumbers(), panelChoices(), names);
+}
+
+std::vector<std::string_view> shapeKeys() {
+    std::vector<std::string_view> names{partNameKey().name, "kind"};
+    addNames(names, shapeProfiles());
+    addNames(names, shapeNumbers());
+    return names;
+}
+
+// The keys of every kind, among which the kind itself is read.
+std::vector<std::string_view> everyPartKey() {
+    std::vector<std::string_view> names{partNameKey().name, "kind"};
+    addNames(names, panelProfiles());
+    addPanelOwnKeys(names);
+    addNames(names, shapeProfiles());
+    const auto panelNumber = [](std::string_view name) {
+        return std::any_of(panelNumbers().begin(), panelNumbers().end(),
+                           [&](const auto& key) { return key.name == name; });
+    };
+    for (const NumberKey<ShapePart>& key : shapeNumbers())
+        if (!panelNumber(key.name))
+            names.push_back(key.name);
+    return keysOf<PanelPart>("", panelNumbers(), panelChoices(), names);
 }
 
 // The tables of a panel's root and tip within `holder`, their keys named under `prefix`. The
@@ -304,15 +315,15 @@ std::vector<JobPart> partsOf(const TomlTable& top, std::string_view source,
         const std::string prefix = "part[" + std::to_string(i++) + "].";
         JobPart part;
         // The kind decides the other keys, so it is read first, among the keys of every kind.
-        const TomlTable head(table, prefix, source, partKeysOf(""));
+        const TomlTable head(table, prefix, source, everyPartKey());
         readTexts(std::span(&partNameKey(), 1), head, part);
         const std::string kindText = head.text("kind");
         if (kindText == kPartKinds[0]) {
-            const TomlTable t(table, prefix, source, partKeysOf(kindText));
+            const TomlTable t(table, prefix, source, panelKeys());
             const std::deque<TomlTable> sides = panelProfileTables(t, prefix, source);
             part.kind = panelOf(t, sides[0], sides[1], source, folder);
         } else if (kindText == kPartKinds[1]) {
-            const TomlTable t(table, prefix, source, partKeysOf(kindText));
+            const TomlTable t(table, prefix, source, shapeKeys());
             part.kind = shapeOf(t, source, folder);
         } else {
             head.fail(head.node("kind"), head.name("kind") +
