@@ -63,13 +63,19 @@ struct KeyPlace {
     }
     template <class T> void numbers(std::span<const NumberKey<T>> keys, const T& value) const {
         for (const NumberKey<T>& key : keys)
-            checkRange(key, key.get(value), at);
+            if (key.used(value))
+                checkRange(key, key.get(value), at);
+    }
+    template <class T> void texts(std::span<const TextKey<T>> keys, const T& value) const {
+        for (const TextKey<T>& key : keys)
+            if (key.required)
+                named(key.path(), key.get(value));
     }
 };
 
 void checkSetup(const JobSetup& s) {
     const KeyPlace top{};
-    top.named("machine", s.machine);
+    top.texts(setupTexts(), s);
     top.numbers(setupNumbers(), s);
     const JobBlock& b = s.block;
     top.betweenTowers("block.d_face", "The block's D face", b.dFace, s.gTower);
@@ -80,18 +86,16 @@ void checkSetup(const JobSetup& s) {
     if (!(b.back > b.front))
         top.fail("block.back", "The block's back at " + numberText(b.back) +
                                    " must lie beyond its front at " + numberText(b.front));
-    if (s.entryFrom == EntryFrom::Above) {
-        const double blockTop = b.bottom + b.height;
-        if (!(s.safeHeight > blockTop))
-            top.fail("entry.safe_height", "The safe height " + numberText(s.safeHeight) +
-                                              " must lie above the block's top at " +
-                                              numberText(blockTop));
-    } else {
-        for (const double v : {s.entryRoot.x, s.entryRoot.y})
-            top.coordinate("entry.root", v);
-        for (const double v : {s.entryTip.x, s.entryTip.y})
-            top.coordinate("entry.tip", v);
-    }
+    const NumberKey<JobSetup>& safeHeight = setupNumber("entry.safe_height");
+    const double blockTop = b.bottom + b.height;
+    if (safeHeight.used(s) && !(s.safeHeight > blockTop))
+        top.fail(safeHeight.path(), "The safe height " + numberText(s.safeHeight) +
+                                        " must lie above the block's top at " +
+                                        numberText(blockTop));
+    for (const PointKey<JobSetup>& key : setupPoints())
+        if (key.used(s))
+            for (const double v : {key.get(s).x, key.get(s).y})
+                top.coordinate(key.path(), v);
 }
 
 // A trim in millimetres on a chord of `chord`.
@@ -100,7 +104,9 @@ double trimLength(const ChordLength& cut, double chord) {
 }
 
 void checkTrims(const KeyPlace& at, const PanelPart& p) {
-    for (const auto& [key, cut] : {std::pair{"le_cut", p.leCut}, std::pair{"te_cut", p.teCut}}) {
+    for (const ChordKey<PanelPart>& chordKey : panelChordLengths()) {
+        const std::string key(chordKey.name);
+        const ChordLength cut = chordKey.get(p);
         at.finite(key, cut.value);
         if (!(cut.value >= 0))
             at.failKey(key, "must be 0 or more, not " + chordLengthText(cut));
@@ -137,8 +143,9 @@ void checkSlots(const KeyPlace& at, const PanelPart& p) {
 }
 
 void checkPanel(const KeyPlace& at, const PanelPart& p, const JobSetup& s) {
-    at.named("root.file", p.root.file);
     // An empty tip file is the root's: a panel of one airfoil names it once.
+    at.named(std::string(panelProfiles()[0].name) + "." + std::string(profileTexts()[0].name),
+             p.root.file);
     at.numbers(panelNumbers(), p);
     checkTrims(at, p);
     checkSlots(at, p);
@@ -171,8 +178,9 @@ void checkPanel(const KeyPlace& at, const PanelPart& p, const JobSetup& s) {
 }
 
 void checkShape(const KeyPlace& at, const ShapePart& p, const JobSetup& s) {
-    at.named("g.file", p.g.file);
-    at.named("d.file", p.d.file);
+    for (const ProfileKey<ShapePart>& key : shapeProfiles())
+        at.named(std::string(key.name) + "." + std::string(profileTexts()[0].name),
+                 key.get(p).file);
     at.numbers(shapeNumbers(), p);
     at.betweenTowers("g_face", "The G face", p.gFace, s.gTower);
     at.betweenTowers("d_face", "The D face", p.dFace, s.gTower);

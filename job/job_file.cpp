@@ -6,14 +6,19 @@
 #include "job/job_keys.h"
 #include "machine/machine_profile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <span>
 
 namespace korvex {
 namespace {
+
+// The setup's tables, in the order the file holds them.
+constexpr std::string_view kSetupTables[] = {"towers", "block", "cut", "material", "entry"};
 
 // A relative path in a job is relative to the job's folder.
 std::string fromFolder(const std::string& folder, const std::string& path) {
@@ -33,8 +38,7 @@ Point2 pointOf(const TomlTable& t, std::string_view key) {
 template <class T>
 std::vector<std::string_view> keysOf(std::string_view table, std::span<const NumberKey<T>> numbers,
                                      std::span<const ChoiceKey<T>> choices,
-                                     std::initializer_list<std::string_view> others) {
-    std::vector<std::string_view> keys(others);
+                                     std::vector<std::string_view> keys) {
     for (const auto& key : numbers)
         if (key.table == table)
             keys.push_back(key.name);
@@ -52,7 +56,7 @@ void readNumbers(std::span<const NumberKey<T>> keys, const Tables& tables, T& va
                  std::string_view skip = {}) {
     for (const NumberKey<T>& key : keys) {
         const auto found = tables.find(key.table);
-        if (found == tables.end() || key.name == skip)
+        if (found == tables.end() || key.name == skip || !key.used(value))
             continue;
         const TomlTable& t = *found->second;
         if (t.has(key.name))
@@ -88,11 +92,17 @@ void readChoices(std::span<const ChoiceKey<T>> keys, const Tables& tables, T& va
     }
 }
 
+// A text key: a required one must be there, an optional one is left empty.
+template <class T> void readTexts(std::span<const TextKey<T>> keys, const TomlTable& t, T& value) {
+    for (const TextKey<T>& key : keys)
+        if (key.required || t.has(key.name))
+            key.field(value) = t.text(key.name);
+}
+
 JobProfile profileOf(const TomlTable& side, const std::string& folder) {
     JobProfile p;
-    p.file = fromFolder(folder, side.text("file"));
-    if (side.has("layer"))
-        p.layer = side.text("layer");
+    readTexts(profileTexts(), side, p);
+    p.file = fromFolder(folder, p.file);
     if (side.has("near"))
         p.near = pointOf(side, "near");
     if (side.has("units")) {
@@ -135,7 +145,20 @@ void readSheeting(const TomlTable& t, PanelPart& panel) {
     panel.sheetingTop = panel.sheetingBottom = t.number("sheeting");
 }
 
-const std::vector<std::string_view> kSideKeys{"file", "chord", "layer", "near", "units"};
+// The keys of a profile's table: its file, `numbers`' in it, its layer, near point and units.
+template <class T>
+std::vector<std::string_view> profileKeysOf(std::string_view table,
+                                            std::span<const NumberKey<T>> numbers) {
+    std::vector<std::string_view> keys{profileTexts()[0].name};
+    for (const auto& key : numbers)
+        if (key.table == table)
+            keys.push_back(key.name);
+    for (const TextKey<JobProfile>& key : profileTexts().subspan(1))
+        keys.push_back(key.name);
+    keys.push_back("near");
+    keys.push_back("units");
+    return keys;
+}
 
 PanelPart panelOf(const TomlTable& part, const TomlTable& root, const TomlTable& tip,
                   std::string_view source, const std::string& folder) {
@@ -146,8 +169,8 @@ PanelPart panelOf(const TomlTable& part, const TomlTable& root, const TomlTable&
     readNumbers(panelNumbers(), tables, panel);
     readChoices(panelChoices(), tables, panel);
     readSheeting(part, panel);
-    panel.leCut = chordLengthOf(part, "le_cut");
-    panel.teCut = chordLengthOf(part, "te_cut");
+    for (const ChordKey<PanelPart>& key : panelChordLengths())
+        key.field(panel) = chordLengthOf(part, key.name);
     if (!part.has("slot"))
         return panel;
     const toml::node& slots = part.node("slot");
@@ -169,46 +192,114 @@ PanelPart panelOf(const TomlTable& part, const TomlTable& root, const TomlTable&
 }
 
 ShapePart shapeOf(const TomlTable& part, std::string_view source, const std::string& folder) {
-    const std::vector<std::string_view> sideKeys{"file", "layer", "near", "units"};
     ShapePart shape;
-    shape.g = profileOf(TomlTable(part.table("g"), "g.", source, sideKeys), folder);
-    shape.d = profileOf(TomlTable(part.table("d"), "d.", source, sideKeys), folder);
+    for (const ProfileKey<ShapePart>& key : shapeProfiles())
+        key.field(shape) = profileOf(TomlTable(part.table(key.name), std::string(key.name) + ".",
+                                               source, profileKeysOf(key.name, shapeNumbers())),
+                                     folder);
     readNumbers(shapeNumbers(), Tables{{"", &part}}, shape);
     return shape;
 }
 
+// The names of the keys of `table` of the setup, `others` first.
+std::vector<std::string_view> setupKeysOf(std::string_view table) {
+    std::vector<std::string_view> keys;
+    for (const TextKey<JobSetup>& key : setupTexts())
+        if (key.table == table)
+            keys.push_back(key.name);
+    for (const PointKey<JobSetup>& key : setupPoints())
+        if (key.table == table)
+            keys.push_back(key.name);
+    std::vector<std::string_view> more =
+        keysOf<JobSetup>(table, setupNumbers(), setupChoices(), {});
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
 JobSetup setupOf(const TomlTable& top, std::string_view source, const std::string& folder) {
     JobSetup s;
-    const std::string machine = top.text("machine");
+    // The top level's texts before its tables', so that errors come in the file's order.
+    const auto texts = [&](const Tables& tables, bool topLevel) {
+        for (const TextKey<JobSetup>& key : setupTexts())
+            if (key.table.empty() == topLevel &&
+                (key.required || tables.at(key.table)->has(key.name)))
+                key.field(s) = tables.at(key.table)->text(key.name);
+    };
+    Tables tables{{"", &top}};
+    texts(tables, true);
     // A built-in name stays a name; anything else is a profile file beside the job.
-    s.machine = isBuiltInMachine(machine) ? machine : fromFolder(folder, machine);
-    const auto numbers = setupNumbers();
-    const auto choices = setupChoices();
-    const TomlTable towers(top.table("towers"), "towers.", source,
-                           keysOf<JobSetup>("towers", numbers, choices, {}));
-    const TomlTable block(top.table("block"), "block.", source,
-                          keysOf<JobSetup>("block", numbers, choices, {}));
-    const TomlTable cut(top.table("cut"), "cut.", source,
-                        keysOf<JobSetup>("cut", numbers, choices, {}));
-    const TomlTable material(top.table("material"), "material.", source,
-                             keysOf<JobSetup>("material", numbers, choices, {"name"}));
-    const TomlTable entry(top.table("entry"), "entry.", source,
-                          keysOf<JobSetup>("entry", numbers, choices, {"root", "tip"}));
-    const Tables tables{{"towers", &towers},
-                        {"block", &block},
-                        {"cut", &cut},
-                        {"material", &material},
-                        {"entry", &entry}};
-    readChoices(choices, tables, s);
-    // A wire that starts from points needs no safe height, and the points only then.
-    readNumbers(numbers, tables, s, s.entryFrom == EntryFrom::Point ? "safe_height" : "");
-    if (material.has("name"))
-        s.material = material.text("name");
-    if (s.entryFrom == EntryFrom::Point) {
-        s.entryRoot = pointOf(entry, "root");
-        s.entryTip = pointOf(entry, "tip");
-    }
+    if (!isBuiltInMachine(s.machine))
+        s.machine = fromFolder(folder, s.machine);
+    std::map<std::string_view, TomlTable, std::less<>> read;
+    for (const std::string_view name : kSetupTables)
+        tables[name] = &read.try_emplace(name, top.table(name), std::string(name) + ".", source,
+                                         setupKeysOf(name))
+                            .first->second;
+    readChoices(setupChoices(), tables, s);
+    // The choices decide which keys are used (an entry from points needs no safe height).
+    readNumbers(setupNumbers(), tables, s);
+    texts(tables, false);
+    for (const PointKey<JobSetup>& key : setupPoints())
+        if (key.used(s))
+            key.field(s) = pointOf(*tables.at(key.table), key.name);
     return s;
+}
+
+// The job's parts from its [[part]] tables.
+template <class Keys> void addNames(std::vector<std::string_view>& names, const Keys& keys) {
+    for (const auto& key : keys)
+        names.push_back(key.name);
+}
+
+// A panel's keys that are neither numbers nor choices, but for its profile tables.
+void addPanelOwnKeys(std::vector<std::string_view>& names) {
+    names.push_back("sheeting");
+    addNames(names, panelChordLengths());
+    names.push_back("slot");
+}
+
+// The keys of a part's table, in the order "did you mean" looks for the key a typo meant.
+std::vector<std::string_view> panelKeys() {
+    std::vector<std::string_view> names{partNameKey().name, "kind"};
+    addPanelOwnKeys(names);
+    addNames(names, panelProfiles());
+    return keysOf<PanelPart>("", panelNumbers(), panelChoices(), names);
+}
+
+std::vector<std::string_view> shapeKeys() {
+    std::vector<std::string_view> names{partNameKey().name, "kind"};
+    addNames(names, shapeProfiles());
+    addNames(names, shapeNumbers());
+    return names;
+}
+
+// The keys of every kind, among which the kind itself is read.
+std::vector<std::string_view> everyPartKey() {
+    std::vector<std::string_view> names{partNameKey().name, "kind"};
+    addNames(names, panelProfiles());
+    addPanelOwnKeys(names);
+    addNames(names, shapeProfiles());
+    const auto panelNumber = [](std::string_view name) {
+        return std::any_of(panelNumbers().begin(), panelNumbers().end(),
+                           [&](const auto& key) { return key.name == name; });
+    };
+    for (const NumberKey<ShapePart>& key : shapeNumbers())
+        if (!panelNumber(key.name))
+            names.push_back(key.name);
+    return keysOf<PanelPart>("", panelNumbers(), panelChoices(), names);
+}
+
+// The tables of a panel's root and tip within `holder`, their keys named under `prefix`. The
+// tip's keys are refused before the root's, as they always have been: a job with a typo in both
+// is told of the tip's.
+std::deque<TomlTable> panelProfileTables(const TomlTable& holder, const std::string& prefix,
+                                         std::string_view source) {
+    std::deque<TomlTable> tables;
+    const auto keys = panelProfiles();
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        tables.emplace_front(holder.table(key->name), prefix + std::string(key->name) + ".", source,
+                             profileKeysOf(key->name, panelNumbers()));
+    return tables;
 }
 
 // The job's parts from its [[part]] tables.
@@ -224,26 +315,15 @@ std::vector<JobPart> partsOf(const TomlTable& top, std::string_view source,
         const std::string prefix = "part[" + std::to_string(i++) + "].";
         JobPart part;
         // The kind decides the other keys, so it is read first, among the keys of every kind.
-        const TomlTable head(table, prefix, source,
-                             keysOf<PanelPart>("", panelNumbers(), panelChoices(),
-                                               {"name", "kind", "root", "tip", "sheeting", "le_cut",
-                                                "te_cut", "slot", "g", "d", "g_face", "d_face"}));
-        if (head.has("name"))
-            part.name = head.text("name");
+        const TomlTable head(table, prefix, source, everyPartKey());
+        readTexts(std::span(&partNameKey(), 1), head, part);
         const std::string kindText = head.text("kind");
         if (kindText == kPartKinds[0]) {
-            const TomlTable t(table, prefix, source,
-                              keysOf<PanelPart>("", panelNumbers(), panelChoices(),
-                                                {"name", "kind", "sheeting", "le_cut", "te_cut",
-                                                 "slot", "root", "tip"}));
-            part.kind = panelOf(t, TomlTable(t.table("root"), prefix + "root.", source, kSideKeys),
-                                TomlTable(t.table("tip"), prefix + "tip.", source, kSideKeys),
-                                source, folder);
+            const TomlTable t(table, prefix, source, panelKeys());
+            const std::deque<TomlTable> sides = panelProfileTables(t, prefix, source);
+            part.kind = panelOf(t, sides[0], sides[1], source, folder);
         } else if (kindText == kPartKinds[1]) {
-            std::vector<std::string_view> keys{"name", "kind", "g", "d"};
-            for (const auto& key : shapeNumbers())
-                keys.push_back(key.name);
-            const TomlTable t(table, prefix, source, keys);
+            const TomlTable t(table, prefix, source, shapeKeys());
             part.kind = shapeOf(t, source, folder);
         } else {
             head.fail(head.node("kind"), head.name("kind") +
@@ -257,12 +337,17 @@ std::vector<JobPart> partsOf(const TomlTable& top, std::string_view source,
 
 // The older form: one panel in [root], [tip] and [panel], its root's tower in root_tower.
 PanelPart olderPanelOf(const TomlTable& top, std::string_view source, const std::string& folder) {
-    const TomlTable panel(
-        top.table("panel"), "panel.", source,
-        {"span", "root_face", "root_tower", "x", "y", "sweep", "washout", "pivot", "tip_offset"});
-    PanelPart part =
-        panelOf(panel, TomlTable(top.table("root"), "root.", source, kSideKeys),
-                TomlTable(top.table("tip"), "tip.", source, kSideKeys), source, folder);
+    // Its root's tower stands where the side now does, after the root face.
+    std::vector<std::string_view> keys;
+    for (const NumberKey<PanelPart>& key : panelNumbers())
+        if (key.older == "panel") {
+            keys.push_back(key.name);
+            if (key.name == "root_face")
+                keys.push_back("root_tower");
+        }
+    const TomlTable panel(top.table("panel"), "panel.", source, keys);
+    const std::deque<TomlTable> sides = panelProfileTables(top, "", source);
+    PanelPart part = panelOf(panel, sides[0], sides[1], source, folder);
     part.side = panel.choice<Side>("root_tower", {{"G", Side::Left}, {"D", Side::Right}});
     return part;
 }
@@ -353,7 +438,7 @@ std::string numbersToml(std::span<const NumberKey<T>> keys, std::string_view tab
                         std::string_view skip = {}) {
     std::string t;
     for (const NumberKey<T>& key : keys)
-        if (key.table == table && key.name != skip)
+        if (key.table == table && key.name != skip && key.used(value))
             t += keyLine(key.name, tomlNumber(key.get(value)), unitText(key.unit), key.tooltip);
     return t;
 }
@@ -377,13 +462,25 @@ std::string choicesToml(std::span<const ChoiceKey<T>> keys, std::string_view tab
     return t;
 }
 
+// An optional text is written only when it is given.
+template <class T>
+std::string textsToml(std::span<const TextKey<T>> keys, std::string_view table, const T& value) {
+    std::string t;
+    for (const TextKey<T>& key : keys)
+        if (key.table == table && (key.required || !key.get(value).empty()))
+            t += keyLine(key.name, tomlString(key.get(value)), "", key.tooltip);
+    return t;
+}
+
 std::string profileToml(const std::string& table, const JobProfile& p, const std::string& folder,
                         std::string chordLine) {
     std::string t = "\n[" + table + "]\n";
-    t += keyLine("file", tomlString(toFolder(folder, p.file)), "", keyText("file").tooltip);
+    JobProfile relative = p;
+    relative.file = toFolder(folder, p.file);
+    const auto texts = profileTexts();
+    t += textsToml(texts.first(1), "", relative);
     t += chordLine;
-    if (!p.layer.empty())
-        t += keyLine("layer", tomlString(p.layer), "", keyText("layer").tooltip);
+    t += textsToml(texts.subspan(1), "", relative);
     if (p.near)
         t += keyLine("near", pointToml(*p.near), "", keyText("near").tooltip);
     if (p.units != DrawingUnit::Header)
@@ -393,25 +490,18 @@ std::string profileToml(const std::string& table, const JobProfile& p, const std
 }
 
 std::string setupToml(const JobSetup& s, const std::string& folder) {
-    const auto numbers = setupNumbers();
-    const auto choices = setupChoices();
-    std::string t =
-        keyLine("machine",
-                tomlString(isBuiltInMachine(s.machine) ? s.machine : toFolder(folder, s.machine)),
-                "", keyText("machine").tooltip);
-    for (const std::string_view table : {"towers", "block", "cut", "material", "entry"}) {
+    JobSetup relative = s;
+    if (!isBuiltInMachine(s.machine))
+        relative.machine = toFolder(folder, s.machine);
+    std::string t = textsToml(setupTexts(), "", relative);
+    for (const std::string_view table : kSetupTables) {
         t += "\n[" + std::string(table) + "]\n";
-        if (table == "material" && !s.material.empty())
-            t += keyLine("name", tomlString(s.material), "", keyText("material.name").tooltip);
-        t += choicesToml(choices, table, s);
-        if (table != "entry") {
-            t += numbersToml(numbers, table, s);
-        } else if (s.entryFrom == EntryFrom::Above) {
-            t += numbersToml(numbers, table, s);
-        } else {
-            t += keyLine("root", pointToml(s.entryRoot), "", keyText("entry.root").tooltip);
-            t += keyLine("tip", pointToml(s.entryTip), "", keyText("entry.tip").tooltip);
-        }
+        t += textsToml(setupTexts(), table, s);
+        t += choicesToml(setupChoices(), table, s);
+        t += numbersToml(setupNumbers(), table, s);
+        for (const PointKey<JobSetup>& key : setupPoints())
+            if (key.table == table && key.used(s))
+                t += keyLine(key.name, pointToml(key.get(s)), "", key.tooltip);
     }
     return t;
 }
@@ -429,12 +519,15 @@ std::string panelToml(const PanelPart& p, const std::string& folder) {
         t += keyLine(key.name, tomlNumber(key.get(p)), unitText(key.unit), key.tooltip);
     }
     t += sheeting;
-    for (const auto& [name, cut] : {std::pair{"le_cut", p.leCut}, std::pair{"te_cut", p.teCut}})
-        t += keyLine(name,
+    for (const ChordKey<PanelPart>& key : panelChordLengths()) {
+        const ChordLength cut = key.get(p);
+        t += keyLine(key.name,
                      cut.percent ? tomlString(tomlNumber(cut.value) + "%") : tomlNumber(cut.value),
-                     "", keyText(name).tooltip);
-    t += profileToml("part.root", p.root, folder, numbersToml(numbers, "root", p));
-    t += profileToml("part.tip", p.tip, folder, numbersToml(numbers, "tip", p));
+                     "", key.tooltip);
+    }
+    for (const ProfileKey<PanelPart>& key : panelProfiles())
+        t += profileToml("part." + std::string(key.name), key.get(p), folder,
+                         numbersToml(numbers, key.name, p));
     for (const SparSlot& slot : p.slots) {
         t += "\n[[part.slot]]\n";
         t += choicesToml(slotChoices(), "", slot);
@@ -445,9 +538,42 @@ std::string panelToml(const PanelPart& p, const std::string& folder) {
 
 std::string shapeToml(const ShapePart& p, const std::string& folder) {
     std::string t = numbersToml(shapeNumbers(), "", p);
-    t += profileToml("part.g", p.g, folder, "");
-    t += profileToml("part.d", p.d, folder, "");
+    for (const ProfileKey<ShapePart>& key : shapeProfiles())
+        t += profileToml("part." + std::string(key.name), key.get(p), folder,
+                         numbersToml(shapeNumbers(), key.name, p));
     return t;
+}
+
+// A slot's keys as the starting job shows them, commented out: a choice's comment after the
+// writer's spacing, the numbers' comments in one column.
+std::string starterSlotToml() {
+    constexpr std::size_t kNumberColumn = 22;
+    const SparSlot slot;
+    std::string t;
+    for (const ChoiceKey<SparSlot>& key : slotChoices())
+        t += "# " + std::string(key.name) + " = " +
+             tomlString(key.options[static_cast<std::size_t>(key.get(slot))]) + "    # " +
+             std::string(key.starter) + "\n";
+    for (const NumberKey<SparSlot>& key : slotNumbers()) {
+        const std::string line = std::string(key.name) + " = " + tomlNumber(key.get(slot));
+        t += "# " + line + std::string(std::max<std::size_t>(kNumberColumn - line.size(), 4), ' ') +
+             "# " + std::string(key.starter) + "\n";
+    }
+    return t;
+}
+
+// A panel's key as the older form places it: "span" in [panel], "root.chord" in [root]. A key
+// that form lacks is left to its default, and so is pointed at by [panel].
+std::string olderKey(const std::string& key) {
+    for (const NumberKey<PanelPart>& number : panelNumbers())
+        if (number.path() == key && !number.older.empty())
+            return std::string(number.older) + "." + std::string(number.name);
+    const auto profiles = panelProfiles();
+    if (std::any_of(profiles.begin(), profiles.end(), [&](const auto& profile) {
+            return key.starts_with(std::string(profile.name) + ".");
+        }))
+        return key;
+    return "panel." + key;
 }
 
 } // namespace
@@ -461,11 +587,8 @@ Job parseJob(std::string_view toml, std::string_view source, const std::string& 
     } catch (JobValueError& e) {
         // Point at the value at fault, or at its table when it was left to its default.
         std::string key = e.key();
-        if (older && key.starts_with("part[0].")) {
-            key = key.substr(8);
-            if (!key.starts_with("root.") && !key.starts_with("tip."))
-                key = "panel." + key;
-        }
+        if (older && key.starts_with("part[0]."))
+            key = olderKey(key.substr(8));
         const toml::node* at = nullptr;
         for (std::string path = key; !at && !path.empty();) {
             at = root.at_path(path).node();
@@ -496,8 +619,7 @@ std::string jobToml(const Job& job, const std::string& folder) {
     t += setupToml(job.setup, folder);
     for (const JobPart& part : job.parts) {
         t += "\n[[part]]\n";
-        if (!part.name.empty())
-            t += keyLine("name", tomlString(part.name), "", keyText("name").tooltip);
+        t += textsToml(std::span(&partNameKey(), 1), "", part);
         t += keyLine("kind", tomlString(std::string(kPartKinds[part.kind.index()])), "",
                      keyText("kind").tooltip);
         if (const auto* panel = std::get_if<PanelPart>(&part.kind))
@@ -524,13 +646,7 @@ std::string starterJobToml(std::string_view kind) {
         panel.root.file = "root.dat";
         panel.tip.file = "tip.dat";
         job.parts = {JobPart{"panel", panel}};
-        more = "\n# A spar slot, one table for each:\n"
-               "# [[part.slot]]\n"
-               "# surface = \"upper\"    # \"upper\" or \"lower\"\n"
-               "# at = 30.0             # % of chord: the slot's centre at the root\n"
-               "# tip_at = 30.0         # and at the tip\n"
-               "# width = 6.0           # mm, along the chord\n"
-               "# depth = 6.0           # mm, from the surface\n";
+        more = "\n# A spar slot, one table for each:\n# [[part.slot]]\n" + starterSlotToml();
     }
     return jobToml(job, "") + more;
 }

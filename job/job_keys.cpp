@@ -5,6 +5,7 @@
 #include "model/size_limits.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 
@@ -51,7 +52,8 @@ const NumberKey<Setup> kSetupNumbers[] = {
      "The kerf's part that grows as the wire slows: kerf b / speed, in mm² per second"},
     {"entry", "safe_height", [](Setup& s) -> double& { return s.safeHeight; }, std::nullopt,
      KeyRange::Any, KeyUnit::Length, "Safe height",
-     "The y the wire comes down from above each part, and travels at between parts"},
+     "The y the wire comes down from above each part, and travels at between parts",
+     entryFromAbove},
 };
 
 constexpr std::string_view kSpeedFaces[] = {"root", "tip", "faster"};
@@ -72,30 +74,35 @@ const ChoiceKey<Setup> kSetupChoices[] = {
 const NumberKey<Panel> kPanelNumbers[] = {
     {"root", "chord", [](Panel& p) -> double& { return p.shape.rootChord; }, std::nullopt,
      KeyRange::Positive, KeyUnit::Length, "Root chord",
-     "Length of the root airfoil from leading to trailing edge"},
+     "Length of the root airfoil from leading to trailing edge", nullptr, {}, "root"},
     {"tip", "chord", [](Panel& p) -> double& { return p.shape.tipChord; }, std::nullopt,
      KeyRange::Positive, KeyUnit::Length, "Tip chord",
-     "Length of the tip airfoil from leading to trailing edge"},
+     "Length of the tip airfoil from leading to trailing edge", nullptr, {}, "tip"},
     {"", "span", [](Panel& p) -> double& { return p.span; }, std::nullopt, KeyRange::Positive,
-     KeyUnit::Length, "Span", "Distance from the root face to the tip face, along the wire"},
+     KeyUnit::Length, "Span", "Distance from the root face to the tip face, along the wire",
+     nullptr, {}, "panel"},
     {"", "root_face", [](Panel& p) -> double& { return p.rootFace; }, std::nullopt,
      KeyRange::Any, KeyUnit::Length, "Root face",
      "Position of the root face along the wire, measured from the D tower plane (the left "
-     "half's, when both are cut)"},
+     "half's, when both are cut)", nullptr, {}, "panel"},
     {"", "x", [](Panel& p) -> double& { return p.position.x; }, std::nullopt, KeyRange::Any,
-     KeyUnit::Length, "Leading edge x", "Where the root's leading edge sits across the wire"},
+     KeyUnit::Length, "Leading edge x", "Where the root's leading edge sits across the wire",
+     nullptr, {}, "panel"},
     {"", "y", [](Panel& p) -> double& { return p.position.y; }, std::nullopt, KeyRange::Any,
-     KeyUnit::Length, "Leading edge y", "Height of the root's leading edge"},
+     KeyUnit::Length, "Leading edge y", "Height of the root's leading edge", nullptr, {}, "panel"},
     {"", "sweep", [](Panel& p) -> double& { return p.shape.sweep; }, 0.0, KeyRange::Any,
-     KeyUnit::Length, "Sweep", "How far the tip's leading edge lies aft of the root's"},
+     KeyUnit::Length, "Sweep", "How far the tip's leading edge lies aft of the root's",
+     nullptr, {}, "panel"},
     {"", "washout", [](Panel& p) -> double& { return p.shape.washoutDegrees; }, 0.0,
-     KeyRange::Any, KeyUnit::Degrees, "Washout", "The tip's twist, nose-down"},
+     KeyRange::Any, KeyUnit::Degrees, "Washout", "The tip's twist, nose-down",
+     nullptr, {}, "panel"},
     {"", "pivot", [](Panel& p) -> double& { return p.shape.pivot; }, 0.25, KeyRange::Fraction,
      KeyUnit::Fraction, "Washout pivot",
      "The twist's centre on the tip's chord line, as a fraction of the chord from its leading "
-     "edge"},
+     "edge", nullptr, {}, "panel"},
     {"", "tip_offset", [](Panel& p) -> double& { return p.shape.tipOffset; }, 0.0,
-     KeyRange::Any, KeyUnit::Length, "Tip offset", "How far the tip is raised (dihedral)"},
+     KeyRange::Any, KeyUnit::Length, "Tip offset", "How far the tip is raised (dihedral)",
+     nullptr, {}, "panel"},
     {"", "sheeting_top", [](Panel& p) -> double& { return p.sheetingTop; }, 0.0,
      KeyRange::NonNegative, KeyUnit::Length, "Sheeting top",
      "Thickness of the skin on the upper surface: the core is that much smaller there"},
@@ -115,16 +122,19 @@ const ChoiceKey<Panel> kPanelChoices[] = {
 const NumberKey<SparSlot> kSlotNumbers[] = {
     {"", "at", [](SparSlot& s) -> double& { return s.rootAt; }, std::nullopt,
      KeyRange::Percent, KeyUnit::Percent, "Slot at root",
-     "The slot's centre at the root, in % of the chord from the leading edge"},
+     "The slot's centre at the root, in % of the chord from the leading edge", nullptr,
+     "% of chord: the slot's centre at the root"},
     {"", "tip_at", [](SparSlot& s) -> double& { return s.tipAt; }, std::nullopt,
      KeyRange::Percent, KeyUnit::Percent, "Slot at tip",
      "The slot's centre at the tip, in % of the chord from the leading edge (the root's when "
-     "left out)"},
+     "left out)", nullptr, "and at the tip"},
     {"", "width", [](SparSlot& s) -> double& { return s.width; }, std::nullopt,
-     KeyRange::Positive, KeyUnit::Length, "Slot width", "The slot's width along the chord"},
+     KeyRange::Positive, KeyUnit::Length, "Slot width", "The slot's width along the chord",
+     nullptr, "mm, along the chord"},
     {"", "depth", [](SparSlot& s) -> double& { return s.depth; }, std::nullopt,
      KeyRange::Positive, KeyUnit::Length, "Slot depth",
-     "How deep the slot goes from the surface, square to the chord"},
+     "How deep the slot goes from the surface, square to the chord", nullptr,
+     "mm, from the surface"},
 };
 
 constexpr std::string_view kSurfaces[] = {"upper", "lower"};
@@ -132,7 +142,7 @@ constexpr std::string_view kSurfaces[] = {"upper", "lower"};
 const ChoiceKey<SparSlot> kSlotChoices[] = {
     {"", "surface", kSurfaces, [](const SparSlot& s) { return static_cast<int>(s.surface); },
      [](SparSlot& s, int v) { s.surface = static_cast<SlotSurface>(v); }, std::nullopt,
-     "Slot surface", "The surface the slot is cut into"},
+     "Slot surface", "The surface the slot is cut into", "\"upper\" or \"lower\""},
 };
 
 const NumberKey<Shape> kShapeNumbers[] = {
@@ -148,32 +158,62 @@ const NumberKey<Shape> kShapeNumbers[] = {
      KeyUnit::Length, "Offset y", "Added to the outlines' own y"},
 };
 
+const PointKey<Setup> kSetupPoints[] = {
+    {"entry", "root", [](Setup& s) -> Point2& { return s.entryRoot; }, "Entry at root",
+     "Where the wire starts at each part's root face (a shape's G face)", entryFromPoint},
+    {"entry", "tip", [](Setup& s) -> Point2& { return s.entryTip; }, "Entry at tip",
+     "Where the wire starts at each part's tip face (a shape's D face)", entryFromPoint},
+};
+
+const TextKey<Setup> kSetupTexts[] = {
+    {"", "machine", [](Setup& s) -> std::string& { return s.machine; }, true, "Machine",
+     "A built-in controller, or a machine profile file"},
+    {"material", "name", [](Setup& s) -> std::string& { return s.material; }, false,
+     "Material", "The foam's name, shown in the summary"},
+};
+
+const ChordKey<Panel> kPanelChordLengths[] = {
+    {"le_cut", [](Panel& p) -> ChordLength& { return p.leCut; }, "Leading edge cut",
+     "The core stops this far behind the leading edge: mm, or % of the chord (\"5%\")"},
+    {"te_cut", [](Panel& p) -> ChordLength& { return p.teCut; }, "Trailing edge cut",
+     "The core stops this far ahead of the trailing edge: mm, or % of the chord (\"5%\")"},
+};
+
+const ProfileKey<Panel> kPanelProfiles[] = {
+    {"root", [](Panel& p) -> JobProfile& { return p.root; }, "Root file"},
+    {"tip", [](Panel& p) -> JobProfile& { return p.tip; }, "Tip file"},
+};
+
+const ProfileKey<Shape> kShapeProfiles[] = {
+    {"g", [](Shape& s) -> JobProfile& { return s.g; }, "G face file"},
+    {"d", [](Shape& s) -> JobProfile& { return s.d; }, "D face file"},
+};
+
+const TextKey<JobProfile> kProfileTexts[] = {
+    {"", "file", [](JobProfile& p) -> std::string& { return p.file; }, true, "File",
+     "An airfoil table (.dat) or a DXF drawing"},
+    {"", "layer", [](JobProfile& p) -> std::string& { return p.layer; }, false, "Layer",
+     "DXF: only the outlines on this layer"},
+};
+
+const TextKey<JobPart> kPartName{"", "name", [](JobPart& p) -> std::string& { return p.name; },
+                                 false, "Name",
+                                 "The part's name, shown in the summary and in errors"};
+
+// The keys of no table of their own kind.
 const KeyText kOtherKeys[] = {
-    {"machine", "Machine", "A built-in controller, or a machine profile file"},
-    {"material.name", "Material", "The foam's name, shown in the summary"},
-    {"entry.root", "Entry at root",
-     "Where the wire starts at each part's root face (a shape's G face)"},
-    {"entry.tip", "Entry at tip",
-     "Where the wire starts at each part's tip face (a shape's D face)"},
-    {"name", "Name", "The part's name, shown in the summary and in errors"},
     {"kind", "Kind", "A wing panel, or a shape from any two outlines"},
-    {"file", "File", "An airfoil table (.dat) or a DXF drawing"},
-    {"layer", "Layer", "DXF: only the outlines on this layer"},
     {"near", "Near", "DXF with several outlines: the one nearest this point"},
     {"units", "Drawing units", "DXF: the unit of its numbers, over its header's"},
     {"sheeting", "Sheeting", "The skin's thickness on both surfaces"},
-    {"le_cut", "Leading edge cut",
-     "The core stops this far behind the leading edge: mm, or % of the chord (\"5%\")"},
-    {"te_cut", "Trailing edge cut",
-     "The core stops this far ahead of the trailing edge: mm, or % of the chord (\"5%\")"},
 };
 // clang-format on
 
-std::string joined(std::string_view table, std::string_view name) {
+} // namespace
+
+std::string keyPath(std::string_view table, std::string_view name) {
     return table.empty() ? std::string(name) : std::string(table) + "." + std::string(name);
 }
-
-} // namespace
 
 std::string_view unitText(KeyUnit unit) {
     switch (unit) {
@@ -191,20 +231,6 @@ std::string_view unitText(KeyUnit unit) {
     }
     return "";
 }
-
-template <class T> std::string NumberKey<T>::path() const {
-    return joined(table, name);
-}
-template <class T> std::string ChoiceKey<T>::path() const {
-    return joined(table, name);
-}
-template struct NumberKey<JobSetup>;
-template struct NumberKey<PanelPart>;
-template struct NumberKey<ShapePart>;
-template struct NumberKey<SparSlot>;
-template struct ChoiceKey<JobSetup>;
-template struct ChoiceKey<PanelPart>;
-template struct ChoiceKey<SparSlot>;
 
 std::span<const NumberKey<JobSetup>> setupNumbers() {
     return kSetupNumbers;
@@ -227,12 +253,119 @@ std::span<const ChoiceKey<SparSlot>> slotChoices() {
 std::span<const NumberKey<ShapePart>> shapeNumbers() {
     return kShapeNumbers;
 }
+std::span<const PointKey<JobSetup>> setupPoints() {
+    return kSetupPoints;
+}
+std::span<const TextKey<JobSetup>> setupTexts() {
+    return kSetupTexts;
+}
+std::span<const ChordKey<PanelPart>> panelChordLengths() {
+    return kPanelChordLengths;
+}
+std::span<const ProfileKey<PanelPart>> panelProfiles() {
+    return kPanelProfiles;
+}
+std::span<const ProfileKey<ShapePart>> shapeProfiles() {
+    return kShapeProfiles;
+}
+std::span<const TextKey<JobProfile>> profileTexts() {
+    return kProfileTexts;
+}
+const TextKey<JobPart>& partNameKey() {
+    return kPartName;
+}
 std::span<const KeyText> otherKeys() {
     return kOtherKeys;
 }
 
+bool entryFromAbove(const JobSetup& setup) {
+    return setup.entryFrom == EntryFrom::Above;
+}
+bool entryFromPoint(const JobSetup& setup) {
+    return setup.entryFrom == EntryFrom::Point;
+}
+
+const NumberKey<JobSetup>& setupNumber(std::string_view path) {
+    for (const NumberKey<JobSetup>& key : kSetupNumbers)
+        if (key.path() == path)
+            return key;
+    assert(!"no such key of the setup");
+    return kSetupNumbers[0];
+}
+
+namespace {
+
+// The texts of the keys of every kind but numbers and choices, by their paths within their
+// table ("entry.root", "le_cut", "file").
+std::vector<KeyText> textKeys() {
+    std::vector<KeyText> keys(std::begin(kOtherKeys), std::end(kOtherKeys));
+    for (const TextKey<Setup>& key : kSetupTexts)
+        keys.push_back({key.table.empty() ? key.name : "material.name", key.label, key.tooltip});
+    for (const PointKey<Setup>& key : kSetupPoints)
+        keys.push_back({key.name == "root" ? "entry.root" : "entry.tip", key.label, key.tooltip});
+    for (const ChordKey<Panel>& key : kPanelChordLengths)
+        keys.push_back({key.name, key.label, key.tooltip});
+    keys.push_back({kPartName.name, kPartName.label, kPartName.tooltip});
+    for (const TextKey<JobProfile>& key : kProfileTexts)
+        keys.push_back({key.name, key.label, key.tooltip});
+    return keys;
+}
+
+template <class T>
+void addNumbers(std::vector<FileKey>& out, const std::string& prefix,
+                std::span<const NumberKey<T>> keys) {
+    for (const NumberKey<T>& key : keys)
+        out.push_back({prefix + key.path(), key.label, key.tooltip, true});
+}
+
+template <class T>
+void addChoices(std::vector<FileKey>& out, const std::string& prefix,
+                std::span<const ChoiceKey<T>> keys) {
+    for (const ChoiceKey<T>& key : keys)
+        out.push_back({prefix + key.path(), key.label, key.tooltip, true});
+}
+
+// A profile table's own keys, under `prefix` ("part.root.").
+void addProfile(std::vector<FileKey>& out, const std::string& prefix) {
+    for (const TextKey<JobProfile>& key : kProfileTexts)
+        out.push_back({prefix + std::string(key.name), key.label, key.tooltip, key.required});
+    for (const std::string_view name : {"near", "units"})
+        out.push_back(
+            {prefix + std::string(name), keyText(name).label, keyText(name).tooltip, false});
+}
+
+} // namespace
+
+std::vector<FileKey> everyFileKey() {
+    std::vector<FileKey> out;
+    for (const TextKey<Setup>& key : kSetupTexts)
+        out.push_back({key.path(), key.label, key.tooltip, true});
+    addChoices<Setup>(out, "", kSetupChoices);
+    addNumbers<Setup>(out, "", kSetupNumbers);
+    for (const PointKey<Setup>& key : kSetupPoints)
+        out.push_back({key.path(), key.label, key.tooltip, true});
+    out.push_back({"part.name", kPartName.label, kPartName.tooltip, true});
+    // A part's kind is chosen when it is added, and shown by its form's page, not in a field.
+    out.push_back({"part.kind", keyText("kind").label, keyText("kind").tooltip, false});
+    addChoices<Panel>(out, "part.", kPanelChoices);
+    addNumbers<Panel>(out, "part.", kPanelNumbers);
+    // Sheeting the same on both surfaces is written once; the form shows the two.
+    out.push_back({"part.sheeting", keyText("sheeting").label, keyText("sheeting").tooltip, false});
+    for (const ChordKey<Panel>& key : kPanelChordLengths)
+        out.push_back({"part." + std::string(key.name), key.label, key.tooltip, true});
+    for (const ProfileKey<Panel>& key : kPanelProfiles)
+        addProfile(out, "part." + std::string(key.name) + ".");
+    addChoices<SparSlot>(out, "part.slot.", kSlotChoices);
+    addNumbers<SparSlot>(out, "part.slot.", kSlotNumbers);
+    addNumbers<Shape>(out, "part.", kShapeNumbers);
+    for (const ProfileKey<Shape>& key : kShapeProfiles)
+        addProfile(out, "part." + std::string(key.name) + ".");
+    return out;
+}
+
 const KeyText& keyText(std::string_view path) {
-    for (const KeyText& key : kOtherKeys)
+    static const std::vector<KeyText> keys = textKeys();
+    for (const KeyText& key : keys)
         if (key.path == path)
             return key;
     static const KeyText none{"", "", ""};

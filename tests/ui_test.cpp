@@ -58,6 +58,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -1541,6 +1542,30 @@ class UiTest : public QObject {
             QVERIFY(!form->Button2->isEnabled() && !form->Button3->isEnabled());
             QVERIFY(dialogs->errors.isEmpty());
         }
+    }
+
+    // Every key the job file holds has its field in the dialog, explained by the key's tooltip,
+    // but for the few the file alone holds (a DXF's layer, nearest point and units).
+    void every_key_of_a_job_is_shown_in_the_dialog() {
+        JobDialog dialog(*dialogs, defaultJob());
+        QSet<QString> tips;
+        for (const QWidget* w : dialog.findChildren<QWidget*>())
+            if (!w->toolTip().isEmpty())
+                tips.insert(w->toolTip());
+        for (int c = 0; c < dialog.slotTable->columnCount(); ++c)
+            tips.insert(dialog.slotTable->horizontalHeaderItem(c)->toolTip());
+        const std::vector<FileKey> keys = everyFileKey();
+        QVERIFY(!keys.empty());
+        int shown = 0;
+        for (const FileKey& key : keys) {
+            if (!key.inForm)
+                continue;
+            ++shown;
+            QVERIFY2(tips.contains(QString::fromUtf8(key.tooltip.data(),
+                                                     static_cast<qsizetype>(key.tooltip.size()))),
+                     qPrintable(QString::fromStdString(key.path) + " is not in the dialog"));
+        }
+        QVERIFY(shown > static_cast<int>(keys.size()) / 2);
     }
 
     // Save job writes what the fields say, the values the form does not show (a DXF's layer

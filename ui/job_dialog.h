@@ -4,7 +4,10 @@
 
 #include "job/job.h"
 #include "job/job_plan.h"
+#include "job/job_preview.h"
 #include "ui/dialogs.h"
+#include "ui/job_form.h"
+#include "ui/part_list.h"
 #include "view/outline_preview.h"
 #include "view/raster.h"
 
@@ -18,6 +21,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -31,11 +35,7 @@ namespace korvex {
 class OutlineView;
 class SceneView;
 
-// What the preview shows of a job: the block's cross-section, every part's placed outlines and
-// cores at its root and tip faces (labelled), their kerf-grown wire paths, and the toolpath at
-// both tower planes, the travels between parts included; each named in the legend.
-PreviewContent jobPreview(const Job& job, const JobPlan& plan);
-// jobPreview fitted to the raster, as the dialog first shows it.
+// jobPreview (job/job_preview.h) fitted to the raster, as the dialog first shows it.
 void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan);
 
 class JobDialog : public QDialog {
@@ -158,15 +158,15 @@ class JobDialog : public QDialog {
     void Mirror();
 
   private:
-    template <class T> struct Fields {
-        std::vector<QLineEdit*> numbers; // one a key of T's number table, in its order
-        std::vector<QComboBox*> choices; // one a key of T's choice table
-    };
-
     QWidget* makeSetup();
-    QWidget* makePartList();
+    QWidget* makePartsTab();
     QWidget* makePanelPage();
     QWidget* makeShapePage();
+    QWidget* makeResults();
+    QLayout* makeButtons();
+    void connectFiles();
+    void connectParts();
+    void connectCommands();
     void browse(FileDialog& dialog, QLineEdit* edit);
     void browseMachine();
     void showEntryFields();
@@ -175,8 +175,6 @@ class JobDialog : public QDialog {
     JobSetup readSetup() const;
     JobPart readPart(const Job& job, std::size_t index) const;
     void showPart(int row);
-    void showSlots(const std::vector<SparSlot>& slots);
-    void addSlotRow(const SparSlot& slot);
     // Stores the shown part's form back into the job kept here; false, with the error in the
     // message, when a field does not read.
     bool keepPart();
@@ -195,9 +193,10 @@ class JobDialog : public QDialog {
     Dialogs& dialogs_;
     Job job_;        // the job last set, with every part as last kept from its form
     int shown_ = -1; // the part whose form is shown
-    Fields<JobSetup> setup_;
-    Fields<PanelPart> panel_;
-    Fields<ShapePart> shape_;
+    KeyForm<JobSetup> setup_;
+    KeyForm<PanelPart> panel_;
+    KeyForm<ShapePart> shape_;
+    PartList* partList_ = nullptr;
     std::optional<PlannedJob> planned_;
 };
 
