@@ -15,7 +15,6 @@
 #include <QTableWidget>
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace korvex {
@@ -86,32 +85,8 @@ QString slotLabel(std::string_view path) {
     return labelIn(slotChoices(), path);
 }
 
-// Reads "NAME[N]." off the front of `key`: N, or none when the key does not start so.
-std::optional<std::size_t> indexPrefix(std::string_view& key, std::string_view name) {
-    if (!key.starts_with(name) || key.size() <= name.size() || key[name.size()] != '[')
-        return std::nullopt;
-    const std::size_t close = key.find("].", name.size());
-    if (close == std::string_view::npos)
-        return std::nullopt;
-    std::size_t index = 0;
-    const char* first = key.data() + name.size() + 1;
-    const auto [end, ec] = std::from_chars(first, key.data() + close, index);
-    if (ec != std::errc() || end != key.data() + close)
-        return std::nullopt;
-    key.remove_prefix(close + 2);
-    return index;
-}
-
-// The label of a part's key (`key` without "part[N]."), the slot's title added to `title` and
-// `coreTitle` for a slot's.
-QString partLabel(const JobPart& part, std::string_view& key, std::string& title,
-                  std::string& coreTitle) {
-    if (const std::optional<std::size_t> slot = indexPrefix(key, "slot")) {
-        const std::string number = std::to_string(*slot + 1);
-        coreTitle += "slot " + number + ": ";
-        title += "Slot " + number + ": ";
-        return slotLabel(key);
-    }
+// The label of a part's own key (not a slot's), as its form shows it.
+QString partLabel(const JobPart& part, std::string_view key) {
     if (!std::holds_alternative<PanelPart>(part.kind))
         return labelIn(shapeNumbers(), key);
     QString label = labelIn(panelNumbers(), key);
@@ -415,29 +390,25 @@ std::vector<SparSlot> readSlots(const QTableWidget* table, const std::string& ti
 }
 
 std::string fieldError(const Job& job, const JobValueError& error) {
-    std::string_view key = error.key();
-    std::string title, coreTitle;
+    const Place& at = error.place();
+    // A value read from a file is named by where it stands there, not by a field.
+    if (!at.file.empty() && !at.fileOfPart)
+        return error.message();
     QString label;
-    if (const std::optional<std::size_t> part = indexPrefix(key, "part")) {
-        if (*part >= job.parts.size())
+    if (at.part) {
+        if (*at.part >= job.parts.size())
             return error.message();
-        title = coreTitle = partTitle(job, *part) + ": ";
-        label = partLabel(job.parts[*part], key, title, coreTitle);
+        label = at.slot ? slotLabel(at.key) : partLabel(job.parts[*at.part], at.key);
     } else {
-        label = labelIn(setupNumbers(), key);
+        label = labelIn(setupNumbers(), at.key);
         if (label.isEmpty())
-            label = labelIn(setupChoices(), key);
+            label = labelIn(setupChoices(), at.key);
     }
     if (label.isEmpty())
-        label = shown(keyText(key).label);
-    std::string_view rest = error.message();
-    if (label.isEmpty() || !rest.starts_with(coreTitle))
+        label = shown(keyText(at.key).label);
+    if (label.isEmpty())
         return error.message();
-    rest.remove_prefix(coreTitle.size());
-    const std::string quoted = "\"" + std::string(key) + "\" ";
-    if (rest.starts_with(quoted))
-        rest.remove_prefix(quoted.size());
-    return title + label.toStdString() + ": " + std::string(rest);
+    return formText(error, label.toStdString());
 }
 
 } // namespace korvex
