@@ -2307,6 +2307,17 @@ class UiTest : public QObject {
         QCOMPARE(filesIn(dir), (QStringList{"named.toml", "plain.toml", "wing.v2"}));
     }
 
+    // A job that cannot be saved names the file once, before the reason.
+    void save_job_failure_names_the_file() {
+        QTemporaryDir dir;
+        const QString typed = dir.filePath("missing/wing.toml");
+        JobDialog dialog(*dialogs, readJob(pathText(example("wing_panel.toml"))));
+        dialogs->answers = {typed};
+        dialog.saveButton->click();
+        QCOMPARE(dialog.message->text(), typed + ": Invalid filename");
+        QVERIFY(filesIn(dir).isEmpty());
+    }
+
     // The import dialog offers the entries of the last import made, not of one cancelled; a new
     // job starts with the machine of the last job loaded.
     void dialogs_remember_their_entries() {

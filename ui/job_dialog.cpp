@@ -634,13 +634,10 @@ void JobDialog::Save() {
     // A name typed without an extension gets the one the Open job dialog lists.
     if (QFileInfo(saveDialog.fileName).suffix().isEmpty())
         saveDialog.fileName += QStringLiteral(".toml");
-    if (const auto failure =
-            detailedFailureOf([&] { writeJobFile(pathText(saveDialog.fileName), *job); })) {
-        // The writer's own messages do not name the file.
-        const QString text = QString::fromStdString(*failure);
-        message->setText(text.startsWith(saveDialog.fileName + QStringLiteral(":"))
-                             ? text
-                             : saveDialog.fileName + QStringLiteral(": ") + text);
+    const std::string path = pathText(saveDialog.fileName);
+    if (const auto failure = detailedFailureOf(
+            [&] { withPlace({.file = path}, [&] { writeJobFile(path, *job); }); })) {
+        message->setText(QString::fromStdString(*failure));
         return;
     }
     addRecentFile(RecentFile::Kind::Job, saveDialog.fileName);
