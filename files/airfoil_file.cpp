@@ -1,7 +1,6 @@
 // Airfoil coordinate files (.dat): Selig and Lednicer tables read into one Selig-order profile.
 #include "files/airfoil_file.h"
 
-#include "geometry/chord.h"
 #include "model/error.h"
 #include "model/number_text.h"
 #include "model/size_limits.h"
@@ -100,7 +99,6 @@ Profile seligProfile(std::vector<Point2> points) {
     p.path.points = std::move(points);
     p.path.closed = p.path.points.size() > 1 && p.path.points.front() == p.path.points.back();
     p.trailingEdge = 0;
-    p.leadingEdge = farthestFromTrailingEdge(p.path);
     return p;
 }
 

@@ -15,9 +15,8 @@ struct Airfoil {
     AirfoilFormat format = AirfoilFormat::Selig;
     // In Selig order whatever the file's format: from the trailing edge over the upper side to
     // the leading edge and back along the lower side, in chord units as the file gives them.
-    // trailingEdge is 0; leadingEdge is the point farthest from the trailing edge (the middle of
-    // the two ends where they part). A trailing edge whose two points coincide makes a closed
-    // path.
+    // trailingEdge is 0; the leading edge is left for geometry/chord's withLeadingEdge to find.
+    // A trailing edge whose two points coincide makes a closed path.
     Profile profile;
 };
 

@@ -52,6 +52,11 @@ std::size_t farthestFromTrailingEdge(const Path& path) {
     return best;
 }
 
+Profile withLeadingEdge(Profile profile) {
+    profile.leadingEdge = farthestFromTrailingEdge(profile.path);
+    return profile;
+}
+
 bool startsAtSharpEdge(const Path& path) {
     const auto& pts = path.points;
     if (pts.size() < 3)

@@ -16,6 +16,10 @@ Point2 trailingEdgePoint(const Path& path);
 // whichever way the airfoil is turned and whatever its camber. Ties go to the first.
 std::size_t farthestFromTrailingEdge(const Path& path);
 
+// The profile of a table that starts at its trailing edge (trailingEdge 0) with its leading edge
+// marked: the point farthest from the trailing edge point (farthestFromTrailingEdge).
+Profile withLeadingEdge(Profile profile);
+
 // Whether a (normalised) path starts at a sharp trailing edge: the outline leaves its trailing
 // edge point on both sides within kSharpEdgeDegrees of each other, measured to the first points
 // at least 1 % of the outline's size away, so that rounding and tiny segments at the edge itself

@@ -219,7 +219,7 @@ ProfileRead readDrawing(LineReader& lines, const ProfileImportOptions& options,
 ProfileRead readAirfoilSide(LineReader& lines) {
     const Airfoil airfoil = readAirfoil(lines);
     ProfileRead side;
-    side.profile = airfoil.profile;
+    side.profile = withLeadingEdge(airfoil.profile);
     side.report.format = airfoil.format == AirfoilFormat::Lednicer ? "Lednicer" : "Selig";
     side.report.paths = 1;
     side.report.points = side.profile.path.points.size();

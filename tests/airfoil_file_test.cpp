@@ -2,8 +2,8 @@
 // files made by xfoil during the run.
 #include "airfoil_producer.h"
 #include "files/airfoil_file.h"
-#include "geometry/chord.h"
 #include "folder_test.h"
+#include "geometry/chord.h"
 #include "model/error.h"
 #include "test_support.h"
 
@@ -55,14 +55,14 @@ TEST(AirfoilFile, selig_and_lednicer_read_to_the_same_profile) {
         EXPECT_EQ(foil.profile.path.points, kTiny);
         EXPECT_FALSE(foil.profile.path.closed);
         EXPECT_EQ(foil.profile.trailingEdge, 0u);
-        EXPECT_EQ(foil.profile.leadingEdge, 2u);
+        EXPECT_EQ(withLeadingEdge(foil.profile).leadingEdge, 2u);
     }
 }
 
 TEST(AirfoilFile, a_trailing_edge_of_one_point_closes_the_path) {
     const Airfoil foil = readText("SHARP\n1 0\n0.5 0.05\n0 0\n0.5 -0.05\n1 0\n");
     EXPECT_TRUE(foil.profile.path.closed);
-    EXPECT_EQ(foil.profile.leadingEdge, 2u);
+    EXPECT_EQ(withLeadingEdge(foil.profile).leadingEdge, 2u);
 }
 
 TEST(AirfoilFile, errors_name_the_line_that_does_not_fit) {
@@ -139,7 +139,8 @@ TEST_F(XfoilAirfoils, selig_and_lednicer_from_xfoil_read_to_the_same_points) {
     EXPECT_EQ(selig.name, "NACA 2412");
     EXPECT_EQ(lednicer.name, "NACA 2412");
     EXPECT_EQ(selig.profile.path.points, lednicer.profile.path.points);
-    EXPECT_EQ(selig.profile.leadingEdge, lednicer.profile.leadingEdge);
+    const std::size_t le = *withLeadingEdge(selig.profile).leadingEdge;
+    EXPECT_EQ(withLeadingEdge(lednicer.profile).leadingEdge, le);
     // xfoil's blunt trailing edge: the upper side starts above it, the lower side ends below.
     const auto& pts = selig.profile.path.points;
     ASSERT_GT(pts.size(), 100u);
@@ -147,7 +148,7 @@ TEST_F(XfoilAirfoils, selig_and_lednicer_from_xfoil_read_to_the_same_points) {
     EXPECT_GT(pts.front().y, 0);
     EXPECT_LT(pts.back().y, 0);
     EXPECT_FALSE(selig.profile.path.closed);
-    EXPECT_LT(pts[*selig.profile.leadingEdge].x, 1e-3);
+    EXPECT_LT(pts[le].x, 1e-3);
 }
 
 } // namespace

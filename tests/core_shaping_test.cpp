@@ -30,7 +30,7 @@ using Points = std::vector<Point2>;
 const PanelShape kPanel{200, 140, 30, 3, 0.25, 8};
 
 Profile airfoilTable() {
-    return readAirfoil(KORVEX_EXAMPLES "/root_naca2412.dat").profile;
+    return withLeadingEdge(readAirfoil(KORVEX_EXAMPLES "/root_naca2412.dat").profile);
 }
 
 Profile root() {

@@ -367,7 +367,8 @@ class PairAirfoils : public test::FolderTest {};
 // own 160: their leading edges lie at different indices.
 TEST_F(PairAirfoils, leading_and_trailing_edges_arrive_together) {
     ASSERT_TRUE(test::makeAirfoils(dir_.string()));
-    const Airfoil foil = readAirfoil(path("naca2412_selig.dat"));
+    Airfoil foil = readAirfoil(path("naca2412_selig.dat"));
+    foil.profile = withLeadingEdge(foil.profile);
     const auto& pts = foil.profile.path.points;
     const std::size_t le = *foil.profile.leadingEdge;
     Profile thin;
@@ -399,7 +400,8 @@ TEST_F(PairAirfoils, leading_and_trailing_edges_arrive_together) {
 // Two tables of 160 points give no more steps than their points together.
 TEST_F(PairAirfoils, two_tables_pair_into_at_most_their_points) {
     ASSERT_TRUE(test::makeAirfoils(dir_.string()));
-    const Airfoil foil = readAirfoil(path("naca2412_selig.dat"));
+    Airfoil foil = readAirfoil(path("naca2412_selig.dat"));
+    foil.profile = withLeadingEdge(foil.profile);
     ASSERT_EQ(foil.profile.path.points.size(), 160u);
     const Profile root = normalised(scaledToChord(foil.profile, 250));
     Profile other = foil.profile;
