@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
@@ -90,10 +89,6 @@ inline QString data(const char* name) {
 
 inline QString example(const char* name) {
     return qEnvironmentVariable("KORVEX_EXAMPLES") + "/" + name;
-}
-
-inline std::string pathText(const QString& path) {
-    return QFile::encodeName(path).toStdString();
 }
 
 } // namespace korvex::test

@@ -15,6 +15,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
+#include "ui/file_names.h"
 #include "ui/gcode_export.h"
 #include "ui/guide_window.h"
 #include "ui/job_dialog.h"
@@ -83,7 +84,6 @@ using namespace korvex;
 using korvex::test::data;
 using korvex::test::example;
 using korvex::test::FakeDialogs;
-using korvex::test::pathText;
 
 namespace {
 

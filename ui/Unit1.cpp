@@ -9,6 +9,7 @@
 #include "model/number_text.h"
 #include "ui/Unit2.h"
 #include "ui/error_box.h"
+#include "ui/file_names.h"
 #include "ui/job_dialog.h"
 #include "ui/platform_timer.h"
 #include "ui/profile_import_dialog.h"
@@ -40,10 +41,6 @@ const QColor kEdited(255, 255, 255);
 
 std::string textOf(const QLineEdit* edit) {
     return edit->text().toStdString();
-}
-
-std::string pathText(const QString& path) {
-    return QFile::encodeName(path).toStdString();
 }
 
 // A chosen file's name as the file system spells it.

@@ -1,5 +1,6 @@
 // File → Export G-code: the dialogs and the remembered machine around the core's G-code writer.
 #include "ui/gcode_export.h"
+#include "ui/file_names.h"
 
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
@@ -13,10 +14,6 @@ namespace korvex {
 namespace {
 
 const QString kMachineKey = QStringLiteral("export/machine");
-
-std::string pathText(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 } // namespace
 

@@ -115,14 +115,6 @@ QString labelOf(std::string_view label, KeyUnit unit) {
                             : shown(label) + QStringLiteral(" (") + shown(unitName) + ")";
 }
 
-std::string pathText(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
-
-QString pathShown(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
 QPushButton* button(QWidget* parent, const char* text) {
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
     b->setAutoDefault(false);

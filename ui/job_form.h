@@ -4,6 +4,7 @@
 
 #include "job/job.h"
 #include "job/job_keys.h"
+#include "ui/file_names.h"
 
 #include <QString>
 
@@ -28,9 +29,6 @@ namespace fields {
 QString shown(std::string_view text);
 // A number's label as the form shows it: "Span (mm)", or the label alone for a plain number.
 QString labelOf(std::string_view label, KeyUnit unit);
-// Paths as the file system spells them and as the form shows them.
-std::string pathText(const QString& text);
-QString pathShown(const std::string& path);
 
 // A push button that is never the dialog's default, and the "…" beside a file's field.
 QPushButton* button(QWidget* parent, const char* text);

@@ -1,6 +1,7 @@
 // The machine panel: controls wired to the core's streaming engine, a 20 ms timer for its clock,
 // and a serial link carrying its bytes.
 #include "ui/machine_panel.h"
+#include "ui/file_names.h"
 
 #include "machine/gcode_writer.h"
 #include "machine/program_lines.h"
@@ -46,10 +47,6 @@ constexpr std::array<int, 9> kBaudRates{9600,   19200,  38400,  57600, 115200,
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-std::string pathText(const QString& path) {
-    return QFile::encodeName(path).toStdString();
 }
 
 // "1:05" or "1:02:05".
