@@ -16,6 +16,10 @@ namespace korvex {
 // its arc-length fraction, and no sum overflows.
 inline constexpr double kLargestLength = 1e6;
 
+// The smallest outline a wire cuts, in millimetres across: a micrometre, far below any kerf.
+// Below it lengths underflow toward nothing and every step would take no time.
+inline constexpr double kSmallestSize = 1e-3;
+
 // Cutting speeds, millimetres per second: a micrometre a second (a metre then takes eleven
 // days) to a kilometre a second. Every time a length within kLargestLength takes at such a
 // speed is finite, and above the smallest a controller writes.

@@ -264,6 +264,16 @@ void checkOutlineSize(const Profile& profile) {
                             beyondLargestLengthText(v) + " mm");
 }
 
+// An outline of distinct points that is still too small to cut: one of no size at all is the
+// pairing's to refuse, as it always has.
+void checkOutlineNotTiny(const ProfileSideReport& r) {
+    const double across = std::max(r.width, r.height);
+    if (across > 0 && across < kSmallestSize)
+        throw Error("the outline measures " + numberText(r.width) + " × " + numberText(r.height) +
+                    " mm, less than the smallest size a wire cuts, " + numberText(kSmallestSize) +
+                    " mm");
+}
+
 } // namespace
 
 double checkedImportNumber(double value, ImportNumber kind, std::string_view label) {
@@ -342,6 +352,7 @@ ProfileRead readProfile(const std::string& path, double chord, const ProfileImpo
         const Extent e = extentOf(side.profile.path);
         side.report.width = e.max.x - e.min.x;
         side.report.height = e.max.y - e.min.y;
+        checkOutlineNotTiny(side.report);
     });
     return side;
 }

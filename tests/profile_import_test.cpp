@@ -144,6 +144,12 @@ TEST_F(ProfileImportTest, sizes_beyond_the_largest_coordinate_are_refused_where_
         {"table scaled to its chord",
          "foil\n900001 0\n900000.5 0.06\n900000 0\n900000.5 -0.06\n900001 0\n", "k.dat", chord,
          "the outline as cut reaches (1900000, 0): 1900000" + beyond + " mm"},
+        {"table too small to cut",
+         "foil\n1e-300 0\n0.5e-300 1e-301\n0 0\n0.5e-300 -1e-301\n1e-300 0\n",
+         "u.dat",
+         {},
+         "the outline measures 1E-300 × 2E-301 mm, less than the smallest size a wire cuts, "
+         "0.001 mm"},
     };
     ASSERT_GT(std::size(cases), 0u);
     for (const Case& c : cases) {
