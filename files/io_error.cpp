@@ -56,6 +56,8 @@ std::string ioErrorDetail(int err, const std::string& path) {
         return "Is a folder, not a file";
     case EFBIG:
         return "Too large for the system's file-size limit";
+    case EBADF: // standard output closed by whoever started the program (">&-")
+        return "Not open";
     default:
         return ioErrorMessage(err, path);
     }

@@ -271,6 +271,10 @@ for case in \
     "$([ -e "$work/$unwritten" ] && echo yes || echo no)"
 done
 check "full standard output leaves no temporary files" "0" "$(find "$work" -name '.*korvex*' | wc -l)"
+# Standard output closed by whoever started the program: said so, and no output file either.
+"$cli" gcode "$data/example.cut" -o "$work/closed.ngc" >&- 2>"$work/err"; rc=$?
+check "closed standard output" "1 korvex-cli: standard output: Not open" "$rc $(cat "$work/err")"
+check "closed standard output writes no program" "no" "$([ -e "$work/closed.ngc" ] && echo yes || echo no)"
 
 # Past the file-size limit (ulimit -f, in KiB) a save and standard output say so; the old file
 # stays as it was.
