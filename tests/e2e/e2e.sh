@@ -29,8 +29,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_window() { # exact title; prints the window id
-  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
+# Searched again and again rather than with --sync: a search that meets a window being
+# destroyed (the file dialog that just closed) can end at once with an X error, finding nothing.
+wait_window() { # exact title; prints the window id, waiting up to 20 s
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+  done
+  return 1
 }
 visible() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 # Whether the window titled $1 closes within $2 tenths of a second.
@@ -225,18 +233,10 @@ check "machine remembered" "[export] machine=marlin" \
 # Ctrl+J opens a job; Return in the job dialog loads it; the window names the job and draws its
 # toolpath fitted, wholly inside the drawing area: its one-pixel border stays white.
 job=$(cd "$(dirname "$0")/../../examples" && pwd)/wing_panel.toml
-# On a loaded machine a typed name can lose a key on its way and open nothing: the screen is kept
-# for a look, whatever box it raised is closed, and the name goes again.
-for attempt in 1 2; do
-  opens_with "Open job" ctrl+j
-  check_true "Ctrl+J opens the job dialog" "$attempt" "visible 'Open job'"
-  enter_text "Open job" "$job"
-  jobwin=$(wait_window "wing_panel.toml - Job")
-  [ -n "$jobwin" ] && break
-  shot "no_job_dialog_$attempt"
-  echo "note: the job dialog did not appear; Ctrl+J goes again"
-  while visible "Open job"; do dismiss "Open job" || break; done
-done
+opens_with "Open job" ctrl+j
+check "Ctrl+J opens the job dialog" "yes" "$(visible "Open job" && echo yes || echo no)"
+enter_text "Open job" "$job"
+jobwin=$(wait_window "wing_panel.toml - Job")
 check "job dialog appears" "yes" "$([ -n "$jobwin" ] && echo yes || echo no)"
 dismiss "wing_panel.toml - Job"
 sleep 0.5
