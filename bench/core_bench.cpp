@@ -460,8 +460,8 @@ std::vector<Path> looseLines(std::size_t n) {
     return paths;
 }
 
-void BM_StrokesOnOthers(benchmark::State& state) {
-    const std::vector<Path> lines = looseLines(static_cast<std::size_t>(state.range(0)));
+// Each run leaves strokes out of a fresh copy of `lines`; the copy is not timed.
+void timeStrokesOnOthers(benchmark::State& state, const std::vector<Path>& lines) {
     std::size_t left = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -471,6 +471,10 @@ void BM_StrokesOnOthers(benchmark::State& state) {
         benchmark::DoNotOptimize(paths.data());
     }
     state.counters["left_out"] = static_cast<double>(left);
+}
+
+void BM_StrokesOnOthers(benchmark::State& state) {
+    timeStrokesOnOthers(state, looseLines(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_StrokesOnOthers)
     ->Arg(16'000)
@@ -488,15 +492,7 @@ void BM_StrokesCrossing(benchmark::State& state) {
     std::vector<Path> lines;
     for (std::int64_t i = 0; i < state.range(0); ++i)
         lines.push_back({{{at(random), at(random)}, {at(random), at(random)}}, false});
-    std::size_t left = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<Path> paths = lines;
-        state.ResumeTiming();
-        left = withoutStrokesOnOthers(paths, 0.01);
-        benchmark::DoNotOptimize(paths.data());
-    }
-    state.counters["left_out"] = static_cast<double>(left);
+    timeStrokesOnOthers(state, lines);
 }
 BENCHMARK(BM_StrokesCrossing)
     ->Arg(16'000)
