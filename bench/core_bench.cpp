@@ -382,8 +382,7 @@ void BM_PairProfiles(benchmark::State& state) {
 
 // The example wing panel from its job file: both airfoils read and placed, paired, grown by the
 // kerf and paired again, led in and out, projected and checked against the block and machine.
-void BM_PlanJob(benchmark::State& state) {
-    const Job job = readJob(KORVEX_EXAMPLES "/wing_panel.toml");
+void timePlanning(benchmark::State& state, const Job& job) {
     std::size_t steps = 0;
     for (auto _ : state) {
         const JobPlan plan = planJob(job);
@@ -391,6 +390,10 @@ void BM_PlanJob(benchmark::State& state) {
         steps = plan.toolpath.size();
     }
     state.counters["steps"] = static_cast<double>(steps);
+}
+
+void BM_PlanJob(benchmark::State& state) {
+    timePlanning(state, readJob(KORVEX_EXAMPLES "/wing_panel.toml"));
 }
 BENCHMARK(BM_PlanJob)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -425,14 +428,7 @@ Job rowOfPanels(std::size_t n) {
 }
 
 void BM_PlanPanels(benchmark::State& state) {
-    const Job job = rowOfPanels(static_cast<std::size_t>(state.range(0)));
-    std::size_t steps = 0;
-    for (auto _ : state) {
-        const JobPlan plan = planJob(job);
-        benchmark::DoNotOptimize(plan.toolpath.data());
-        steps = plan.toolpath.size();
-    }
-    state.counters["steps"] = static_cast<double>(steps);
+    timePlanning(state, rowOfPanels(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_PlanPanels)
     ->Arg(100)

@@ -91,24 +91,29 @@ SerialPort::SerialPort(const std::string& path, int baud) : path_(path) {
             throw Error(path + " is busy: another program has it open");
         throw Error(korvex::Place{.file = path}, systemText(e));
     }
-    // From here on the destructor does not run: close on every error.
-    auto fail = [&](std::string message) {
+    // From here on the destructor does not run: close on every error. The reason follows the
+    // port's name, as the failure's place.
+    auto fail = [&](std::string reason) {
         ::close(fd_);
         fd_ = -1;
-        throw Error(std::move(message));
+        throw Error(korvex::Place{.file = path}, std::move(reason));
     };
     // flock finds those who had it before us; TIOCEXCL, set only once it is ours, keeps others
     // from opening it after us.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
-        fail(e == EWOULDBLOCK ? path + " is busy: another program has it open"
-                              : path + ": " + systemText(e));
+        if (e == EWOULDBLOCK) {
+            ::close(fd_);
+            fd_ = -1;
+            throw Error(path + " is busy: another program has it open");
+        }
+        fail(systemText(e));
     }
     if (::ioctl(fd_, TIOCEXCL) != 0 && errno != ENOTTY)
-        fail(path + ": " + systemText(errno));
+        fail(systemText(errno));
     termios t{};
     if (::tcgetattr(fd_, &t) != 0)
-        fail(path + ": " + systemText(errno));
+        fail(systemText(errno));
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
@@ -118,12 +123,11 @@ SerialPort::SerialPort(const std::string& path, int baud) : path_(path) {
     t.c_cc[VTIME] = 0;
     if (rate->constant != B0 &&
         (::cfsetispeed(&t, rate->constant) != 0 || ::cfsetospeed(&t, rate->constant) != 0))
-        fail(path + ": " + systemText(errno));
+        fail(systemText(errno));
     if (::tcsetattr(fd_, TCSANOW, &t) != 0)
-        fail(path + ": " + systemText(errno));
+        fail(systemText(errno));
     if (rate->constant == B0 && !setOtherRate(fd_, baud))
-        fail(path + ": the port does not take " + integerText(baud) +
-             " baud: " + systemText(errno));
+        fail("the port does not take " + integerText(baud) + " baud: " + systemText(errno));
     // Whatever the controller said before we listened is stale.
     ::tcflush(fd_, TCIOFLUSH);
 }
