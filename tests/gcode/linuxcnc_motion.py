@@ -3,14 +3,16 @@
 # really takes, counted in servo cycles, with the time the program plans for it.
 """Usage: linuxcnc_motion.py PROGRAM.ngc [--velocity MM_S] [--acceleration MM_S2]
                           [--tolerance PERCENT] [--timeout SECONDS] [--speedup FACTOR]
-                          [--json FILE] [--no-namespace] [--keep DIR]
+                          [--faces AT,... --towers MM] [--min-within PERCENT]
+                          [--max-deviation MM] [--json FILE] [--no-namespace] [--keep DIR]
 
 Starts LinuxCNC without a screen: a four-axis machine (trivkins, coordinates XYUV, joints 0 to 3,
 each joint's commanded position looped back as its feedback) whose axes and joints all have the
 given top speed and acceleration, homes it where it stands (every position 0) and runs the
 program in AUTO mode to its end. A sampler on the servo thread records the line motion is
 executing in every servo cycle, so a move's time is the motion controller's own count of
-cycles, however busy this computer is.
+cycles, however busy this computer is, and the four joints' commanded positions, so the path
+traced is the one motion commands.
 
 Planned times come from the program text: G93 moves take 60 / F, G94 moves LinuxCNC's length
 (along X, Y and Z when any of them moves, else along U, V and W) over F, and G4 dwells P seconds.
@@ -18,11 +20,18 @@ A G94 move of an axis the program has not placed yet starts wherever the machine
 has no planned time and is left out, as are G0 moves. A dwell is timed by LinuxCNC's task, not
 by motion, and is measured as the pause between the moves around it.
 
+Positions: for every compared move whose end point the text fixes, how near the traced path
+passes that point (from the move's start to the next move's end), at the G tower's wire end
+(X, Y), the D tower's (U, V) and where the straight wire crosses each plane --faces names.
+
 Prints the planned and the actual total, their difference in %, the share of moves and dwells
-within 1 % of their planned time and the worst of them. Exits 0 when the totals differ by no
-more than --tolerance % (default 1), 1 when they differ by more, 2 when the program could not
-be measured (a LinuxCNC error, the timeout, lost samples, a construct the harness cannot time)
-and 3 when LinuxCNC (or faketime, for --speedup) is not installed.
+within 1 % of their planned time and the worst of them, and the worst deviation at each place.
+Exits 0 when the totals differ by no more than --tolerance % (default 1) and the targets
+--min-within and --max-deviation (when given) are met, 1 when one is missed, 2 when the program could not
+be measured (a LinuxCNC error, the timeout, lost samples, a construct the harness cannot time),
+3 when LinuxCNC (or faketime, for --speedup) is not installed and 4 when another LinuxCNC runs
+beside a run that cannot have namespaces of its own. Without private namespaces (not root, or
+unshare cannot make them, as in many containers) it runs in real time, whatever --speedup says.
 """
 import argparse
 import fcntl
@@ -45,6 +54,7 @@ WORST = 10
 CLEANUP_SECONDS = 60  # for LinuxCNC's own shutdown after the program ends or is aborted
 AXES = "XYZABCUVW"
 XYZ, ABC, UVW = "XYZ", "ABC", "UVW"
+JOINTS = "XYUV"  # joints 0 to 3: the G tower's wire end (X, Y), then the D tower's (U, V)
 
 
 class ProgramError(Exception):
@@ -98,6 +108,8 @@ class Entry:
         self.estimate = estimate  # seconds, for the timeout: the planned time or a guess
         self.cycles = 0
         self.first = None  # sample index of the first cycle it was measured in
+        self.last = None  # and of the last
+        self.end = None  # the planned end point (X, Y, U, V) where the text fixes it
 
     def compared(self):
         return self.planned is not None
@@ -162,6 +174,8 @@ def read_program(path, velocity):
                     entries.append(Entry(number, "from start", None, est))
                 else:
                     entries.append(Entry(number, "G94", 60 * length_of(pos, end) / feed, est))
+            if entries[-1].compared() and all(end[a] is not None for a in JOINTS):
+                entries[-1].end = tuple(end[a] for a in JOINTS)
             if inverse and "F" in values:
                 feed = None  # G93's F is only for its own line
             pos, guess = end, end_guess
@@ -240,7 +254,7 @@ HOME_SEQUENCE = 0
 """.format(axis=axis, joint=joint, limits=limits)
     hal = """loadrt [KINS]KINEMATICS
 loadrt [EMCMOT]EMCMOT servo_period_nsec=[EMCMOT]SERVO_PERIOD num_joints=[KINS]JOINTS
-loadrt sampler depth={depth} cfg=s
+loadrt sampler depth={depth} cfg=sffff
 addf motion-command-handler servo-thread
 addf motion-controller servo-thread
 addf sampler.0 servo-thread
@@ -250,7 +264,8 @@ net tool-prepare-loop iocontrol.0.tool-prepare => iocontrol.0.tool-prepared
 net tool-change-loop iocontrol.0.tool-change => iocontrol.0.tool-changed
 """.format(depth=SAMPLER_DEPTH)
     for joint in range(4):
-        hal += "net j{0} joint.{0}.motor-pos-cmd => joint.{0}.motor-pos-fb\n".format(joint)
+        hal += ("net j{0} joint.{0}.motor-pos-cmd => joint.{0}.motor-pos-fb sampler.0.pin.{1}\n"
+                .format(joint, joint + 1))
     with open(os.path.join(work, "machine.ini"), "w") as f:
         f.write(ini)
     with open(os.path.join(work, "machine.hal"), "w") as f:
@@ -481,15 +496,17 @@ def run_linuxcnc(work, seconds, speedup, private, log):
 
 
 def read_samples(path):
-    """The program line motion was executing, one a servo cycle, checking none were lost."""
-    lines = []
+    """The program line motion was executing and the joints' commanded positions, one a servo
+    cycle, checking none were lost."""
+    lines, points = [], []
     with open(path) as f:
         for n, text in enumerate(f):
             w = text.split()
-            if w == ["overrun"] or len(w) != 2 or int(w[0]) != n:
+            if w == ["overrun"] or len(w) != 2 + len(JOINTS) or int(w[0]) != n:
                 raise RunError("samples were lost (halsampler could not keep up)")
             lines.append(int(w[1]))
-    return lines
+            points.append(tuple(float(x) for x in w[2:]))
+    return lines, points
 
 
 def measure(entries, samples):
@@ -514,6 +531,7 @@ def measure(entries, samples):
             e.cycles += count
             if e.first is None:
                 e.first = first
+            e.last = first + count - 1
             (spans if e.compared() else left_out).append((first, first + count))
             continue
         if k == 0 or k == len(runs) - 1:
@@ -539,6 +557,49 @@ def measure(entries, samples):
     return end - start - inside, waits, unmeasured
 
 
+def wire_point(joints, at, towers):
+    """Where the straight wire between the towers crosses the plane `at` from the D tower."""
+    x, y, u, v = joints
+    t = at / towers
+    return (u + (x - u) * t, v + (y - v) * t)
+
+
+def passes(path, target):
+    """How near the path, a polyline through the servo cycles' points, passes the target."""
+    tx, ty = target
+    best = math.hypot(path[0][0] - tx, path[0][1] - ty)
+    for (ax, ay), (bx, by) in zip(path, path[1:]):
+        dx, dy = bx - ax, by - ay
+        d2 = dx * dx + dy * dy
+        t = 0.0 if d2 == 0 else max(0.0, min(1.0, ((tx - ax) * dx + (ty - ay) * dy) / d2))
+        best = min(best, math.hypot(ax + t * dx - tx, ay + t * dy - ty))
+    return best
+
+
+def deviations(entries, points, places):
+    """For every compared move with a planned end point, how near the machine's path passes it
+    at each place (a name and a function of the four joints). The path is searched from the
+    move's first cycle to the end of the next move, and one cycle on: under blending the corner
+    is cut while motion already counts the next line, and a move's last cycle is counted before
+    its position is reached."""
+    moves = sorted((e for e in entries if e.kind != "dwell" and e.first is not None),
+                   key=lambda e: e.first)
+    for k, e in enumerate(moves):
+        if not e.compared() or e.end is None:
+            continue
+        last = moves[k + 1].last if k + 1 < len(moves) else e.last
+        window = points[e.first:last + 2]
+        e.deviation = {name: passes([at(p) for p in window], at(e.end)) for name, at in places}
+
+
+def places_of(args):
+    """The G tower's wire end, the D tower's, and the faces named on the command line."""
+    places = [("G tower", lambda p: (p[0], p[1])), ("D tower", lambda p: (p[2], p[3]))]
+    for at in args.faces:
+        places.append(("face at %g" % at, lambda p, at=at: wire_point(p, at, args.towers)))
+    return places
+
+
 # --- Report ------------------------------------------------------------------------------------
 
 
@@ -546,7 +607,18 @@ def percent(actual, planned):
     return 100 * (actual - planned) / planned if planned else float("inf")
 
 
-def summarize(entries, span_cycles, waits, unmeasured, args):
+def worst_positions(entries, places):
+    """The worst deviation at each place, with its line; None where no move has an end point."""
+    placed = [e for e in entries if getattr(e, "deviation", None)]
+    worst = []
+    for name, _ in places:
+        e = max(placed, key=lambda e: e.deviation[name], default=None)
+        worst.append({"place": name, "worst": e.deviation[name] if e else None,
+                      "line": e.line if e else None})
+    return worst
+
+
+def summarize(entries, span_cycles, waits, unmeasured, args, places):
     period = SERVO_PERIOD_NS / 1e9
     compared = [e for e in entries if e.compared()]
     for e in entries:
@@ -582,10 +654,11 @@ def summarize(entries, span_cycles, waits, unmeasured, args):
         "kinds": {k: {"count": v[0], "planned": v[1], "actual": v[2]} for k, v in kinds.items()},
         "left_out": [{"line": e.line, "kind": e.kind, "actual": e.actual} for e in left_out],
         "unmeasured_dwells": [d.line for d in unmeasured],
+        "positions": worst_positions(entries, places),
         "worst": [{"line": e.line, "kind": e.kind, "planned": e.planned, "actual": e.actual}
                   for e in worst],
-        "lines": [{"line": e.line, "kind": e.kind, "planned": e.planned, "actual": e.actual}
-                  for e in entries],
+        "lines": [{"line": e.line, "kind": e.kind, "planned": e.planned, "actual": e.actual,
+                   "deviation": getattr(e, "deviation", None)} for e in entries],
     }
 
 
@@ -610,6 +683,10 @@ def print_summary(s):
           "a servo cycle" % (s["within_1_percent"], n, 100 * s["within_1_percent"] / n,
                             s["within_1_percent_and_a_cycle"],
                             100 * s["within_1_percent_and_a_cycle"] / n))
+    for p in s["positions"]:
+        if p["worst"] is not None:
+            print("Path off the planned end points, %-13s %.4f mm at worst (line %d)"
+                  % (p["place"] + ":", p["worst"], p["line"]))
     print("Worst:   line  kind      planned s   actual s   difference")
     for e in s["worst"]:
         print("       %6d  %-6s %11.4f %10.4f   %+8.2f %%" % (
@@ -636,6 +713,15 @@ def parse_args(argv):
                    help="run LinuxCNC's clocks this many times faster with libfaketime (1); "
                    "the moves' cycles stay the same, a dwell lasts a few task cycles longer, "
                    "and the moves right after a wait may blend differently")
+    p.add_argument("--faces", type=positions, default=[], metavar="AT[,AT...]",
+                   help="also trace the wire where it crosses these planes, in mm from the D "
+                   "tower (needs --towers)")
+    p.add_argument("--towers", type=float, metavar="MM", help="distance between the towers")
+    p.add_argument("--min-within", type=float, metavar="PERCENT",
+                   help="fail when fewer moves and dwells than this keep their time within 1 %%")
+    p.add_argument("--max-deviation", type=float, metavar="MM",
+                   help="fail when the path passes a planned end point farther than this on a "
+                   "face (on either tower when no face is given)")
     p.add_argument("--json", metavar="FILE", help="also write every line's times to this file")
     p.add_argument("--no-namespace", action="store_true",
                    help="run without private namespaces (no other LinuxCNC may run)")
@@ -645,7 +731,16 @@ def parse_args(argv):
             and args.speedup >= 1 and (args.timeout is None or args.timeout > CLEANUP_SECONDS)):
         p.error("velocity and acceleration must be above 0, tolerance at least 0, speed-up at "
                 "least 1 and the timeout above %d s" % CLEANUP_SECONDS)
+    if args.faces and not (args.towers and args.towers > 0):
+        p.error("--faces needs the towers' distance, --towers, above 0")
     return args
+
+
+def positions(text):
+    return [float(x) for x in text.split(",")]
+
+
+NOT_HERE = 4  # the status of a run this computer cannot give, for a test to skip
 
 
 def stop_on_signal(number, frame):
@@ -675,9 +770,11 @@ def measure_program(args, entries, private):
                            or "the program did not finish")
         if report["overruns"]:
             raise RunError("the sampler lost %d samples" % report["overruns"])
-        samples = read_samples(os.path.join(work, "samples.txt"))
+        samples, points = read_samples(os.path.join(work, "samples.txt"))
         span, waits, unmeasured = measure(entries, samples)
-        return summarize(entries, span, waits, unmeasured, args)
+        places = places_of(args)
+        deviations(entries, points, places)
+        return summarize(entries, span, waits, unmeasured, args, places)
     except RunError as e:
         raise RunError("%s\nLinuxCNC's output:\n%s" % (e, output[-4000:]))
     finally:
@@ -707,21 +804,26 @@ def main(argv):
         signal.signal(number, stop_on_signal)
 
     private = not args.no_namespace and os.getuid() == 0 and namespaces_work()
+    if not private and args.speedup != 1:
+        # A faster clock could leave a LinuxCNC's remains behind where others would meet them.
+        print("linuxcnc_motion: no private namespaces here (%s): running in real time, without "
+              "the speed-up" % ("--no-namespace" if args.no_namespace else "root and unshare"),
+              file=sys.stderr)
+        args.speedup = 1
     try:
         if private:
             summary = measure_program(args, entries, private)
         else:
-            if args.speedup != 1:
-                raise RunError("--speedup needs private namespaces (root and unshare), whose "
-                               "LinuxCNC a faster clock cannot leave anything behind from")
             # LinuxCNC without namespaces is one to a computer: runs of this harness take
             # turns, and one never starts beside another LinuxCNC.
             with open("/tmp/korvex-linuxcnc-motion.lock", "w") as turn:
                 fcntl.flock(turn, fcntl.LOCK_EX)
                 busy = linuxcnc_running()
                 if busy:
-                    raise RunError("another LinuxCNC seems to run here (%s), and this run "
-                                   "has no namespaces of its own" % busy)
+                    print("linuxcnc_motion: not measured: another LinuxCNC seems to run here "
+                          "(%s), and this run has no namespaces of its own" % busy,
+                          file=sys.stderr)
+                    return NOT_HERE
                 summary = measure_program(args, entries, private)
     except RunError as e:
         print("linuxcnc_motion: %s" % e, file=sys.stderr)
@@ -733,10 +835,26 @@ def main(argv):
     if args.json:
         with open(args.json, "w") as f:
             json.dump(summary, f, indent=1)
-    if abs(summary["difference_percent"]) > args.tolerance:
-        print("FAIL: the totals differ by more than %g %%" % args.tolerance)
-        return 1
-    return 0
+    return verdict(summary, args)
+
+
+def verdict(s, args):
+    """0 when every target given is met, else 1, naming each one missed."""
+    missed = []
+    if abs(s["difference_percent"]) > args.tolerance:
+        missed.append("the totals differ by more than %g %%" % args.tolerance)
+    share = 100 * s["within_1_percent"] / s["compared"]
+    if args.min_within is not None and share < args.min_within:
+        missed.append("%.1f %% of the moves and dwells keep their time within 1 %%, fewer than "
+                      "%g %%" % (share, args.min_within))
+    judged = [p for p in s["positions"] if p["place"].startswith("face") == bool(args.faces)]
+    for p in judged:
+        if args.max_deviation is not None and (p["worst"] or 0) > args.max_deviation:
+            missed.append("the path passes %.4f mm off line %d's end point at the %s, more "
+                          "than %g mm" % (p["worst"], p["line"], p["place"], args.max_deviation))
+    for m in missed:
+        print("FAIL: %s" % m)
+    return 1 if missed else 0
 
 
 if __name__ == "__main__":

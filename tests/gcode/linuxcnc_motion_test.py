@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # Checks the LinuxCNC timing harness against moves whose times follow from speed and acceleration
-# alone, and its exit statuses.
+# alone, paths whose deviations follow from the blending mode, and its exit statuses.
 #
 # Usage: linuxcnc_motion_test.py HARNESS
 import json
@@ -54,6 +54,20 @@ DWELLS = [  # name, line, seconds; LinuxCNC's task ends a dwell some millisecond
 ]
 DWELL_LATE = 0.05
 
+# A corner of 90 degrees under G64 P0.05, each tower's path the other's at half the scale: the
+# G tower cuts the corner by up to the tolerance (LinuxCNC's blend overshoots it by about 1 %),
+# the D tower by half as much, and the wire midway between them by their mean.
+CORNER = """G21 G90 G64 P0.05 G94
+G1 X0 Y0 U0 V0 F600
+G1 X20 U10
+G1 Y20 V10
+G1 X0 U0
+M2
+"""
+BLEND_OVERSHOOT = 1.02
+PRINTED = 1e-5  # halsampler prints positions to 1e-6 mm
+NOT_HERE = 4  # the harness's status for a run this computer cannot give
+
 passed = failed = 0
 
 
@@ -66,9 +80,11 @@ def check(name, ok, detail):
         print("FAIL %s: %s" % (name, detail))
 
 
-def run(harness, program, *options):
+def run(harness, program, *options, path=None):
     # The harness's own folder goes beside the program, where the test can see it is removed.
     env = dict(os.environ, TMPDIR=os.path.dirname(program))
+    if path:
+        env["PATH"] = path + os.pathsep + env["PATH"]
     out = subprocess.run(["/usr/bin/python3", harness, program] + list(options),
                          capture_output=True, text=True, env=env)
     return out.returncode, out.stdout + out.stderr
@@ -92,6 +108,59 @@ def check_times(what, summary):
     spent = sum(s for _, _, k, s in MOVES if k != "from start") + sum(s for _, _, s in DWELLS)
     check(what + ": actual total", abs(summary["actual_total"] - spent) <= 0.02 + DWELL_LATE,
           "%s s, expected about %.3f s" % (summary["actual_total"], spent))
+    # Exact stops: every move passes through its end point, at the towers and on both faces.
+    places = [p["place"] for p in summary["positions"]]
+    worst = [p["worst"] for p in summary["positions"]]
+    check(what + ": positions at exact stops",
+          places == ["G tower", "D tower", "face at 250", "face at 750"]
+          and all(w is not None and w <= PRINTED for w in worst), summary["positions"])
+
+
+def check_corner(harness, work):
+    """The deviations of a blended corner, and the targets on them and on the times."""
+    program = os.path.join(work, "corner.ngc")
+    report = os.path.join(work, "corner.json")
+    with open(program, "w") as f:
+        f.write(CORNER)
+    status, output = run(harness, program, "--speedup", "10", "--faces", "500", "--towers",
+                         "1000", "--tolerance", "100", "--max-deviation", "0.03",
+                         "--min-within", "50", "--json", report)
+    check("targets missed: status", status == 1, "%d\n%s" % (status, output))
+    for message in ("FAIL: 0.0 % of the moves and dwells keep their time within 1 %, fewer "
+                    "than 50 %", "FAIL: the path passes 0.03"):
+        check("targets missed: %r" % message, message in output, output)
+    if not os.path.exists(report):
+        return
+    with open(report) as f:
+        corner = {e["line"]: e for e in json.load(f)["lines"]}[3]["deviation"] or {}
+    g, d, face = (corner.get(k, -1) for k in ("G tower", "D tower", "face at 500"))
+    check("a blended corner: the G tower cuts it within the tolerance",
+          0.02 < g <= 0.05 * BLEND_OVERSHOOT, corner)
+    check("a blended corner: the D tower by half", abs(d - g / 2) <= PRINTED, corner)
+    check("a blended corner: the wire midway by the mean", abs(face - (g + d) / 2) <= PRINTED,
+          corner)
+
+
+def check_without_namespaces(harness, work, program):
+    """Where unshare cannot make namespaces, the run is in real time, or not measured when
+    another LinuxCNC runs beside it; never a failure."""
+    fake = os.path.join(work, "fake")
+    os.mkdir(fake)
+    with open(os.path.join(fake, "unshare"), "w") as f:
+        f.write("#!/bin/sh\nexit 1\n")
+    os.chmod(os.path.join(fake, "unshare"), 0o755)
+    report = os.path.join(work, "alone.json")
+    status, output = run(harness, program, "--tolerance", "4", "--speedup", "10", "--faces",
+                         "250,750", "--towers", "1000", "--json", report, path=fake)
+    check("no namespaces: status", status in (0, NOT_HERE), "%d\n%s" % (status, output))
+    check("no namespaces: says so", "no private namespaces here (root and unshare): running "
+          "in real time, without the speed-up" in output, output)
+    if status == NOT_HERE:
+        check("no namespaces, beside another LinuxCNC: says so", "not measured: another "
+              "LinuxCNC seems to run here" in output, output)
+    elif os.path.exists(report):
+        with open(report) as f:
+            check_times("without namespaces", json.load(f))
 
 
 def main():
@@ -104,18 +173,25 @@ def main():
         report = os.path.join(work, "moves.json")
 
         # The totals differ by about 3.1 %: beyond a tolerance of 2 %, within one of 4 %.
-        status, output = run(harness, program, "--tolerance", "2", "--json", report)
+        faces = ["--faces", "250,750", "--towers", "1000"]
+        status, output = run(harness, program, "--tolerance", "2", "--json", report, *faces)
+        if status == NOT_HERE:
+            print("SKIP: no namespaces here and another LinuxCNC runs\n" + output)
+            return NOT_HERE
         check("beyond the tolerance: status", status == 1, "%d\n%s" % (status, output))
         if os.path.exists(report):
             with open(report) as f:
                 check_times("real time", json.load(f))
             os.remove(report)
         status, output = run(harness, program, "--tolerance", "4", "--speedup", "10",
-                             "--json", report)
+                             "--json", report, *faces)
         check("within the tolerance: status", status == 0, "%d\n%s" % (status, output))
         if os.path.exists(report):
             with open(report) as f:
                 check_times("ten times faster", json.load(f))
+            os.remove(report)
+        check_without_namespaces(harness, work, program)
+        check_corner(harness, work)
 
         # LinuxCNC refuses a move beyond its soft limits: the harness names it and fails.
         with open(program, "w") as f:
