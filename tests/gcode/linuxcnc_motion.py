@@ -252,6 +252,16 @@ HOME_SEARCH_VEL = 0
 HOME_LATCH_VEL = 0
 HOME_SEQUENCE = 0
 """.format(axis=axis, joint=joint, limits=limits)
+    with open(os.path.join(work, "machine.ini"), "w") as f:
+        f.write(ini)
+    with open(os.path.join(work, "machine.hal"), "w") as f:
+        f.write(machine_hal())
+    for empty in ("params.var", "tool.tbl"):
+        open(os.path.join(work, empty), "w").close()
+
+
+def machine_hal():
+    """The HAL file: motion and the sampler on the servo thread, feedback looped back."""
     hal = """loadrt [KINS]KINEMATICS
 loadrt [EMCMOT]EMCMOT servo_period_nsec=[EMCMOT]SERVO_PERIOD num_joints=[KINS]JOINTS
 loadrt sampler depth={depth} cfg=sffff
@@ -266,12 +276,7 @@ net tool-change-loop iocontrol.0.tool-change => iocontrol.0.tool-changed
     for joint in range(4):
         hal += ("net j{0} joint.{0}.motor-pos-cmd => joint.{0}.motor-pos-fb sampler.0.pin.{1}\n"
                 .format(joint, joint + 1))
-    with open(os.path.join(work, "machine.ini"), "w") as f:
-        f.write(ini)
-    with open(os.path.join(work, "machine.hal"), "w") as f:
-        f.write(hal)
-    for empty in ("params.var", "tool.tbl"):
-        open(os.path.join(work, empty), "w").close()
+    return hal
 
 
 # --- Inside LinuxCNC: the screen that runs the program ---------------------------------------
