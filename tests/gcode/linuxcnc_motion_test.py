@@ -56,7 +56,8 @@ DWELL_LATE = 0.05
 
 # A corner of 90 degrees under G64 P0.05, each tower's path the other's at half the scale: the
 # G tower cuts the corner by up to the tolerance (LinuxCNC's blend overshoots it by about 1 %),
-# the D tower by half as much, and the wire midway between them by their mean.
+# the D tower by half as much, and the wire a quarter of the way from D to G by a quarter of the
+# way from the D tower's deviation to the G tower's.
 CORNER = """G21 G90 G64 P0.05 G94
 G1 X0 Y0 U0 V0 F600
 G1 X20 U10
@@ -122,23 +123,23 @@ def check_corner(harness, work):
     report = os.path.join(work, "corner.json")
     with open(program, "w") as f:
         f.write(CORNER)
-    status, output = run(harness, program, "--speedup", "10", "--faces", "500", "--towers",
+    status, output = run(harness, program, "--speedup", "10", "--faces", "250", "--towers",
                          "1000", "--tolerance", "100", "--max-deviation", "0.03",
                          "--min-within", "50", "--json", report)
     check("targets missed: status", status == 1, "%d\n%s" % (status, output))
     for message in ("FAIL: 0.0 % of the moves and dwells keep their time within 1 %, fewer "
-                    "than 50 %", "FAIL: the path passes 0.03"):
+                    "than 50 %", "end point at the face at 250, more than 0.03 mm"):
         check("targets missed: %r" % message, message in output, output)
     if not os.path.exists(report):
         return
     with open(report) as f:
         corner = {e["line"]: e for e in json.load(f)["lines"]}[3]["deviation"] or {}
-    g, d, face = (corner.get(k, -1) for k in ("G tower", "D tower", "face at 500"))
+    g, d, face = (corner.get(k, -1) for k in ("G tower", "D tower", "face at 250"))
     check("a blended corner: the G tower cuts it within the tolerance",
           0.02 < g <= 0.05 * BLEND_OVERSHOOT, corner)
     check("a blended corner: the D tower by half", abs(d - g / 2) <= PRINTED, corner)
-    check("a blended corner: the wire midway by the mean", abs(face - (g + d) / 2) <= PRINTED,
-          corner)
+    check("a blended corner: the wire a quarter of the way from D",
+          abs(face - (0.75 * d + 0.25 * g)) <= PRINTED, corner)
 
 
 def check_without_namespaces(harness, work, program):
