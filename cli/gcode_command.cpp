@@ -5,9 +5,13 @@
 #include "cli/command_support.h"
 #include "files/cut_file.h"
 #include "files/safe_file_writer.h"
+#include "geometry/step_joining.h"
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
+#include "model/number_text.h"
 
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,6 +24,7 @@ struct GcodeArgs {
     std::string outPath;
     std::string machine = "linuxcnc";
     bool strict = false;
+    double join = 0; // drawing units; 0 for no joining
 };
 
 GcodeArgs parseGcode(CommandArgs args) {
@@ -28,8 +33,13 @@ GcodeArgs parseGcode(CommandArgs args) {
     const CLI::Option* out = options.value("-o", a.outPath);
     options.value("--machine", a.machine);
     options.flag("--strict", a.strict);
+    std::string join;
+    const CLI::Option* joinGiven = options.value("--join", join);
     options.parse(args);
     options.rejectUnknown();
+    a.join = numberOption(joinGiven, join, 0);
+    if (joinGiven->count() != 0 && !(a.join > 0 && std::isfinite(a.join)))
+        throw UsageError{"--join takes a distance above 0, not " + join};
     if (options.files().size() != 1)
         throw UsageError{"gcode takes one cut file"};
     if (out->count() == 0)
@@ -45,11 +55,26 @@ int runGcode(CommandArgs argv) {
     const korvex::MachineProfile profile = machineFor(args.machine);
     korvex::TVertexArray toolpath;
     onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
+    std::size_t joined = 0;
+    if (args.join > 0) {
+        korvex::JoinedToolpath j = korvex::joinedSteps(
+            toolpath, {.tolerance = args.join, .blocksPerSecond = profile.blocksPerSecond});
+        toolpath = std::move(j.toolpath);
+        joined = j.joined;
+    }
     const korvex::GcodeOptions options{
         .source = args.cutPath, .strict = args.strict, .strictAcceleration = args.strict};
     // A step the machine cannot cut is the cut file's matter; a file that cannot be written is
     // the output's.
-    onFile(args.cutPath, [&] { korvex::checkGcode(toolpath, profile, options); });
+    onFile(args.cutPath, [&] {
+        const korvex::BlockBudget blocks = korvex::checkGcode(toolpath, profile, options).blocks;
+        if (args.strict && blocks.over)
+            throw korvex::Error(korvex::blockStretchText(blocks, true) +
+                                (args.join > 0 ? ", with steps joined within " +
+                                                     korvex::numberText(args.join) +
+                                                     ": a larger --join or a lower speed"
+                                               : ": join steps with --join MM or cut slower"));
+    });
     // The summary is out before the program replaces the file: output that was lost leaves the
     // file as it was.
     std::optional<korvex::SafeFileWriter> file;
@@ -58,7 +83,10 @@ int runGcode(CommandArgs argv) {
         file.emplace(args.outPath);
         summary = korvex::writeGcode(*file, toolpath, profile, options);
     });
-    printOut(korvex::gcodeSummaryText(summary));
+    printOut(korvex::gcodeSummaryText(summary) +
+             (joined > 0 ? "  Joined within " + korvex::numberText(args.join) + ": " +
+                               korvex::integerText(static_cast<std::int64_t>(joined)) + " steps"
+                         : ""));
     flushOut();
     onFile(args.outPath, [&] { file->commit(); });
     return 0;
