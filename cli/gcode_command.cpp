@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvex::cli {
 
@@ -48,6 +49,27 @@ GcodeArgs parseGcode(CommandArgs args) {
     return a;
 }
 
+// A joined program's summary with its steps numbered as the cut file numbers them: a joined
+// step is the file's step it ends at, a run starts after the step before it ends.
+void renumber(korvex::GcodeSummary& s, const std::vector<std::size_t>& source) {
+    s.worstStep = source[s.worstStep];
+    s.acceleration.worstStep = source[s.acceleration.worstStep];
+    korvex::BlockStretch& w = s.blocks.worst;
+    if (w.blocks > 0) {
+        w.first = source[w.first - 1] + 1;
+        w.last = source[w.last];
+    }
+}
+
+void refuseTooFast(const korvex::BlockBudget& blocks, double join) {
+    if (!blocks.over)
+        return;
+    throw korvex::Error(korvex::blockStretchText(blocks, true) +
+                        (join > 0 ? ", with steps joined within " + korvex::numberText(join) +
+                                        ": a larger --join or a lower speed"
+                                  : ": join steps with --join MM or cut slower"));
+}
+
 } // namespace
 
 int runGcode(CommandArgs argv) {
@@ -55,38 +77,38 @@ int runGcode(CommandArgs argv) {
     const korvex::MachineProfile profile = machineFor(args.machine);
     korvex::TVertexArray toolpath;
     onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
-    std::size_t joined = 0;
-    if (args.join > 0) {
-        korvex::JoinedToolpath j = korvex::joinedSteps(
-            toolpath, {.tolerance = args.join, .blocksPerSecond = profile.blocksPerSecond});
-        toolpath = std::move(j.toolpath);
-        joined = j.joined;
-    }
     const korvex::GcodeOptions options{
         .source = args.cutPath, .strict = args.strict, .strictAcceleration = args.strict};
     // A step the machine cannot cut is the cut file's matter; a file that cannot be written is
-    // the output's.
+    // the output's. Joined or not, the messages name the file's own steps.
+    std::optional<korvex::JoinedToolpath> joined;
     onFile(args.cutPath, [&] {
-        const korvex::BlockBudget blocks = korvex::checkGcode(toolpath, profile, options).blocks;
-        if (args.strict && blocks.over)
-            throw korvex::Error(korvex::blockStretchText(blocks, true) +
-                                (args.join > 0 ? ", with steps joined within " +
-                                                     korvex::numberText(args.join) +
-                                                     ": a larger --join or a lower speed"
-                                               : ": join steps with --join MM or cut slower"));
+        korvex::GcodeSummary checked = korvex::checkGcode(toolpath, profile, options);
+        if (args.join > 0 && checked.blocks.over) {
+            joined = korvex::joinedSteps(
+                toolpath, {.tolerance = args.join, .blocksPerSecond = profile.blocksPerSecond});
+            checked = korvex::checkGcode(joined->toolpath, profile, options);
+            renumber(checked, joined->source);
+        }
+        if (args.strict)
+            refuseTooFast(checked.blocks, args.join);
     });
+    const korvex::TVertexArray& program = joined ? joined->toolpath : toolpath;
     // The summary is out before the program replaces the file: output that was lost leaves the
     // file as it was.
     std::optional<korvex::SafeFileWriter> file;
     korvex::GcodeSummary summary;
     onFile(args.outPath, [&] {
         file.emplace(args.outPath);
-        summary = korvex::writeGcode(*file, toolpath, profile, options);
+        summary = korvex::writeGcode(*file, program, profile, options);
     });
+    if (joined)
+        renumber(summary, joined->source);
+    const std::size_t dropped = joined ? joined->joined : 0;
     printOut(korvex::gcodeSummaryText(summary) +
-             (joined > 0 ? "  Joined within " + korvex::numberText(args.join) + ": " +
-                               korvex::integerText(static_cast<std::int64_t>(joined)) + " steps"
-                         : ""));
+             (dropped > 0 ? "  Joined within " + korvex::numberText(args.join) + ": " +
+                                korvex::integerText(static_cast<std::int64_t>(dropped)) + " steps"
+                          : ""));
     flushOut();
     onFile(args.outPath, [&] { file->commit(); });
     return 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -60,6 +61,7 @@ class Joiner {
         JoinedToolpath out;
         out.toolpath.reserve(tp_.size());
         out.toolpath.push_back(tp_[0]);
+        out.source.push_back(0);
         BlockBacklog backlog(j_.blocksPerSecond);
         const double least = 1 / j_.blocksPerSecond; // a block's time that keeps the pace
         std::size_t reach = 1;                       // moves forward only: linear overall
@@ -76,6 +78,7 @@ class Joiner {
             for (std::size_t k = i; k < e; ++k)
                 v.T += tp_[k].T;
             out.toolpath.push_back(v);
+            out.source.push_back(e);
             if (v.T > 0 || still_[i] != i)
                 backlog.add(out.toolpath.size() - 1, v.T);
             out.joined += e - i;
@@ -126,8 +129,11 @@ bool starves(const TVertexArray& tp, double perSecond) {
 JoinedToolpath joinedSteps(const TVertexArray& toolpath, const StepJoining& joining) {
     if (!(joining.tolerance > 0) || !(joining.blocksPerSecond > 0))
         throw std::invalid_argument("joining needs a tolerance and a block rate above 0");
-    if (toolpath.size() < 3 || !starves(toolpath, joining.blocksPerSecond))
-        return {toolpath, 0};
+    if (toolpath.size() < 3 || !starves(toolpath, joining.blocksPerSecond)) {
+        JoinedToolpath same{toolpath, 0, std::vector<std::size_t>(toolpath.size())};
+        std::iota(same.source.begin(), same.source.end(), std::size_t{0});
+        return same;
+    }
     const Joiner joiner(toolpath, joining);
     // Half the planner kept in reserve for the stretches the tolerance cannot join; where that
     // is not enough, joining as soon as the controller falls behind at all.

@@ -5,6 +5,7 @@
 #include "model/vertex.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace korvex {
 
@@ -16,6 +17,9 @@ struct StepJoining {
 struct JoinedToolpath {
     TVertexArray toolpath;
     std::size_t joined = 0; // steps dropped: the input's size less the output's
+    // For each step of the result, the input's step it ends at: increasing, from 0 to the
+    // input's last, so that messages can name the steps the user knows.
+    std::vector<std::size_t> source;
 };
 
 // The toolpath with runs of consecutive steps joined into one, as far as the controller's block

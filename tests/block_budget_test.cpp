@@ -59,9 +59,12 @@ double distanceToSegment(double px, double py, double ax, double ay, double bx, 
 
 // Every vertex of `in` that `out` dropped lies within `tol` of the joined move at both towers
 // and at the face midway between them; every kept vertex is one of the input's, in order, with
-// the times of the steps it replaces.
-void expectJoinedWithin(const TVertexArray& in, const TVertexArray& out, double tol) {
+// the times of the steps it replaces, and `source` names it.
+void expectJoinedWithin(const TVertexArray& in, const JoinedToolpath& joined, double tol) {
+    const TVertexArray& out = joined.toolpath;
     ASSERT_FALSE(out.empty());
+    ASSERT_EQ(joined.source.size(), out.size());
+    EXPECT_EQ(joined.source[0], 0u);
     std::size_t k = 0; // in's index of out's step j
     EXPECT_EQ(rows({in.front()}), rows({out.front()}));
     for (std::size_t j = 1; j < out.size(); ++j) {
@@ -74,6 +77,7 @@ void expectJoinedWithin(const TVertexArray& in, const TVertexArray& out, double 
         } while (in[k].XG != out[j].XG || in[k].YG != out[j].YG || in[k].XD != out[j].XD ||
                  in[k].YD != out[j].YD);
         EXPECT_NEAR(out[j].T, time, 1e-12 * std::max(1.0, time)) << "step " << j;
+        EXPECT_EQ(joined.source[j], k) << "step " << j;
         const TVertex& a = in[from];
         const TVertex& b = in[k];
         for (std::size_t m = from + 1; m < k; ++m) {
@@ -169,7 +173,7 @@ TEST(StepJoining, joins_only_where_the_controller_falls_behind_and_within_the_to
         EXPECT_EQ(j.joined, c.toolpath.size() - j.toolpath.size());
         EXPECT_EQ(rows(j.toolpath) == rows(c.toolpath), c.unchanged);
         EXPECT_EQ(!starvesAt(j.toolpath, 250), c.withinBudget);
-        expectJoinedWithin(c.toolpath, j.toolpath, c.tolerance);
+        expectJoinedWithin(c.toolpath, j, c.tolerance);
     }
 }
 
