@@ -56,24 +56,21 @@ class Joiner {
             still_[i] = moves(tp[i - 1], tp[i]) ? still_[i + 1] : i;
     }
 
-    // Steps are joined only once the controller falls more than `reserve` blocks behind.
-    JoinedToolpath pass(double reserve) const {
+    // Steps are joined only once the controller falls more than `reserve` blocks behind: up to
+    // the pace, or with `farthest` as far as the tolerance allows, so that a joinable stretch
+    // pays back what an unjoinable one costs.
+    JoinedToolpath pass(double reserve, bool farthest) const {
         JoinedToolpath out;
         out.toolpath.reserve(tp_.size());
         out.toolpath.push_back(tp_[0]);
         out.source.push_back(0);
         BlockBacklog backlog(j_.blocksPerSecond);
-        const double least = 1 / j_.blocksPerSecond; // a block's time that keeps the pace
-        std::size_t reach = 1;                       // moves forward only: linear overall
+        std::size_t reach = 1; // moves forward only: linear overall
         for (std::size_t i = 1; i < tp_.size();) {
             std::size_t e = i;
-            if (still_[i] != i && backlog.behind() + 1 - tp_[i].T / least > reserve &&
-                tp_[i].T < least) {
-                reach = std::max(reach, i);
-                while (reach + 1 < still_[i] && elapsed_[reach] - elapsed_[i - 1] < least)
-                    ++reach;
-                e = farthestJoinable(i - 1, reach);
-            }
+            const bool behind = backlog.behind() + 1 - tp_[i].T * j_.blocksPerSecond > reserve;
+            if (still_[i] != i && behind && (farthest || tp_[i].T * j_.blocksPerSecond < 1))
+                e = farthestJoinable(i - 1, farthest ? still_[i] - 1 : paced(i, reach));
             TVertex v = tp_[e];
             for (std::size_t k = i; k < e; ++k)
                 v.T += tp_[k].T;
@@ -88,6 +85,16 @@ class Joiner {
     }
 
   private:
+    // The first step from `i` on whose end is a block's time at the pace after step i's start,
+    // or the last before the wire stops; `reach` carries it from one call to the next.
+    std::size_t paced(std::size_t i, std::size_t& reach) const {
+        const double least = 1 / j_.blocksPerSecond;
+        reach = std::max(reach, i);
+        while (reach + 1 < still_[i] && elapsed_[reach] - elapsed_[i - 1] < least)
+            ++reach;
+        return reach;
+    }
+
     // The farthest end up to `limit` that the tolerance lets step `s` join to: doubling, then
     // halving between the last end that held and the first that did not.
     std::size_t farthestJoinable(std::size_t s, std::size_t limit) const {
@@ -136,10 +143,14 @@ JoinedToolpath joinedSteps(const TVertexArray& toolpath, const StepJoining& join
     }
     const Joiner joiner(toolpath, joining);
     // Half the planner kept in reserve for the stretches the tolerance cannot join; where that
-    // is not enough, joining as soon as the controller falls behind at all.
-    JoinedToolpath out = joiner.pass(static_cast<double>(kPlannerBlocks) / 2);
-    if (starves(out.toolpath, joining.blocksPerSecond))
-        out = joiner.pass(0);
+    // is not enough, joining as soon as the controller falls behind at all, and then as far as
+    // the tolerance allows.
+    JoinedToolpath out = joiner.pass(static_cast<double>(kPlannerBlocks) / 2, false);
+    for (const bool farthest : {false, true}) {
+        if (!starves(out.toolpath, joining.blocksPerSecond))
+            break;
+        out = joiner.pass(0, farthest);
+    }
     return out;
 }
 

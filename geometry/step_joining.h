@@ -23,7 +23,10 @@ struct JoinedToolpath {
 };
 
 // The toolpath with runs of consecutive steps joined into one, as far as the controller's block
-// rate needs (model/block_rate.h's rule) and the tolerance allows. The result's invariants:
+// rate needs (model/block_rate.h's rule) and the tolerance allows: first only where the
+// controller falls half its planner behind, each joined step up to the pace the controller reads;
+// if that is not enough, wherever it falls behind at all; and last, wherever it falls behind,
+// each as far as the tolerance allows. The result's invariants:
 // - A toolpath whose blocks the controller keeps up with comes back unchanged, step for step.
 // - Every step kept is one of the input's, its positions unchanged; the first and last are kept.
 // - A joined step's time is the sum of the times of the steps it replaces, so the total is kept.

@@ -42,6 +42,21 @@ TVertexArray zigzag(std::size_t n, double height, double t) {
     return tp;
 }
 
+// Runs of `straight` steps along x, each followed by a zigzag of `zig` steps 0.05 high: 1 ms
+// each.
+TVertexArray straightsAndZigzags(std::size_t runs, std::size_t straight, std::size_t zig) {
+    TVertexArray tp{{0, 100, 100, 100, 100}};
+    double x = 100;
+    for (std::size_t r = 0; r < runs; ++r) {
+        for (std::size_t i = 0; i < straight + zig; ++i) {
+            x += 0.01;
+            const double y = i >= straight && i % 2 == 1 ? 100.05 : 100;
+            tp.push_back({0.001, x, y, x, y});
+        }
+    }
+    return tp;
+}
+
 bool starvesAt(const TVertexArray& tp, double perSecond) {
     BlockBacklog b(perSecond);
     for (std::size_t i = 1; i < tp.size(); ++i)
@@ -165,6 +180,10 @@ TEST(StepJoining, joins_only_where_the_controller_falls_behind_and_within_the_to
         {"a step left out in a dense circle", leftOut, 0.01, false, true},
         {"a zigzag wider than the tolerance", zigzag(2000, 0.05, 0.0005), 0.01, true, false},
         {"a zigzag within a larger tolerance", zigzag(2000, 0.05, 0.0005), 0.05, false, true},
+        // Each zigzag leaves the controller 7.5 blocks behind; straight runs joined into blocks
+        // longer than the pace catch up with that.
+        {"straight runs between zigzags pay for them", straightsAndZigzags(20, 60, 10), 0.01, false,
+         true},
     };
     ASSERT_GT(std::size(cases), 0u);
     for (const Case& c : cases) {

@@ -456,7 +456,7 @@ awk 'BEGIN { printf "T:0 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:10 YG:0 XD:10 YD:0\r\n"
   for (i = 1; i <= 300; i++) { y = (i > 100 && i % 2) ? "0.005" : "0"
     printf "T:0.01 XG:%.1f YG:%s XD:%.1f YD:%s\r\n", 10 + i / 10, y, 10 + i / 10, y } }' > "$work/lead.cut"
 out=$(cd "$work" && "$cli" gcode lead.cut -o lead.ngc --machine marlin --join 0.001); rc=$?
-check "gcode block rate: a partly joined run names the file's steps" "0 Moves: 251  Total time: 4 s  Faster than the controller reads: steps 102 to 301: 200 blocks in 2 s, 100 a second, faster than the controller's 50 a second  Joined within 0.001: 50 steps" "$rc $out"
+check "gcode block rate: a partly joined run names the file's steps" "0 Moves: 202  Total time: 4 s  Faster than the controller reads: steps 102 to 301: 200 blocks in 2 s, 100 a second, faster than the controller's 50 a second  Joined within 0.001: 99 steps" "$rc $out"
 
 # A program the machine cannot run leaves an existing file as it was, and no temporary file.
 printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:5 XG:3000 YG:40 XD:15 YD:20\r\n' > "$work/far.cut"
