@@ -5,6 +5,7 @@
 #include "files/dxf_drawing.h"
 #include "files/dxf_import.h"
 #include "geometry/pairing.h"
+#include "geometry/step_joining.h"
 #include "geometry/strokes_on_others.h"
 #include "job/job_file.h"
 #include "job/job_plan.h"
@@ -493,6 +494,36 @@ void BM_StrokesCrossing(benchmark::State& state) {
 BENCHMARK(BM_StrokesCrossing)
     ->Arg(16'000)
     ->Arg(64'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// ---------------------------------------------------------------- joining
+
+// A dense drawing's toolpath: a circle of 100 mm radius at both towers in as many steps as
+// given, cut at 3 mm/s, which grbl's 250 blocks a second read only when nearly every step is
+// joined into the next (a 3,000,000-point circle's steps are 54 us each).
+void BM_JoinSteps(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    TVertexArray toolpath;
+    toolpath.reserve(n + 2);
+    toolpath.push_back({0, 300, 200, 300, 200});
+    const double step = 2 * 3.14159265358979 / static_cast<double>(n);
+    for (std::size_t i = 0; i <= n; ++i)
+        toolpath.push_back({i == 0 ? 20.0 : 100 * step / 3, 200 + 100 * std::cos(step * i),
+                            200 + 100 * std::sin(step * i), 200 + 100 * std::cos(step * i),
+                            200 + 100 * std::sin(step * i)});
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        const JoinedToolpath j = joinedSteps(toolpath, {.tolerance = 0.01, .blocksPerSecond = 250});
+        kept = j.toolpath.size();
+        benchmark::DoNotOptimize(kept);
+    }
+    state.counters["steps_kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_JoinSteps)
+    ->Arg(300'000)
+    ->Arg(3'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);

@@ -2,6 +2,7 @@
 // in their order, run again with longer steps where the machine's acceleration needs them.
 #include "job/job_plan.h"
 
+#include "job/plan_budget.h"
 #include "job/plan_checks.h"
 #include "job/plan_stages.h"
 
@@ -31,7 +32,8 @@ JobPlan planned(const Job& job, const std::vector<PartPlan>& placed, const Machi
             shapeCore(part, job);
             pairFaces(part, job, minStep);
             growByKerf(part, job, minStep);
-            projected.push_back(projectPart(part, leadInOut(part, job), job));
+            projected.push_back(joinedForController(projectPart(part, leadInOut(part, job), job),
+                                                    machine, job, plan.joinedSteps));
         });
     }
     plan.toolpath = linkParts(plan.parts, projected, machine);
@@ -52,6 +54,7 @@ JobPlan planJob(const Job& job) {
     const double needed = stepForAcceleration(plan);
     if (needed > plan.minStep)
         plan = planned(job, placed, machine, needed);
+    checkBlockRate(plan, job);
     return plan;
 }
 

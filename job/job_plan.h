@@ -72,13 +72,17 @@ struct JobPlan {
     // The pairing's minimum step: the default, or longer where the machine's acceleration needs
     // longer steps at the towers' speeds.
     double minStep = 0;
+    // Steps dropped where short ones were joined, within the job's tolerance, for the
+    // controller's block rate.
+    std::size_t joinedSteps = 0;
 };
 
 // Reads the profiles and the machine and plans the cut. Throws Error for a job that cannot be
 // cut, naming the part: a value out of range (JobValueError), a profile or machine file at fault
 // (named), profiles that do not pair, a core that cannot be shaped, an entry, exit or travel that
 // crosses a part, a wire that leaves the block or runs through another part, parts that overlap,
-// a step beyond the machine's travel or speed (naming the step and what it exceeds).
+// a step beyond the machine's travel or speed (naming the step and what it exceeds), steps that
+// come faster than the controller reads them even when joined within the job's tolerance.
 JobPlan planJob(const Job& job);
 
 // A job and the plan made from it.

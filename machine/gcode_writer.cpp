@@ -258,6 +258,7 @@ Prepared firstPass(const TVertexArray& toolpath, const MachineProfile& profile,
     GcodeSummary& sum = prep.summary;
     sum.steps = toolpath.size();
     AccelerationChecker acceleration(profile, strictAcceleration, sum.acceleration);
+    BlockBacklog blocks(profile.blocksPerSecond);
     if (!std::isfinite(toolpath[0].T) || toolpath[0].T < 0)
         throwBadTime(0, toolpath[0].T);
     Point at = planner.point(toolpath[0], 0);
@@ -274,6 +275,7 @@ Prepared firstPass(const TVertexArray& toolpath, const MachineProfile& profile,
             acceleration.dwell(s.time);
         else
             acceleration.move(s, i);
+        blocks.add(i, s.time);
         ++sum.moves;
         sum.totalTime = fadd(sum.totalTime, s.time);
         sum.retimed += s.retimed;
@@ -286,6 +288,7 @@ Prepared firstPass(const TVertexArray& toolpath, const MachineProfile& profile,
         }
         sum.feedPerMinute += s.kind == Kind::PerMinute && planner.inverseTime();
     }
+    sum.blocks = {profile.blocksPerSecond, blocks.worst(), blocks.starves()};
     if (!profile.park.empty()) {
         if (profile.park.size() != 4)
             throw Error("The park position needs 4 values, not " +
@@ -509,6 +512,8 @@ std::string gcodeSummaryText(const GcodeSummary& s) {
              accelerationText(*std::max_element(a.needed.begin(), a.needed.end())) + " " +
              accelerationUnit(a.units) +
              "  Controller time: " + numberText(std::round(a.controllerTime * 10) / 10) + " s";
+    if (s.blocks.over)
+        t += "  Faster than the controller reads: " + blockStretchText(s.blocks);
     return t;
 }
 

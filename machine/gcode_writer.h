@@ -2,6 +2,7 @@
 // controller has it.
 #pragma once
 
+#include "machine/block_budget.h"
 #include "machine/machine_profile.h"
 #include "model/vertex.h"
 
@@ -53,6 +54,7 @@ struct GcodeSummary {
     double worstFactor = 1;        // how many times longer that step now takes
     std::size_t feedPerMinute = 0; // inverse-time steps written in G94 to escape a rate floor
     AccelerationCheck acceleration;
+    BlockBudget blocks; // the program's blocks against how many a second the controller reads
 };
 
 // "Step N: ", the start of every message about one step of a toolpath.

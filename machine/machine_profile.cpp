@@ -45,6 +45,8 @@ constexpr NumberRange kNumberRanges[] = {
     {"feed.max_speed_g", 0.1, 100000, Floor::AboveZero},
     {"feed.max_speed_d", 0.1, 100000, Floor::AboveZero},
     {"feed.inverse_time_floor", 0, 100000, Floor::ZeroOrMore},
+    // From a slow board that reads a block a second to far past any servo rate.
+    {"feed.blocks_per_second", 1, 100000, Floor::AtLeast},
     // Units per second squared, each axis.
     {"acceleration", 0.01, 100000, Floor::AboveZero},
     // The S word: PWM steps (255), per cent, or a spindle speed in revolutions per minute.
@@ -157,9 +159,9 @@ void readAxes(const TomlTable& top, MachineProfile& p, std::string_view source) 
 }
 
 void readFeed(const TomlTable& top, MachineProfile& p, std::string_view source) {
-    const TomlTable t(
-        top.table("feed"), "feed.", source,
-        {"mode", "length_rule", "travel", "max_speed_g", "max_speed_d", "inverse_time_floor"});
+    const TomlTable t(top.table("feed"), "feed.", source,
+                      {"mode", "length_rule", "travel", "max_speed_g", "max_speed_d",
+                       "inverse_time_floor", "blocks_per_second"});
     p.feedMode = t.choice<FeedMode>(
         "mode", {{"inverse-time", FeedMode::InverseTime}, {"per-minute", FeedMode::PerMinute}});
     p.lengthRule = t.choice<LengthRule>("length_rule", {{"xyz-first", LengthRule::XyzFirst},
@@ -169,6 +171,8 @@ void readFeed(const TomlTable& top, MachineProfile& p, std::string_view source) 
     p.maxSpeedG = rangedNumber(t, "max_speed_g");
     p.maxSpeedD = rangedNumber(t, "max_speed_d");
     p.inverseTimeFloor = rangedNumber(t, "inverse_time_floor");
+    // Optional: profiles written before it get their family's once [stream] is read.
+    p.blocksPerSecond = t.has("blocks_per_second") ? rangedNumber(t, "blocks_per_second") : 0;
 }
 
 void readAcceleration(const TomlTable& top, MachineProfile& p, std::string_view source) {
@@ -294,6 +298,8 @@ MachineProfile profileFrom(const toml::table& root, std::string_view source) {
     readProgram(top, p, source);
     readDisplay(top, p, source);
     readStream(top, p, source);
+    if (p.blocksPerSecond == 0)
+        p.blocksPerSecond = defaultBlocksPerSecond(p.stream.protocol);
     return p;
 }
 
@@ -385,6 +391,18 @@ MachineProfile namedMachineProfile(std::string_view nameOrPath) {
         e.withPlace({.file = std::string(nameOrPath)});
         throw;
     }
+}
+
+double defaultBlocksPerSecond(StreamProtocol protocol) {
+    switch (protocol) {
+    case StreamProtocol::Grbl:
+        return 250; // what an 8-bit grbl board plans of short moves; the 32-bit ports do more
+    case StreamProtocol::Marlin:
+        return 50; // MIN_SEGMENT_TIME's default of 20 ms
+    case StreamProtocol::None:
+        break;
+    }
+    return 1000; // one block a servo period of 1 ms
 }
 
 double shortestKeptMove(const MachineProfile& profile, Axis x, Axis y, double speed) {

@@ -82,6 +82,9 @@ struct MachineProfile {
     // LinuxCNC runs a G93 move no slower than this many machine units per minute of its XYZ
     // length whenever X or Y move; 0 for controllers without such a floor.
     double inverseTimeFloor = 0;
+    // How many blocks (moves and dwells) a second the controller reads and plans; a program whose
+    // steps come faster for longer than its planner holds starves it, and the wire stops.
+    double blocksPerSecond = 1000;
 
     // Each axis's acceleration, machine units per second², in Axis order: a step that starts
     // from rest or stops at its end cannot keep a time shorter than its travel allows at it.
@@ -129,6 +132,11 @@ class UnknownMachineError : public Error {
 // axis's acceleration, so at v = d / T it needs d of at least 2 v² / a, with the lesser
 // acceleration of the two axes. In drawing units.
 double shortestKeptMove(const MachineProfile& profile, Axis x, Axis y, double speed);
+
+// The blocks a second a profile without `feed.blocks_per_second` is held to, by how it is
+// streamed: a grbl-family board's, Marlin's, or for a controller that runs its own files (LinuxCNC)
+// its servo rate's.
+double defaultBlocksPerSecond(StreamProtocol protocol);
 
 // The names of the built-in profiles, in the order `korvex-cli machines` lists them.
 std::vector<std::string> builtInMachineNames();

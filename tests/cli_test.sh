@@ -429,6 +429,35 @@ check "gcode strict refuses a step too short" "1 korvex-cli: short.cut: Step 2: 
   "$rc $(cat "$work/out" "$work/err")"
 check "gcode strict too short leaves no file" "no" "$([ -e "$work/strict.ngc" ] && echo yes || echo no)"
 
+# Steps faster than the controller reads: 200 steps of 0.1 mm in 10 ms, a wave 0.005 high, are
+# 100 a second where Marlin reads 50. Reported; joined within --join; with --strict refused.
+awk 'BEGIN { printf "T:0 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:10 YG:0 XD:10 YD:0\r\n"
+  for (i = 1; i <= 200; i++) { y = i % 2 ? "0.005" : "0"
+    printf "T:0.01 XG:%.1f YG:%s XD:%.1f YD:%s\r\n", 10 + i / 10, y, 10 + i / 10, y } }' > "$work/wave.cut"
+stretch="Steps 2 to 201: 200 blocks in 2 s, 100 a second, faster than the controller's 50 a second"
+for c in \
+  "reports the worst run||0 Moves: 201  Total time: 3 s  Faster than the controller reads: s${stretch#S}|202" \
+  "joins within --join|--join 0.01|0 Moves: 109  Total time: 3 s  Joined within 0.01: 92 steps|110" \
+  "strict refuses|--strict|1 korvex-cli: wave.cut: $stretch: join steps with --join MM or cut slower|none" \
+  "strict refuses what --join cannot join|--join 0.001 --strict|1 korvex-cli: wave.cut: $stretch, with steps joined within 0.001: a larger --join or a lower speed|none" \
+  "--join above 0|--join 0|2 korvex-cli: --join takes a distance above 0, not 0|none"; do
+  IFS='|' read -r name options expected lines <<< "$c"
+  rm -f "$work/wave.ngc"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$cli" gcode wave.cut -o wave.ngc --machine marlin $options >"$work/out" 2>"$work/err"); rc=$?
+  check "gcode block rate: $name" "$expected" "$rc $(cat "$work/out"; head -n 1 "$work/err")"
+  check "gcode block rate: $name: moves written" "$lines" \
+    "$([ -e "$work/wave.ngc" ] && grep -c '^G1' "$work/wave.ngc" || echo none)"
+done
+
+# Joined where it can be, a straight lead of 100 steps before the wave, the steps still too fast
+# are named as the cut file numbers them.
+awk 'BEGIN { printf "T:0 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:10 YG:0 XD:10 YD:0\r\n"
+  for (i = 1; i <= 300; i++) { y = (i > 100 && i % 2) ? "0.005" : "0"
+    printf "T:0.01 XG:%.1f YG:%s XD:%.1f YD:%s\r\n", 10 + i / 10, y, 10 + i / 10, y } }' > "$work/lead.cut"
+out=$(cd "$work" && "$cli" gcode lead.cut -o lead.ngc --machine marlin --join 0.001); rc=$?
+check "gcode block rate: a partly joined run names the file's steps" "0 Moves: 202  Total time: 4 s  Faster than the controller reads: steps 102 to 301: 200 blocks in 2 s, 100 a second, faster than the controller's 50 a second  Joined within 0.001: 99 steps" "$rc $out"
+
 # A program the machine cannot run leaves an existing file as it was, and no temporary file.
 printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:5 XG:3000 YG:40 XD:15 YD:20\r\n' > "$work/far.cut"
 printf 'keep me\n' > "$work/keep.ngc"

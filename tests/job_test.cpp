@@ -11,6 +11,7 @@
 #include "python_script.h"
 #include "test_support.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -595,6 +596,45 @@ TEST_F(JobTest, steps_are_as_long_as_the_machine_accelerates_for) {
     EXPECT_LT(slow.toolpath.size(), quick.toolpath.size());
     EXPECT_NE(jobSummaryText(job, slow).find("Minimum step: " + fixedText(slow.minStep, 3)),
               std::string::npos);
+}
+
+TEST_F(JobTest, steps_are_joined_for_a_controller_that_reads_slowly) {
+    const auto machineReading = [&](const std::string& name, const std::string& perSecond) {
+        std::string text = builtInMachineToml("linuxcnc");
+        const std::string key = "blocks_per_second = 1000.0";
+        text.replace(text.find(key), key.size(), "blocks_per_second = " + perSecond);
+        const auto from = text.find("[travel]"), to = text.find("[display]");
+        return file(name,
+                    text.substr(0, from) + "[travel]\n" + kWideTravel + "\n" + text.substr(to));
+    };
+    Job job = tapered(Tower::G);
+    panelOf(job).root.file = file("lens.dat", seligText(lens(150)));
+    panelOf(job).tip.file = file("other_lens.dat", seligText(lens(110, 0.12, 0.05)));
+    job.setup.speed = 10;
+    job.setup.machine = machineReading("quick.toml", "1000");
+    const JobPlan quick = planJob(job);
+    EXPECT_EQ(quick.joinedSteps, 0u);
+    EXPECT_EQ(jobSummaryText(job, quick).find("Joined"), std::string::npos);
+    job.setup.machine = machineReading("slow.toml", "20");
+    const JobPlan slow = planJob(job);
+    ASSERT_TRUE(quick.machineCheck.blocks.over == false);
+    EXPECT_GT(slow.joinedSteps, 0u);
+    EXPECT_FALSE(slow.machineCheck.blocks.over);
+    EXPECT_EQ(slow.toolpath.size() + slow.joinedSteps, quick.toolpath.size());
+    EXPECT_NEAR(slow.totalTime, quick.totalTime, 1e-9 * quick.totalTime);
+    EXPECT_NE(
+        jobSummaryText(job, slow).find("Joined for the controller's 20 blocks a second: " +
+                                       integerText(static_cast<std::int64_t>(slow.joinedSteps)) +
+                                       " steps, within 0.01\n"),
+        std::string::npos);
+    // Within a tolerance too fine to join enough, the job is refused where it runs dry.
+    job.setup.tolerance = 0.0001;
+    job.setup.machine = machineReading("slowest.toml", "1");
+    EXPECT_THAT(errorOf([&] { planJob(job); }),
+                testing::MatchesRegex("Steps [0-9]+ to [0-9]+: [0-9]+ blocks in [0-9.]+ s, "
+                                      "[0-9.]+ a second, faster than the controller's 1 a "
+                                      "second, with steps joined within a tolerance of 0.0001: "
+                                      "cut slower or allow a larger tolerance"));
 }
 
 // The wire starts at the entry with no time, and leaves the way it came.

@@ -419,6 +419,43 @@ TEST(MachineProfile, stream_table_is_optional_and_checked) {
 }
 
 // What each controller's profile must say for its G-code to run as timed.
+TEST(MachineProfile, blocks_per_second_is_optional_with_its_controllers_default) {
+    const std::string grbl = "[stream]\nprotocol = \"grbl\"\nrx_buffer = 128\nbaud = 115200\n"
+                             "latched_errors = false\nunlock = true\nhome = true\n";
+    std::string marlin = grbl;
+    marlin.replace(marlin.find("\"grbl\""), 6, "\"marlin\"");
+    const std::string given = edited("inverse_time_floor = 0", "inverse_time_floor = 0\n"
+                                                               "blocks_per_second = 120.5");
+    struct Case {
+        std::string text;
+        double perSecond;
+    };
+    const Case cases[] = {
+        {kValid, 1000},
+        {std::string(kValid) + grbl, 250},
+        {std::string(kValid) + marlin, 50},
+        {given + grbl, 120.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perSecond);
+        EXPECT_EQ(parseMachineProfile(c.text, "t").blocksPerSecond, c.perSecond);
+    }
+    EXPECT_EQ(errorOf([&] {
+                  parseMachineProfile(edited("inverse_time_floor = 0", "inverse_time_floor = 0\n"
+                                                                       "blocks_per_second = 0.5"),
+                                      "src");
+              }),
+              R"(src:18:21: "feed.blocks_per_second" must be at least 1, not 0.5)");
+    const std::pair<const char*, double> builtIns[] = {
+        {"linuxcnc", 1000}, {"grblhal", 250}, {"grbl-mega-5x", 150},
+        {"fluidnc", 190},   {"marlin", 50},
+    };
+    for (const auto& [name, perSecond] : builtIns) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(builtInMachine(name).blocksPerSecond, perSecond);
+    }
+}
+
 TEST(MachineProfile, built_in_dialects) {
     struct Case {
         const char* name;
