@@ -85,7 +85,7 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
          " s  Minimum step: " + fixedText(plan.minStep, 3) + "\n";
     t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +
          " units/s\n";
-    return t + accelerationLines(plan.machineCheck, plan.machine);
+    return t + accelerationLines(plan.machineCheck, plan.machine) + "\n" + slowDownText(job, plan);
 }
 
 } // namespace korvex
