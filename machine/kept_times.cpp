@@ -195,16 +195,6 @@ double keptMoveTime(const StepMotion& m, double speed) {
     return m.length / speed + ramps * speed / (2 * m.accel);
 }
 
-double cruiseTime(const StepMotion& m, double time) {
-    const int ramps = int(m.fromRest) + int(m.toRest);
-    if (ramps == 0 || m.length <= 0)
-        return time;
-    // time = L / v + ramps v / 2a: of the two cruise speeds that take it, the slower, which
-    // keeps to the acceleration; its L / v written without cancelling digits.
-    const double disc = time * time - 2 * ramps * m.length / m.accel;
-    return disc < 0 ? time : (time + std::sqrt(disc)) / 2;
-}
-
 namespace {
 
 // The moves of one run between rests, in order.

@@ -31,11 +31,6 @@ std::vector<StepMotion> stepMotions(const TVertexArray& toolpath, const MachineP
 // included.
 double keptMoveTime(const StepMotion& motion, double speed);
 
-// The seconds at cruise speed that, with the move's ramps from and to rest, take `time`: the
-// time a program states for the move so that the controller takes `time` over it. A time too
-// short for the ramps is returned as it is.
-double cruiseTime(const StepMotion& motion, double time);
-
 // What the slow-downs did to the toolpath's times.
 struct SlowDowns {
     std::size_t slowed = 0; // moves given a longer time, ramps included

@@ -5,6 +5,7 @@
 #include "job/job_file.h"
 #include "job/job_plan.h"
 #include "job/plan_stages.h"
+#include "machine/kept_times.h"
 #include "machine/machine_profile.h"
 #include "model/number_text.h"
 #include "profiles/profile_import.h"
@@ -1406,6 +1407,40 @@ TEST_F(JobFileTest, written_jobs_read_back_whole) {
         writeJobFile(path("written.toml"), c.job);
         EXPECT_TRUE(readJob(path("written.toml")) == c.job);
     }
+}
+
+} // namespace
+} // namespace korvex
+
+namespace korvex {
+namespace {
+
+// The example's plan is what its machine keeps: timing it again slows no step but the first and
+// the last, whose ramps from and to rest it counts once more. The summary ends with what the
+// slow-downs add, the step they slow most and its part, as the plan's own figures give them.
+TEST(JobKeptTimes, the_example_plans_what_its_machine_keeps) {
+    const Job job = readJob(KORVEX_EXAMPLES "/wing_panel.toml");
+    const JobPlan plan = planJob(job);
+    TVertexArray again = plan.toolpath;
+    const SlowDowns s = keepTimes(again, plan.machine);
+    EXPECT_EQ(s.slowed, 2u);
+    for (std::size_t i = 2; i + 1 < again.size(); ++i)
+        ASSERT_EQ(again[i].T, plan.toolpath[i].T) << i;
+
+    const SlowDowns& d = plan.slowDowns;
+    ASSERT_GT(d.slowed, 2u);
+    const std::string summary = jobSummaryText(job, plan);
+    const std::string last = summary.substr(summary.rfind('\n') + 1);
+    const double designed = plan.totalTime - d.added;
+    EXPECT_TRUE(last.starts_with(
+        "Machine slow-downs: " + integerText(static_cast<std::int64_t>(d.slowed)) + " steps, +" +
+        fixedText(d.added, 1) + " s (" + fixedText(100 * d.added / designed, 1) +
+        " %); the largest at step " + integerText(static_cast<std::int64_t>(d.worstStep)) +
+        " (Part 1), " + fixedText(d.worstFactor, 2) + " times as long, its kerf "))
+        << last;
+    // The kerf a + b / v at the slowed speed: b (f - 1) / v wider at the root's speed.
+    const double wider = job.setup.kerfB * (d.worstFactor - 1) / plan.parts[0].root().speed;
+    EXPECT_NE(last.find(fixedText(wider, 3) + " wider at the root"), std::string::npos) << last;
 }
 
 } // namespace
