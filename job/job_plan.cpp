@@ -37,6 +37,11 @@ JobPlan planned(const Job& job, const std::vector<PartPlan>& placed, const Machi
         });
     }
     plan.toolpath = linkParts(plan.parts, projected, machine);
+    // The pairing's step follows the speeds the job asks for; the machine's own slow-downs
+    // then only lengthen the times of the steps it pairs.
+    timePlan(plan, job);
+    plan.accelerationStep = stepForAcceleration(plan);
+    plan.slowDowns = keepTimes(plan.toolpath, machine);
     plan.machineCheck = checkPlan(plan, job);
     timePlan(plan, job);
     return plan;
@@ -51,7 +56,7 @@ JobPlan planJob(const Job& job) {
     // Short steps are the ones a controller cannot keep in time: once planned, the towers'
     // speeds tell how long a step must be, and vertices closer than that are paired anew.
     JobPlan plan = planned(job, placed, machine, kDefaultMinStep);
-    const double needed = stepForAcceleration(plan);
+    const double needed = plan.accelerationStep;
     if (needed > plan.minStep)
         plan = planned(job, placed, machine, needed);
     checkBlockRate(plan, job);

@@ -5,6 +5,7 @@
 #include "geometry/pairing.h"
 #include "job/job.h"
 #include "machine/gcode_writer.h"
+#include "machine/kept_times.h"
 #include "machine/machine_profile.h"
 #include "model/vertex.h"
 #include "profiles/profile_import.h"
@@ -69,12 +70,14 @@ struct JobPlan {
     SpeedRange speedD;
     MachineProfile machine;
     GcodeSummary machineCheck; // the toolpath against the machine, its acceleration included
+    SlowDowns slowDowns;       // what the machine's own slow-downs added to the steps' times
     // The pairing's minimum step: the default, or longer where the machine's acceleration needs
     // longer steps at the towers' speeds.
     double minStep = 0;
     // Steps dropped where short ones were joined, within the job's tolerance, for the
     // controller's block rate.
     std::size_t joinedSteps = 0;
+    double accelerationStep = 0; // the step the acceleration asks for at the designed speeds
 };
 
 // Reads the profiles and the machine and plans the cut. Throws Error for a job that cannot be
@@ -102,5 +105,11 @@ Job sideOfJob(const Job& job, Side side);
 // short for the machine's, how many and how long it takes.
 std::string jobSummaryText(const Job& job, const JobPlan& plan,
                            UnitAdvice advice = chooseUnitInForm);
+
+// "Machine slow-downs: N steps, +S s (P %); the largest at step K (its part, or a travel), F
+// times as long, its kerf W wider at the root, W at the tip": what slowing where the machine
+// slows adds to the designed time, and how much wider the kerf model a + b / v predicts where
+// the wire slows most; "Machine slow-downs: none" when nothing slows.
+std::string slowDownText(const Job& job, const JobPlan& plan);
 
 } // namespace korvex

@@ -89,7 +89,7 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
              " steps, within " + numberText(job.setup.tolerance) + "\n";
     t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +
          " units/s\n";
-    return t + accelerationLines(plan.machineCheck, plan.machine);
+    return t + accelerationLines(plan.machineCheck, plan.machine) + "\n" + slowDownText(job, plan);
 }
 
 } // namespace korvex

@@ -49,6 +49,8 @@ constexpr NumberRange kNumberRanges[] = {
     {"feed.blocks_per_second", 1, 100000, Floor::AtLeast},
     // Units per second squared, each axis.
     {"acceleration", 0.01, 100000, Floor::AboveZero},
+    // Machine units: a micrometre to a centimetre, from a corner held sharp to one rounded off.
+    {"acceleration.junction_deviation", 0.001, 10, Floor::AboveZero},
     // The S word: PWM steps (255), per cent, or a spindle speed in revolutions per minute.
     {"heat.power", 0, 1000000, Floor::ZeroOrMore},
     // Seconds: no wire takes ten minutes to heat.
@@ -178,11 +180,15 @@ void readFeed(const TomlTable& top, MachineProfile& p, std::string_view source) 
 void readAcceleration(const TomlTable& top, MachineProfile& p, std::string_view source) {
     std::vector<std::string_view> keys(kAxisKeys.begin(), kAxisKeys.end());
     keys.push_back("blend");
+    keys.push_back("junction_deviation");
     const TomlTable t(top.table("acceleration"), "acceleration.", source, keys);
     for (std::size_t i = 0; i < kAxisKeys.size(); ++i)
         p.acceleration[i] = rangedNumber(t, kAxisKeys[i], "acceleration");
     p.blending =
         t.choice<Blending>("blend", {{"all", Blending::All}, {"xyz-only", Blending::XyzOnly}});
+    // Optional: a profile written before it was read keeps grbl's default.
+    if (t.has("junction_deviation"))
+        p.junctionDeviation = rangedNumber(t, "junction_deviation");
 }
 
 void readHeat(const TomlTable& top, MachineProfile& p, std::string_view source) {

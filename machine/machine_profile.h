@@ -90,6 +90,9 @@ struct MachineProfile {
     // from rest or stops at its end cannot keep a time shorter than its travel allows at it.
     std::array<double, 4> acceleration{50, 50, 50, 50};
     Blending blending = Blending::All;
+    // How far the grbl family's and Marlin's junctions may cut a corner, machine units ($11 in
+    // grbl): with the acceleration it sets the speed a corner is passed at.
+    double junctionDeviation = 0.01;
 
     std::string heatOn; // "{power}" stands for heatPower
     double heatPower = 0;

@@ -616,7 +616,7 @@ check "job root kerf" "  Kerf: root 0.8 at 3 units/s, tip" "$(sed -n 's/\(, tip\
 check "job material" "(EPS 20 kg/m3)" "$(sed -n 's/^  Kerf: .* (/(/p' "$work/out")"
 # Steps, total time and tower speeds again from the cut file itself.
 check "job steps and time" \
-  "$(tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' '{ t += $2 } END { printf "Steps: %d  Total time: %.1f s", NR, t }')" \
+  "$(tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' '{ t += $2 } END { s = sprintf("%.1f", t); sub(/\.0$/, "", s); printf "Steps: %d  Total time: %s s", NR, s }')" \
   "$(sed -n 7p "$work/out" | sed 's/  Minimum step: .*//')"
 # 2 v^2 / a: the G tower's top speed at LinuxCNC's 50 mm/s^2 asks for steps that long.
 check "job minimum step for the acceleration" "Minimum step: 0.471" "$(sed -n 's/.*  \(Minimum step: .*\)/\1/p' "$work/out")"
@@ -626,7 +626,8 @@ check "job tower speeds" \
                          if (!n++) { gl = gh = g; dl = dh = d }
                          if (g < gl) gl = g; if (g > gh) gh = g; if (d < dl) dl = d; if (d > dh) dh = d }
       { xg = $4; yg = $6; xd = $8; yd = $10 }
-      END { printf "Tower speeds: G %.2f to %.2f units/s, D %.2f to %.2f units/s", gl, gh, dl, dh }')" \
+      function f(v,  s) { s = sprintf("%.2f", v); sub(/0+$/, "", s); sub(/\.$/, "", s); return s }
+      END { printf "Tower speeds: G %s to %s units/s, D %s to %s units/s", f(gl), f(gh), f(dl), f(dh) }')" \
   "$(sed -n 8p "$work/out")"
 (cd "$work/elsewhere" && "$cli" job "$jobs/wing_panel.toml" -o "$work/panel.ngc" >"$work/gout" 2>"$work/err"); rc=$?
 check "job G-code status" "0 " "$rc $(cat "$work/err")"
@@ -662,29 +663,30 @@ on_linuxcnc() {
 on_linuxcnc "job" "$work/panel.ngc" "$work/panel.cut"
 
 # The acceleration each axis needs against the machine's: the job's own machine with every axis at
-# 1000 mm/s² keeps every step's time; at 1 mm/s² the steps at cutting speed are too short,
-# counted in the summary, or with --strict refused before anything is printed or written.
+# 1000 mm/s² keeps every step's time but the ramps from and to rest; at 1 mm/s² the plan slows
+# its steps to what the machine keeps, says how much that adds, and --strict finds nothing to
+# refuse.
 for accel in 1000 1; do
   "$cli" machines --show linuxcnc | sed "s/^\([xy][gd]\) = 50.0$/\1 = $accel.0/" > "$jobs/accel$accel.toml"
   sed "s/^machine = .*/machine = \"accel$accel.toml\"/" "$jobs/wing_panel.toml" > "$jobs/job$accel.toml"
 done
 "$cli" job "$jobs/job1000.toml" -o "$work/fast.cut" --strict >"$work/out" 2>"$work/err"; rc=$?
 check "job quick enough status" "0 " "$rc $(cat "$work/err")"
-check "job quick enough lines" "Part 1|  Root|  Tip|  Chords at the towers|  Kerf|  Steps|Steps|Tower speeds|Acceleration needed" "$(cut -d: -f1 "$work/out" | paste -sd '|')"
+check "job quick enough lines" "Part 1|  Root|  Tip|  Chords at the towers|  Kerf|  Steps|Steps|Tower speeds|Acceleration needed|Machine slow-downs" "$(cut -d: -f1 "$work/out" | paste -sd '|')"
 check "job quick enough needs" "1" \
-  "$(tail -n 1 "$work/out" | grep -cE '^Acceleration needed: X [0-9.]+, Y [0-9.]+, U [0-9.]+, V [0-9.]+ mm/s² \(the machine.s: 1000, 1000, 1000, 1000\)$')"
-"$cli" job "$jobs/job1.toml" -o "$work/slow.ngc" >"$work/out" 2>"$work/err"; rc=$?
-check "job too slow status" "0 " "$rc $(cat "$work/err")"
-check "job too slow counts" "1" \
-  "$(sed -n 10p "$work/out" | grep -cE '^Too short for the acceleration: [0-9]+ \(most: step [0-9]+, [XYUV] needs [0-9.]+ mm/s², has 1\); the controller takes [0-9.]+ s, not [0-9.]+ s$')"
+  "$(tail -n 2 "$work/out" | head -n 1 | grep -cE '^Acceleration needed: X [0-9.]+, Y [0-9.]+, U [0-9.]+, V [0-9.]+ mm/s² \(the machine.s: 1000, 1000, 1000, 1000\)$')"
+# Only the first and last moves ramp: a fraction of a per cent of the designed time.
+check "job quick enough slows only its ramps" "1" \
+  "$(tail -n 1 "$work/out" | grep -cE '^Machine slow-downs: 2 steps, \+0(\.[0-9])? s \(0(\.[0-9])? %\); the largest at step [0-9]+ \(Part 1\), 1(\.[0-9]+)? times as long, its kerf [0-9.]+ wider at the root, [0-9.]+ at the tip$')"
 for ext in cut ngc; do
-  printf 'keep me\r\n' > "$work/keep.$ext"
-  "$cli" job "$jobs/job1.toml" -o "$work/keep.$ext" --strict >"$work/out" 2>"$work/err"; rc=$?
-  check "job strict refuses too short .$ext" "1 1" \
-    "$rc $(grep -cE '^korvex-cli: Step [0-9]+: the [XYUV] axis needs [0-9.]+ mm/s² to keep the step.s time, more than its 1 mm/s²$' "$work/err")"
-  check "job strict too short prints nothing .$ext" "" "$(cat "$work/out")"
-  check "job strict too short keeps .$ext" "$(printf 'keep me\r\n' | od -c)" "$(od -c < "$work/keep.$ext")"
+  "$cli" job "$jobs/job1.toml" -o "$work/slow.$ext" --strict >"$work/out" 2>"$work/err"; rc=$?
+  check "job slow machine status .$ext" "0 " "$rc $(cat "$work/err")"
+  check "job slow machine keeps every step .$ext" "0" "$(grep -c '^Too short' "$work/out")"
+  check "job slow machine slow-downs .$ext" "1" \
+    "$(grep -cE '^Machine slow-downs: [0-9]+ steps, \+[0-9.]+ s \([0-9.]+ %\); the largest at step [0-9]+ \(Part 1\), [0-9.]+ times as long, its kerf [0-9.]+ wider at the root, [0-9.]+ at the tip$' "$work/out")"
 done
+check "job slow machine writes what it keeps" "$(sed -n 's/^Steps: [0-9]*  Total time: \([0-9.]*\) s.*/\1/p' "$work/out")" \
+  "$(tr -d '\r' < "$work/slow.cut" | awk -F'[: ]' '{ t += $2 } END { s = sprintf("%.1f", t); sub(/\.0$/, "", s); print s }')"
 
 # The committed example program, made from the repository's root as its header shows.
 (cd "$root" && "$cli" job examples/wing_panel.toml -o "$work/wing_panel.ngc" >/dev/null)
@@ -717,7 +719,8 @@ check "each side unsaved leaves no temporary files" "" "$(cd "$work/sides" && ls
 on_linuxcnc "wing cores, left" "$work/wing_cores-left.ngc" "$work/wing_cores-left.cut"
 on_linuxcnc "fuselage" "$work/fuselage.ngc" "$work/fuselage.cut"
 # The right half's program is the left's with the towers exchanged: X with U, Y with V, each
-# line's words in one order for both.
+# line's words in one order for both. Its feeds are its own: LinuxCNC measures corners and
+# speeds on the XY tower, which the mirror exchanges, so the times it keeps differ a little.
 words() {
   grep -v '^(' "$1" | awk -v swap="$2" '{
     delete word; line = ""
@@ -726,7 +729,7 @@ words() {
       if (swap) { if (l == "X") l = "U"; else if (l == "U") l = "X"; else if (l == "Y") l = "V"; else if (l == "V") l = "Y" }
       word[l] = word[l] " " l r
     }
-    n = split("G X Y U V F P S M", order, " ")
+    n = split("G X Y U V P S M", order, " ")
     for (j = 1; j <= n; j++) line = line word[order[j]]
     print line }'
 }

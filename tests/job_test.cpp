@@ -5,6 +5,7 @@
 #include "job/job_file.h"
 #include "job/job_plan.h"
 #include "job/plan_stages.h"
+#include "machine/kept_times.h"
 #include "machine/machine_profile.h"
 #include "model/number_text.h"
 #include "profiles/profile_import.h"
@@ -248,8 +249,13 @@ TEST_F(JobTest, rectangular_wing_cuts_as_the_profile_imported_twice) {
             plan.toolpath.begin() + static_cast<std::ptrdiff_t>(plan.parts[0].cutFirst),
             plan.toolpath.begin() + static_cast<std::ptrdiff_t>(plan.parts[0].cutLast) + 1);
         ASSERT_FALSE(cut.empty());
-        // The first cut step's time is the lead-in's, which the import does not have.
-        cut.front().T = imported.front().T;
+        // The same places; the times are the machine's, slowed where it slows (the lead-in's
+        // first cut step and the import's corners), never faster than the import's speed.
+        ASSERT_EQ(cut.size(), imported.size());
+        for (std::size_t i = 1; i < cut.size(); ++i)
+            EXPECT_GE(cut[i].T, imported[i].T - 1e-9) << i;
+        for (std::size_t i = 0; i < cut.size(); ++i)
+            cut[i].T = imported[i].T;
         EXPECT_EQ(rows(cut), rows(imported));
     }
 }
@@ -375,11 +381,12 @@ TEST_F(JobTest, kerf_grows_each_face_by_its_own_speed) {
             const double moved = c.speedAt == SpeedFace::Root  ? root
                                  : c.speedAt == SpeedFace::Tip ? tip
                                                                : std::max(root, tip);
-            EXPECT_NEAR(b.T, moved / job.setup.speed, 1e-9) << "step " << i;
+            // At the speed, or slower where the machine slows: never faster.
+            EXPECT_GE(b.T, moved / job.setup.speed - 1e-9) << "step " << i;
             sum += moved / job.setup.speed;
         }
         EXPECT_EQ(plan.toolpath.front().T, 0);
-        EXPECT_NEAR(plan.totalTime, sum, 1e-7);
+        EXPECT_NEAR(plan.totalTime, sum + plan.slowDowns.added, 1e-7);
     }
 }
 
@@ -591,8 +598,10 @@ TEST_F(JobTest, steps_are_as_long_as_the_machine_accelerates_for) {
     job.setup.machine = machineWith("slow.toml", "2.0");
     const JobPlan slow = planJob(job);
     const double fastest = std::max(slow.speedG.fastest, slow.speedD.fastest);
-    // Taken from the first plan's speeds, which the second pairing changes a little.
-    EXPECT_NEAR(slow.minStep, 2 * fastest * fastest / 2, 0.2 * slow.minStep);
+    // Taken from the first plan's speeds as designed, which the second pairing changes a
+    // little; the machine's slow-downs then only lengthen times, never the speeds it paired by.
+    EXPECT_NEAR(slow.minStep, slow.accelerationStep, 0.2 * slow.minStep);
+    EXPECT_LT(2 * fastest * fastest / 2, slow.accelerationStep);
     EXPECT_LT(slow.toolpath.size(), quick.toolpath.size());
     EXPECT_NE(jobSummaryText(job, slow).find("Minimum step: " + fixedText(slow.minStep, 3)),
               std::string::npos);
@@ -692,11 +701,18 @@ TEST_F(JobTest, several_parts_are_cut_in_order_linked_above_the_block) {
         ASSERT_NEAR(q.XG, p.XG + 300, 1e-9) << i;
         ASSERT_NEAR(q.XD, p.XD + 300, 1e-9) << i;
         ASSERT_NEAR(q.YG, p.YG, 1e-9) << i;
-        ASSERT_NEAR(q.T, p.T, 1e-9) << i;
+        // The first part's entry starts from rest and the second's exit comes to rest; between
+        // them the wire runs on through the travel.
+        if (i > 1 && i < a.exit - a.entry) {
+            ASSERT_NEAR(q.T, p.T, 1e-9) << i;
+        }
     }
     const TVertex &from = plan.toolpath[a.exit], &to = plan.toolpath[b.entry];
     const double travelFeed = plan.machine.travelFeed / plan.machine.scale / 60;
-    EXPECT_NEAR(to.T, 300 / travelFeed, 1e-9);
+    // At the travel feed, slowing only for its corners: never more than coming to rest and
+    // starting again at each end, v / 2a each at LinuxCNC's halved acceleration.
+    EXPECT_GT(to.T, 300 / travelFeed);
+    EXPECT_LT(to.T, 300 / travelFeed + 2 * travelFeed / plan.machine.acceleration[0]);
     const double top = job.setup.block.bottom + job.setup.block.height;
     for (const TVertex* v : {&from, &to})
         for (const double face : {job.setup.block.dFace, job.setup.block.gFace})
@@ -800,7 +816,9 @@ TEST_F(JobTest, both_sides_are_mirror_images) {
         ASSERT_NEAR(r.YG, l.YD, 1e-9) << i;
         ASSERT_NEAR(r.XD, l.XG, 1e-9) << i;
         ASSERT_NEAR(r.YD, l.YG, 1e-9) << i;
-        ASSERT_NEAR(r.T, l.T, 1e-9) << i;
+        // The machine measures corners and speeds on its XY tower, which the mirror exchanges:
+        // the times follow the same speed and slow at the same corners, each by its own tower.
+        ASSERT_NEAR(r.T, l.T, 0.01 * l.T) << i;
     }
     // In one program both halves are cut from the job's block, which must hold the right one too.
     Job shortBlock = job;
@@ -1065,11 +1083,10 @@ TEST_F(JobTest, checks_before_cutting) {
          "Step 0: X at 230 is outside the travel -1000 to 200", nullptr, ""},
         {"lower side below the D tower's travel", [&](Job& j) { j.setup.machine = narrowY; },
          ": V at ", " is outside the travel 15 to 500", ""},
-        // 80 down from the safe height in 80 / 25 s: 1500 mm/min.
+        // 1500 mm/min: the lead-in from rest keeps below the top speed with its ramps, so a
+        // cut step is the first too fast.
         {"faster than the machine", [](Job& j) { j.setup.speed = 25; },
-         "Step 1: the G tower would move at 1500 mm/min, faster than its top speed of 1200 "
-         "mm/min",
-         nullptr, ""},
+         ": the G tower would move at ", " mm/min, faster than its top speed of 1200 mm/min", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1430,6 +1447,40 @@ TEST_F(JobFileTest, written_jobs_read_back_whole) {
         writeJobFile(path("written.toml"), c.job);
         EXPECT_TRUE(readJob(path("written.toml")) == c.job);
     }
+}
+
+} // namespace
+} // namespace korvex
+
+namespace korvex {
+namespace {
+
+// The example's plan is what its machine keeps: timing it again slows no step but the first and
+// the last, whose ramps from and to rest it counts once more. The summary ends with what the
+// slow-downs add, the step they slow most and its part, as the plan's own figures give them.
+TEST(JobKeptTimes, the_example_plans_what_its_machine_keeps) {
+    const Job job = readJob(KORVEX_EXAMPLES "/wing_panel.toml");
+    const JobPlan plan = planJob(job);
+    TVertexArray again = plan.toolpath;
+    const SlowDowns s = keepTimes(again, plan.machine);
+    EXPECT_EQ(s.slowed, 2u);
+    for (std::size_t i = 2; i + 1 < again.size(); ++i)
+        ASSERT_EQ(again[i].T, plan.toolpath[i].T) << i;
+
+    const SlowDowns& d = plan.slowDowns;
+    ASSERT_GT(d.slowed, 2u);
+    const std::string summary = jobSummaryText(job, plan);
+    const std::string last = summary.substr(summary.rfind('\n') + 1);
+    const double designed = plan.totalTime - d.added;
+    EXPECT_TRUE(last.starts_with(
+        "Machine slow-downs: " + integerText(static_cast<std::int64_t>(d.slowed)) + " steps, +" +
+        fixedText(d.added, 1) + " s (" + fixedText(100 * d.added / designed, 1) +
+        " %); the largest at step " + integerText(static_cast<std::int64_t>(d.worstStep)) +
+        " (Part 1), " + fixedText(d.worstFactor, 2) + " times as long, its kerf "))
+        << last;
+    // The kerf a + b / v at the slowed speed: b (f - 1) / v wider at the root's speed.
+    const double wider = job.setup.kerfB * (d.worstFactor - 1) / plan.parts[0].root().speed;
+    EXPECT_NE(last.find(fixedText(wider, 3) + " wider at the root"), std::string::npos) << last;
 }
 
 } // namespace

@@ -123,6 +123,14 @@ TEST(MachineProfile, reads_every_field) {
     EXPECT_EQ(parseMachineProfile(kValid, "t"), validProfile());
 }
 
+// A profile written before the junction deviation was a key still loads, with grbl's $11.
+TEST(MachineProfile, reads_the_junction_deviation_or_keeps_grbls) {
+    EXPECT_EQ(parseMachineProfile(kValid, "t").junctionDeviation, 0.01);
+    const std::string text =
+        edited("blend = \"xyz-only\"", "blend = \"xyz-only\"\njunction_deviation = 0.05");
+    EXPECT_EQ(parseMachineProfile(text, "t").junctionDeviation, 0.05);
+}
+
 TEST(MachineProfile, reads_each_choice_of_the_enumerations) {
     struct Case {
         const char* from;
@@ -268,6 +276,9 @@ TEST(MachineProfile, refuses_a_broken_profile_with_the_place_and_the_fault) {
          R"(src:40:1: unknown key "acceleration.g" (did you mean "acceleration.xg"?))"},
         {"bad blend", R"(blend = "xyz-only")", R"(blend = "never")",
          R"(src:44:9: "acceleration.blend" must be "all" or "xyz-only", not "never")"},
+        {"junction deviation of none", R"(blend = "xyz-only")",
+         "blend = \"xyz-only\"\njunction_deviation = 0",
+         R"(src:45:22: "acceleration.junction_deviation" must be above 0, not 0)"},
         {"TOML syntax", "scale = 1",
          "scale = ", R"(src:3:9: Error while parsing key-value pair: expected value, saw '\n')"},
         {"duplicate key", "scale = 1", "scale = 1\nscale = 2",
