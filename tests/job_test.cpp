@@ -630,7 +630,10 @@ TEST_F(JobTest, steps_are_joined_for_a_controller_that_reads_slowly) {
     EXPECT_GT(slow.joinedSteps, 0u);
     EXPECT_FALSE(slow.machineCheck.blocks.over);
     EXPECT_EQ(slow.toolpath.size() + slow.joinedSteps, quick.toolpath.size());
-    EXPECT_NEAR(slow.totalTime, quick.totalTime, 1e-9 * quick.totalTime);
+    // Joining keeps the times the job asks for; the machine's slow-downs differ, as fewer short
+    // steps are left to slow.
+    EXPECT_NEAR(slow.totalTime - slow.slowDowns.added, quick.totalTime - quick.slowDowns.added,
+                1e-9 * quick.totalTime);
     EXPECT_NE(
         jobSummaryText(job, slow).find("Joined for the controller's 20 blocks a second: " +
                                        integerText(static_cast<std::int64_t>(slow.joinedSteps)) +
