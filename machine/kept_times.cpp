@@ -87,6 +87,42 @@ double blendCap(double accel, double tolerance, const Point& in, const Point& ou
     return 2 * std::sqrt(accel * tolerance / c);
 }
 
+// LinuxCNC holds its XYZ tower to the path tolerance and leaves the other free: the plan holds
+// every tower to it, and so every face between them.
+// How far past the tolerance LinuxCNC's own blend may take the tower it does not watch before
+// the plan slows the moves at that corner whole, as a share of the tolerance.
+constexpr double kOwnBlendKept = 0.9;
+
+// One tower's direction and its travel per unit of the controller's feed length.
+struct TowerMove {
+    Point unit{};
+    double perLength = 0;
+};
+
+TowerMove towerMove(const AxisDistances& d, std::size_t x, double length) {
+    TowerMove t;
+    const double n = std::hypot(d[x], d[x + 1]);
+    if (n == 0 || length <= 0)
+        return t;
+    t.unit = {d[x] / n, d[x + 1] / n, 0, 0};
+    t.perLength = n / length;
+    return t;
+}
+
+// The blend speed that keeps each tower's corner within the tolerance: a tower that
+// travels r per unit of feed length decelerates at r a and leaves its corner r times as far.
+double towersBlendCap(double accel, double tolerance, const AxisDistances& in,
+                      const AxisDistances& out, double inLength, double outLength) {
+    double cap = kUnlimited;
+    for (const std::size_t x : {std::size_t{0}, std::size_t{2}}) {
+        const TowerMove a = towerMove(in, x, inLength), b = towerMove(out, x, outLength);
+        const double r = std::max(a.perLength, b.perLength);
+        if (a.perLength > 0 && b.perLength > 0)
+            cap = std::min(cap, blendCap(accel / r, tolerance, a.unit, b.unit));
+    }
+    return cap;
+}
+
 // grbl's junction speed: the circle that deviates `deviation` from the corner, taken at the
 // acceleration each axis allows along the change of direction.
 double junctionCap(const MachineProfile& p, const Point& in, const Point& out) {
@@ -234,8 +270,20 @@ void capJunctions(Run& run, const std::vector<StepMotion>& motions, const Machin
             run[i].speed = std::min(run[i].speed, std::sqrt(2 * m.accel * m.length / ramps));
         if (i + 1 == run.size())
             break;
-        const double cap = parabolic ? blendCap(m.accel, tolerance, run[i].unit, run[i + 1].unit)
+        const double cap = parabolic ? towersBlendCap(m.accel, tolerance, run[i].d, run[i + 1].d,
+                                                      m.length, motions[run[i + 1].step].length)
                                      : junctionCap(p, run[i].unit, run[i + 1].unit);
+        // Where LinuxCNC's own blend would take another tower clearly beyond the tolerance (a
+        // tower leaves its corner as its speed squared), both moves come down to the corner's
+        // speed rather than slow near it.
+        if (parabolic) {
+            const double own = blendCap(m.accel, tolerance, run[i].unit, run[i + 1].unit);
+            if (cap * cap < kOwnBlendKept * own * own) {
+                run[i].speed = std::min(run[i].speed, cap);
+                run[i + 1].speed = std::min(run[i + 1].speed, cap);
+                continue;
+            }
+        }
         capEnd(run[i], motions[run[i].step], cap, false);
         capEnd(run[i + 1], motions[run[i + 1].step], cap, true);
     }
