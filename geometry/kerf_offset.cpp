@@ -3,6 +3,7 @@
 
 #include "geometry/clipper_paths.h"
 #include "model/error.h"
+#include "model/vertex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,9 +37,26 @@ double squaredDistance(const Point2& a, const Point2& b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
 
+// The polygon's points without those that follow the last one kept by less than kShortestMove.
+// Clipper rounds where offset edges meet to its integer grid, and at a concave vertex or where
+// edges nearly meet it may give two points one or two grid units apart: a step of a millionth of
+// a millimetre whose direction is only rounding, which pairing would take for a corner.
+std::vector<Point2> withoutNearRepeats(const ClipperLib::Path& scaled) {
+    std::vector<Point2> points = clipper::fromClipper(scaled);
+    std::vector<Point2> kept;
+    kept.reserve(points.size());
+    for (const Point2& p : points)
+        if (kept.empty() || squaredDistance(p, kept.back()) >= kShortestMove * kShortestMove)
+            kept.push_back(p);
+    while (kept.size() > 3 &&
+           squaredDistance(kept.back(), kept.front()) < kShortestMove * kShortestMove)
+        kept.pop_back();
+    return kept;
+}
+
 // Counter-clockwise from the point nearest `start`, closed by repeating that point.
 Path closedFrom(const ClipperLib::Path& scaled, const Point2& start) {
-    std::vector<Point2> points = clipper::fromClipper(scaled);
+    std::vector<Point2> points = withoutNearRepeats(scaled);
     // Clipper's positive area is counter-clockwise with y pointing up, as in the drawing.
     if (ClipperLib::Area(scaled) < 0)
         std::reverse(points.begin(), points.end());

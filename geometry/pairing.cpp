@@ -174,6 +174,39 @@ bool keepsPace(double lastG, double lastD, double g, double d, double next) {
     return within(g - lastG, d - lastD) && within(next - g, next - d);
 }
 
+// One step of a piece pair: where each face arrives, at which fractions of their pieces, and
+// whether that point is one of the side's own vertices.
+struct Step {
+    Point2 g, d;
+    double toG, toD;
+    bool vertexG, vertexD;
+};
+
+// Adds `step` after the last, unless it moves neither face by kShortestMove: that is rounding
+// noise between two vertices that nearly meet, and the last step takes its vertices instead
+// (the piece's first point, the key point before it, stays as it is).
+void addStep(const Step& step, std::size_t first, std::vector<Point2>& outG,
+             std::vector<Point2>& outD, double& lastG, double& lastD) {
+    if (distance(step.g, outG.back()) < kShortestMove &&
+        distance(step.d, outD.back()) < kShortestMove) {
+        if (outG.size() > first) {
+            if (step.vertexG) {
+                outG.back() = step.g;
+                lastG = step.toG;
+            }
+            if (step.vertexD) {
+                outD.back() = step.d;
+                lastD = step.toD;
+            }
+        }
+        return;
+    }
+    lastG = step.toG;
+    lastD = step.toD;
+    outG.push_back(step.g);
+    outD.push_back(step.d);
+}
+
 // The steps of one piece pair, its first point left out (the previous piece ends there) and its
 // last point, the key point, included. Every interior vertex of either side becomes a step at its
 // fraction of its piece's arc length, with the other side's point at the same fraction of its own
@@ -193,47 +226,75 @@ void pairPiece(const Piece& pg, const Piece& pd, double minStep, std::vector<Poi
     std::size_t i = pg.a + 1, j = pd.a + 1;
     const auto fg = [&](std::size_t k) { return k < pg.b ? wg.fractionOf(k) : 2.0; };
     const auto fd = [&](std::size_t k) { return k < pd.b ? wd.fractionOf(k) : 2.0; };
-    double lastG = 0, lastD = 0; // the fractions the last step reached
+    double lastG = 0, lastD = 0;           // the fractions the last step reached
+    const std::size_t first = outG.size(); // the steps this piece adds start here
     while (i < pg.b || j < pd.b) {
         const double fi = fg(i), fj = fd(j);
         const double next = std::min({fg(i + 1), fd(j + 1), 1.0});
-        Point2 g, d;
-        double toG, toD; // the fractions this step reaches
+        Step step;
         // Which side steps is decided by the indices first: fractions that repeat or are not
         // numbers must never take a side past its piece's last point.
         if (i < pg.b && (j >= pd.b || fi <= fj)) {
-            g = gp[i];
-            d = wd.at(fi);
-            toG = toD = fi;
+            step = {gp[i], wd.at(fi), fi, fi, true, false};
             // The next step would be D's vertex j, unless G's next vertex comes first.
             if (j < pd.b && fj <= fg(i + 1) &&
-                (fj == fi || (std::max(distance(aheadG.at(fj), g), distance(dp[j], d)) < minStep &&
-                              keepsPace(lastG, lastD, fi, fj, next)))) {
-                d = dp[j];
-                toD = fj;
+                (fj == fi ||
+                 (std::max(distance(aheadG.at(fj), step.g), distance(dp[j], step.d)) < minStep &&
+                  keepsPace(lastG, lastD, fi, fj, next)))) {
+                step.d = dp[j];
+                step.toD = fj;
+                step.vertexD = true;
                 ++j;
             }
             ++i;
         } else {
-            g = wg.at(fj);
-            d = dp[j];
-            toG = toD = fj;
+            step = {wg.at(fj), dp[j], fj, fj, false, true};
             if (i < pg.b && fi <= fd(j + 1) &&
-                std::max(distance(aheadD.at(fi), d), distance(gp[i], g)) < minStep &&
+                std::max(distance(aheadD.at(fi), step.d), distance(gp[i], step.g)) < minStep &&
                 keepsPace(lastG, lastD, fi, fj, next)) {
-                g = gp[i];
-                toG = fi;
+                step.g = gp[i];
+                step.toG = fi;
+                step.vertexG = true;
                 ++i;
             }
             ++j;
         }
-        lastG = toG;
-        lastD = toD;
-        outG.push_back(g);
-        outD.push_back(d);
+        addStep(step, first, outG, outD, lastG, lastD);
+    }
+    // The key point is kept as drawn: a last step that short before it gives way to it.
+    if (outG.size() > first && distance(gp[pg.b], outG.back()) < kShortestMove &&
+        distance(dp[pd.b], outD.back()) < kShortestMove) {
+        outG.pop_back();
+        outD.pop_back();
     }
     outG.push_back(gp[pg.b]);
     outD.push_back(dp[pd.b]);
+}
+
+// Drops key points that follow the last one kept by less than kShortestMove along both sides,
+// from both alike: a piece that short is one point drawn twice (a corner the kerf offset split,
+// or a pin beside a corner), and it could only make a step that moves neither face. The end of
+// a side stays its end; the key before it goes instead.
+void withoutShortPieces(Side& g, Side& d) {
+    const auto shortPiece = [](const Side& s, std::size_t from, std::size_t to) {
+        return s.arc[to] - s.arc[from] < kShortestMove;
+    };
+    std::vector<std::size_t> gKeys{g.keys.front()}, dKeys{d.keys.front()};
+    for (std::size_t k = 1; k < g.keys.size(); ++k) {
+        if (!shortPiece(g, gKeys.back(), g.keys[k]) || !shortPiece(d, dKeys.back(), d.keys[k])) {
+            gKeys.push_back(g.keys[k]);
+            dKeys.push_back(d.keys[k]);
+        } else if (k + 1 == g.keys.size() && gKeys.size() > 1) {
+            gKeys.back() = g.keys[k];
+            dKeys.back() = d.keys[k];
+        }
+    }
+    if (gKeys.size() == 1) { // a side no longer than that: its end is still a key
+        gKeys.push_back(g.keys.back());
+        dKeys.push_back(d.keys.back());
+    }
+    g.keys = std::move(gKeys);
+    d.keys = std::move(dKeys);
 }
 
 } // namespace
@@ -247,13 +308,14 @@ PairedProfiles pairProfiles(const Profile& g, const Profile& d, const PairingOpt
         pinsG.push_back(pg);
         pinsD.push_back(pd);
     }
-    const Side sg = sideOf(g, pinsG, corner);
-    const Side sd = sideOf(d, pinsD, corner);
+    Side sg = sideOf(g, pinsG, corner);
+    Side sd = sideOf(d, pinsD, corner);
     if (sg.keys.size() != sd.keys.size())
         throw Error("G has " + keyCount(sg) + " key points (" + keyList(sg) + "), D has " +
                     keyCount(sd) + " (" + keyList(sd) +
                     "): give both the same corners (change the corner angle) or pin points "
                     "that match");
+    withoutShortPieces(sg, sd);
 
     PairedProfiles out;
     out.pieces = sg.keys.size() - 1;

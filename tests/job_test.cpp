@@ -7,6 +7,7 @@
 #include "job/plan_stages.h"
 #include "machine/machine_profile.h"
 #include "model/number_text.h"
+#include "model/vertex.h"
 #include "profiles/profile_import.h"
 #include "python_script.h"
 #include "test_support.h"
@@ -595,6 +596,58 @@ TEST_F(JobTest, steps_are_as_long_as_the_machine_accelerates_for) {
     EXPECT_LT(slow.toolpath.size(), quick.toolpath.size());
     EXPECT_NE(jobSummaryText(job, slow).find("Minimum step: " + fixedText(slow.minStep, 3)),
               std::string::npos);
+}
+
+// How many of the plan's steps move no tower end and no face by kShortestMove: such a step is
+// rounding noise, written as a dwell or as a move of one written digit in no time.
+std::size_t stepsThatStandStill(const JobPlan& plan) {
+    std::size_t count = 0;
+    const TVertexArray& t = plan.toolpath;
+    for (std::size_t i = 1; i < t.size(); ++i)
+        count += std::max(std::hypot(t[i].XG - t[i - 1].XG, t[i].YG - t[i - 1].YG),
+                          std::hypot(t[i].XD - t[i - 1].XD, t[i].YD - t[i - 1].YD)) < kShortestMove;
+    for (const PartPlan& part : plan.parts)
+        for (std::size_t i = 1; i < part.wire.g.size(); ++i)
+            count += std::max(distance(part.wire.g[i], part.wire.g[i - 1]),
+                              distance(part.wire.d[i], part.wire.d[i - 1])) < kShortestMove;
+    return count;
+}
+
+// Tapered, swept and washed-out panels of two different tables, grown by their kerf: the
+// offset's rounding where edges meet once gave steps of a millionth of a millimetre.
+TEST_F(JobTest, no_step_moves_neither_tower_nor_face) {
+    const std::string naca2412 = std::string(KORVEX_EXAMPLES) + "/root_naca2412.dat";
+    const std::string naca0010 = std::string(KORVEX_EXAMPLES) + "/tip_naca0010.dat";
+    // Lenses whose lower side curves up into them are concave there, as a cambered airfoil's.
+    const std::string concave61 = file("concave61.dat", seligText(lens(61, 0.13, -0.03)));
+    const std::string concave40 = file("concave40.dat", seligText(lens(40, 0.1, -0.02, false)));
+    const std::string convex47 = file("convex47.dat", seligText(lens(47, 0.1, 0.04)));
+    struct Case {
+        const char* name;
+        std::string root, tip;
+        PanelShape shape;
+        double kerfA, kerfB;
+    };
+    const Case cases[] = {
+        {"example_tables", naca2412, naca0010, {250, 180, 40, 2, 0.25, 0}, 0.4, 1.2},
+        {"example_tables_thin_kerf", naca2412, naca0010, {200, 180, 20, 3.5, 0.25, 0}, 0.3, 0.8},
+        {"concave_to_table", concave61, naca0010, {200, 180, 40, 0, 0.25, 0}, 0.3, 0.8},
+        {"table_to_concave", naca2412, concave40, {250, 150, 0, 1, 0.25, 5}, 0.5, 1.6},
+        {"concave_to_convex", concave61, convex47, {250, 245, 20, 2, 0.25, 0}, 0.4, 1.2},
+        {"concave_to_concave", concave40, concave61, {180, 120, 40, 3.5, 0.3, 0}, 0.3, 1.6},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = tapered(Tower::G);
+        panelOf(job).root.file = c.root;
+        panelOf(job).tip.file = c.tip;
+        panelOf(job).shape = c.shape;
+        job.setup.speed = 3;
+        job.setup.kerfA = c.kerfA;
+        job.setup.kerfB = c.kerfB;
+        EXPECT_EQ(stepsThatStandStill(planJob(job)), 0u);
+    }
 }
 
 // The wire starts at the entry with no time, and leaves the way it came.

@@ -1,5 +1,6 @@
 // The kerf offset: squares either way round, a circle, an airfoil's clearance, and the errors.
 #include "geometry/kerf_offset.h"
+#include "model/vertex.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,48 @@ TEST(KerfOffset, keeps_the_kerf_clear_of_an_airfoil) {
             twiceArea +=
                 out.points[i].x * out.points[i + 1].y - out.points[i + 1].x * out.points[i].y;
         EXPECT_GT(twiceArea, 0);
+    }
+}
+
+// A cambered plate: a thin outline whose lower side curves up into it, so that every lower
+// vertex is concave, as an airfoil's aft lower surface is; n points a side.
+Path cambered(int n, double chord, double camber, double thickness) {
+    Points points;
+    for (int i = 0; i <= n; ++i) {
+        const double x = 1 - static_cast<double>(i) / n;
+        points.push_back(
+            {chord * x, chord * (camber + thickness) * std::sin(std::numbers::pi * x)});
+    }
+    for (int i = 1; i < n; ++i) {
+        const double x = static_cast<double>(i) / n;
+        points.push_back({chord * x, chord * camber * std::sin(std::numbers::pi * x)});
+    }
+    return closed(points);
+}
+
+// Where offset edges meet at concave vertices, the integer offset may put two points a grid
+// unit or two apart: steps of a millionth of a millimetre that pairing took for corners.
+TEST(KerfOffset, no_two_points_of_the_result_nearly_coincide) {
+    struct Case {
+        const char* name;
+        Path profile;
+        double distance;
+    };
+    const Case cases[] = {
+        {"plate_61", cambered(60, 200, 0.06, 0.03), 0.35},
+        {"plate_97", cambered(96, 180, 0.04, 0.02), 0.4},
+        {"plate_35", cambered(34, 250, 0.08, 0.05), 0.55},
+        {"naca0012_50", airfoil(50, 190), 0.42},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Path out = kerfOffset(c.profile, c.distance);
+        std::size_t near = 0;
+        for (std::size_t i = 0; i + 1 < out.points.size(); ++i)
+            near += std::hypot(out.points[i + 1].x - out.points[i].x,
+                               out.points[i + 1].y - out.points[i].y) < kShortestMove;
+        EXPECT_EQ(near, 0u);
     }
 }
 
