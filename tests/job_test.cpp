@@ -650,6 +650,71 @@ TEST_F(JobTest, no_step_moves_neither_tower_nor_face) {
     }
 }
 
+// The fastest a tower moves in the program written from `toolpath`, per minute: what the speed
+// check measures, positions rounded to the decimals written.
+double writtenFastest(const TVertexArray& toolpath, MachineProfile machine) {
+    machine.maxSpeedG = machine.maxSpeedD = 1;
+    return checkGcode(toolpath, machine, {}).worstFactor;
+}
+
+// The plan at the default minimum step, as planJob makes it before it knows the step the
+// machine's acceleration needs.
+JobPlan firstPlan(const Job& job) {
+    JobPlan plan;
+    plan.machine = namedMachineProfile(job.setup.machine);
+    plan.parts = placeParts(job);
+    std::vector<TVertexArray> projected;
+    for (PartPlan& part : plan.parts) {
+        shapeCore(part, job);
+        pairFaces(part, job, kDefaultMinStep);
+        growByKerf(part, job, kDefaultMinStep);
+        projected.push_back(projectPart(part, leadInOut(part, job), job));
+    }
+    plan.toolpath = linkParts(plan.parts, projected, plan.machine);
+    return plan;
+}
+
+// A machine that writes few decimals and accelerates slowly: the first pairing's short steps
+// round to speeds of their own, and the longer steps the acceleration asks for are planned
+// anew. A job is judged on the plan it writes, so a top speed that plan keeps is enough.
+TEST_F(JobTest, a_job_is_judged_on_the_plan_it_writes) {
+    const auto machineWith = [&](double topSpeed) {
+        std::string text = builtInMachineToml("linuxcnc");
+        const auto set = [&](const std::string& from, const std::string& to, std::size_t after) {
+            const auto at = text.find(from, after);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos)
+                text.replace(at, from.size(), to);
+        };
+        set("\ndecimals = 4 ", "\ndecimals = 1 ", 0);
+        set("\nmax_speed_g = 1200.0 ", "\nmax_speed_g = " + num(topSpeed) + " ", 0);
+        set("\nmax_speed_d = 1200.0 ", "\nmax_speed_d = " + num(topSpeed) + " ", 0);
+        for (const char* axis : {"xg", "yg", "xd", "yd"})
+            set(std::string("\n") + axis + " = 50.0\n", std::string("\n") + axis + " = 5.0\n",
+                text.find("[acceleration]"));
+        const auto from = text.find("[travel]"), to = text.find("[display]");
+        return file("slow.toml",
+                    text.substr(0, from) + "[travel]\n" + kWideTravel + "\n" + text.substr(to));
+    };
+    Job job = tapered(Tower::G);
+    panelOf(job).root.file = file("lens.dat", seligText(lens(60)));
+    panelOf(job).tip.file = file("other_lens.dat", seligText(lens(47, 0.12, 0.05, false)));
+    job.setup.speed = 3;
+    job.setup.speedAt = SpeedFace::Faster;
+    job.setup.machine = machineWith(100000);
+    const JobPlan free = planJob(job);
+    ASSERT_GT(free.minStep, kDefaultMinStep);
+    const JobPlan first = firstPlan(job);
+    const double firstFastest = writtenFastest(first.toolpath, first.machine);
+    const double keptFastest = writtenFastest(free.toolpath, free.machine);
+    ASSERT_GT(firstFastest, keptFastest);
+
+    job.setup.machine = machineWith((firstFastest + keptFastest) / 2);
+    const JobPlan kept = planJob(job);
+    EXPECT_EQ(kept.toolpath.size(), free.toolpath.size());
+    EXPECT_EQ(kept.machineCheck.slowed, 0u);
+}
+
 // The wire starts at the entry with no time, and leaves the way it came.
 TEST_F(JobTest, entry_and_exit_are_one_point_at_the_tower_planes) {
     const struct {
