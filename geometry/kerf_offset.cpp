@@ -2,6 +2,7 @@
 #include "geometry/kerf_offset.h"
 
 #include "geometry/clipper_paths.h"
+#include "geometry/flat_points.h"
 #include "model/error.h"
 #include "model/vertex.h"
 
@@ -19,6 +20,13 @@ using clipper::kScale;
 // 29 degrees; sharper points, such as an airfoil's trailing edge, are squared off instead, so the
 // wire is not sent far out into the foam on a thin spike.
 constexpr double kMiterLimit = 4.0;
+
+// How far a point may lie from the line through the points kept around it and still be left
+// out before offsetting, drawing units. A densely drawn side, straight or gently curved, gives
+// the offset a small loop at every vertex its rounding makes concave, and resolving thousands of
+// loops side by side in one scanbeam takes time quadratic in the points; a bend of a
+// hundred-thousandth of a unit is far below anything a wire cuts or a program writes.
+constexpr double kFlatTolerance = 1e-5;
 
 ClipperLib::Paths offsetScaled(const ClipperLib::Path& path, double distance) {
     ClipperLib::ClipperOffset offset(kMiterLimit);
@@ -81,7 +89,8 @@ Path kerfOffset(const Path& closedProfile, double distance) {
         return closedProfile;
     if (!clipper::fits(closedProfile.points, distance))
         throw Error("The profile is too large to offset");
-    const ClipperLib::Paths solution = offsetScaled(clipper::toClipper(closedProfile), distance);
+    const ClipperLib::Paths solution = offsetScaled(
+        clipper::toClipper(withoutFlatPoints(closedProfile.points, kFlatTolerance)), distance);
     if (solution.empty())
         throw Error("The offset leaves no outline");
     // More than one path is either separate outlines or an outline with a hole where the kerf

@@ -107,6 +107,34 @@ TEST(KerfOffset, grows_a_square_with_sharp_corners) {
     }
 }
 
+// A square whose sides are drawn as thousands of points, a few millionths off the straight line
+// (as a densely sampled drawing has them), grows as the square drawn with four points does:
+// the offset of every such point took time quadratic in the points, and made a step of each.
+TEST(KerfOffset, a_densely_drawn_side_grows_as_one_edge) {
+    const Points corners{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (const int perSide : {1'000, 20'000}) {
+        SCOPED_TRACE(perSide);
+        Points dense;
+        for (std::size_t c = 0; c < corners.size(); ++c) {
+            const Point2 a = corners[c], b = corners[(c + 1) % corners.size()];
+            const Point2 across{(a.y - b.y) / 10, (b.x - a.x) / 10}; // unit, to the inside
+            for (int i = 0; i < perSide; ++i) {
+                const double t = static_cast<double>(i) / perSide;
+                const double off = i == 0 ? 0 : (i % 2 ? 4e-6 : -3e-6);
+                dense.push_back({a.x + (b.x - a.x) * t + across.x * off,
+                                 a.y + (b.y - a.y) * t + across.y * off});
+            }
+        }
+        const Path out = kerfOffset(closed(dense), 0.5);
+        const Points grown{{-0.5, -0.5}, {10.5, -0.5}, {10.5, 10.5}, {-0.5, 10.5}, {-0.5, -0.5}};
+        ASSERT_EQ(out.points.size(), grown.size());
+        for (std::size_t i = 0; i < grown.size(); ++i) {
+            EXPECT_NEAR(out.points[i].x, grown[i].x, 1e-5);
+            EXPECT_NEAR(out.points[i].y, grown[i].y, 1e-5);
+        }
+    }
+}
+
 TEST(KerfOffset, grows_a_circle_evenly) {
     const Point2 centre{3, -2};
     Points points;
