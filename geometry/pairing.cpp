@@ -7,6 +7,7 @@
 
 #include "model/arith.h"
 #include "model/error.h"
+#include "model/large_allocator.h"
 #include "model/number_text.h"
 
 #include <algorithm>
@@ -20,10 +21,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A side's points and lengths: on huge pages once they are large, since faulting in fresh 4 KiB
+// pages took as long as pairing a million points.
+using Points = std::vector<Point2, LargeAllocator<Point2>>;
+using Lengths = std::vector<double, LargeAllocator<double>>;
+
 // A profile ready to split: no repeated neighbours, pins inserted, key points known.
 struct Side {
-    std::vector<Point2> pts;
-    std::vector<double> arc;       // arc length from the start to each point
+    Points pts;
+    Lengths arc;                   // arc length from the start to each point
     std::vector<std::size_t> keys; // sorted, first 0 and last pts.size() - 1
     bool closed = false;
 };
@@ -35,7 +41,7 @@ struct Place {
     Point2 at;
 };
 
-Place nearestPlace(const std::vector<Point2>& pts, Point2 p) {
+Place nearestPlace(const Points& pts, Point2 p) {
     Place best;
     double bestDist = INFINITY;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
@@ -53,9 +59,9 @@ Place nearestPlace(const std::vector<Point2>& pts, Point2 p) {
 
 // The profile's points without repeated neighbours (they have no direction); its trailing and
 // leading edge become indices into them.
-std::vector<Point2> withoutRepeats(const Profile& profile, std::vector<std::size_t>& features) {
+Points withoutRepeats(const Profile& profile, std::vector<std::size_t>& features) {
     const auto& in = profile.path.points;
-    std::vector<Point2> out;
+    Points out;
     out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (out.empty() || !(in[i] == out.back()))
@@ -69,8 +75,7 @@ std::vector<Point2> withoutRepeats(const Profile& profile, std::vector<std::size
 
 // Inserts the pins into `pts` in their order along it, each unless it falls on a point, and adds
 // their indices to `keys` (whose indices into `pts` are kept up to date).
-void insertPins(std::vector<Point2>& pts, const std::vector<Point2>& pins,
-                std::vector<std::size_t>& keys) {
+void insertPins(Points& pts, const std::vector<Point2>& pins, std::vector<std::size_t>& keys) {
     if (pins.empty())
         return;
     std::vector<Place> places;
@@ -79,7 +84,7 @@ void insertPins(std::vector<Point2>& pts, const std::vector<Point2>& pins,
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         return a.seg != b.seg ? a.seg < b.seg : a.t < b.t;
     });
-    std::vector<Point2> out;
+    Points out;
     out.reserve(pts.size() + places.size());
     std::vector<std::size_t> newIndex(pts.size());
     std::vector<std::size_t> pinKeys;
@@ -156,7 +161,7 @@ struct Piece {
     const Side& side;
     std::size_t a;
     std::size_t b;
-    ArcWalker walker() const { return ArcWalker(side.pts, side.arc, a, b); }
+    ArcWalker walker() const { return ArcWalker(side.pts.data(), side.arc.data(), a, b); }
 };
 
 // How far a merged step may change the pace of one face against the other: within a piece both
