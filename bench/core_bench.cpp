@@ -378,6 +378,24 @@ void BM_PairProfiles(benchmark::State& state) {
     state.counters["paired_points"] = static_cast<double>(points);
 }
 
+// The same with a pin every hundred points, both sides pinned at the same indices: what the
+// kerf-grown pairing gives a densely drawn outline with many corners.
+void BM_PairPinned(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const Profile g = normalised(outline(n, 150, 3, 0));
+    const Profile d = normalised(outline(n, 90, 3, 0.3));
+    PairingOptions options;
+    for (std::size_t i = 50; i < n; i += 100)
+        options.pins.push_back({g.path.points[i], d.path.points[i]});
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const PairedProfiles paired = pairProfiles(g, d, options);
+        benchmark::DoNotOptimize(paired.g.data());
+        points = paired.g.size();
+    }
+    state.counters["paired_points"] = static_cast<double>(points);
+}
+
 // ---------------------------------------------------------------- jobs
 
 // The example wing panel from its job file: both airfoils read and placed, paired, grown by the
@@ -576,6 +594,7 @@ KORVEX_BENCH(BM_WriteGcode);
 KORVEX_BENCH(BM_ReadBaseline);
 KORVEX_BENCH(BM_ReadCut);
 KORVEX_BENCH(BM_PairProfiles);
+KORVEX_BENCH(BM_PairPinned);
 BENCHMARK(BM_PlanDenseOutline)
     ->Arg(kSmall)
     ->Arg(kLarge)
@@ -616,6 +635,8 @@ int main(int argc, char** argv) {
                 "time  [<= 11x]\n",
                 t("BM_PairProfiles", kSmall),
                 t("BM_PairProfiles", kLarge) / t("BM_PairProfiles", kSmall));
+    std::printf("  pairing with a pin every 100 points: 10x points take %5.2fx time  [<= 11x]\n",
+                t("BM_PairPinned", kLarge) / t("BM_PairPinned", kSmall));
     std::printf("  planning a 1,000,000-point outline: %.0f ms  [< 5000 ms]   10x points take "
                 "%5.2fx time  [<= 11x]\n",
                 t("BM_PlanDenseOutline", kLarge),

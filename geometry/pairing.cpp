@@ -3,6 +3,7 @@
 #include "geometry/pairing.h"
 
 #include "geometry/arc_length.h"
+#include "geometry/box_index.h"
 #include "geometry/segment.h"
 
 #include "model/arith.h"
@@ -41,21 +42,73 @@ struct Place {
     Point2 at;
 };
 
-Place nearestPlace(const Points& pts, Point2 p) {
-    Place best;
-    double bestDist = INFINITY;
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-        const double t = fractionNearest(pts[i], pts[i + 1], p);
-        const Point2 at = lerp(pts[i], pts[i + 1], t);
-        const double d = distance(at, p);
-        if (d < bestDist) {
-            bestDist = d;
-            // A pin at a segment's end is that point itself, not a new one beside it.
-            best = t >= 1 ? Place{i + 1, 0, pts[i + 1]} : Place{i, t, t == 0 ? pts[i] : at};
+// The place on segment i nearest p, and how far it is.
+std::pair<Place, double> placeOn(const Points& pts, std::size_t i, Point2 p) {
+    const double t = fractionNearest(pts[i], pts[i + 1], p);
+    const Point2 at = lerp(pts[i], pts[i + 1], t);
+    // A pin at a segment's end is that point itself, not a new one beside it.
+    const Place place = t >= 1 ? Place{i + 1, 0, pts[i + 1]} : Place{i, t, t == 0 ? pts[i] : at};
+    return {place, distance(at, p)};
+}
+
+// The places on a path nearest given points, each found among the segments near it: a drawing
+// of a million points with thousands of corners pins every one of them. The index holds runs of
+// consecutive segments, which lie together along the path, so that building it sorts a few
+// boxes rather than every segment.
+class NearestPlaces {
+  public:
+    explicit NearestPlaces(const Points& pts) : pts_(pts), index_(runBoxes(pts)) {
+        for (const Point2& q : pts)
+            size_ = std::max({size_, std::abs(q.x), std::abs(q.y)});
+    }
+
+    // The nearest place, the first segment's of several as near.
+    Place of(Point2 p) const {
+        // A segment within r of p meets the square of half-side r about it, and so does its
+        // run: once the nearest segment found is within r, no other is nearer.
+        for (double r = 1e-9 * std::max(size_, 1.0);; r *= 16) {
+            std::size_t best = kNone;
+            double bestDist = INFINITY;
+            index_.forEachMeeting({{p.x - r, p.y - r}, {p.x + r, p.y + r}}, [&](std::size_t run) {
+                const std::size_t end = std::min((run + 1) * kRun, pts_.size() - 1);
+                for (std::size_t i = run * kRun; i < end; ++i) {
+                    const double d = placeOn(pts_, i, p).second;
+                    if (d < bestDist || (d == bestDist && i < best)) {
+                        bestDist = d;
+                        best = i;
+                    }
+                }
+            });
+            if (best != kNone && (bestDist <= r || !std::isfinite(r)))
+                return placeOn(pts_, best, p).first;
+            if (best != kNone)
+                r = bestDist / 16; // the next square holds every segment as near as this one
+            if (!std::isfinite(r))
+                return Place{};
         }
     }
-    return best;
-}
+
+  private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kRun = 32; // segments a box of the index holds
+
+    static std::vector<Extent> runBoxes(const Points& pts) {
+        std::vector<Extent> boxes;
+        for (std::size_t first = 0; first + 1 < pts.size(); first += kRun) {
+            Extent e{pts[first], pts[first]};
+            for (std::size_t i = first + 1; i <= std::min(first + kRun, pts.size() - 1); ++i) {
+                e.min = {std::min(e.min.x, pts[i].x), std::min(e.min.y, pts[i].y)};
+                e.max = {std::max(e.max.x, pts[i].x), std::max(e.max.y, pts[i].y)};
+            }
+            boxes.push_back(e);
+        }
+        return boxes;
+    }
+
+    const Points& pts_;
+    BoxIndex index_;
+    double size_ = 0;
+};
 
 // The profile's points without repeated neighbours (they have no direction); its trailing and
 // leading edge become indices into them.
@@ -78,9 +131,10 @@ Points withoutRepeats(const Profile& profile, std::vector<std::size_t>& features
 void insertPins(Points& pts, const std::vector<Point2>& pins, std::vector<std::size_t>& keys) {
     if (pins.empty())
         return;
+    const NearestPlaces nearest(pts);
     std::vector<Place> places;
     for (Point2 pin : pins)
-        places.push_back(nearestPlace(pts, pin));
+        places.push_back(nearest.of(pin));
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         return a.seg != b.seg ? a.seg < b.seg : a.t < b.t;
     });
