@@ -715,6 +715,60 @@ TEST_F(JobTest, a_job_is_judged_on_the_plan_it_writes) {
     EXPECT_EQ(kept.machineCheck.slowed, 0u);
 }
 
+// A star of `corners` points between radii big and small about (150, 150), each edge drawn as
+// three points, as one closed LWPOLYLINE.
+std::string starDxf(int corners, double big, double small) {
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n  8\n0\n 90\n" +
+                       std::to_string(3 * corners) + "\n 70\n1\n";
+    const auto corner = [&](int k) {
+        const double a = 2 * std::numbers::pi * k / corners, r = k % 2 ? small : big;
+        return Point2{150 + r * std::cos(a), 150 + r * std::sin(a)};
+    };
+    for (int k = 0; k < corners; ++k)
+        for (int i = 0; i < 3; ++i) {
+            const Point2 a = corner(k), b = corner(k + 1);
+            const Point2 p{a.x + (b.x - a.x) * i / 3, a.y + (b.y - a.y) * i / 3};
+            text += " 10\n" + num(p.x) + "\n 20\n" + num(p.y) + "\n";
+        }
+    return text + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+// Notches finer than the kerf are filled by the offset, which carried a notch's corner elsewhere
+// on one face than on the other: one face stood while the other raced.
+TEST_F(JobTest, faces_keep_pace_where_the_offset_fills_fine_notches) {
+    for (const int corners : {1000, 2000}) {
+        SCOPED_TRACE(corners);
+        Job job;
+        job.setup.machine = machineFile("wide.toml", kWideTravel);
+        job.setup.gTower = 1000;
+        job.setup.speed = 3;
+        job.setup.kerfA = 0.4;
+        job.setup.kerfB = 1.2;
+        job.setup.safeHeight = 280;
+        job.setup.block = {300, 800, 50, 250, 50, 200};
+        ShapePart shape;
+        shape.g.file = file("g.dxf", starDxf(corners, 60, 50));
+        shape.d.file = file("d.dxf", starDxf(corners, 40, 33));
+        shape.gFace = 800;
+        shape.dFace = 300;
+        job.parts = {{"", shape}};
+        const JobPlan plan = planJob(job);
+        const PairedProfiles& wire = plan.parts.front().wire;
+        double gTotal = 0, dTotal = 0;
+        for (std::size_t i = 1; i < wire.g.size(); ++i) {
+            gTotal += distance(wire.g[i], wire.g[i - 1]);
+            dTotal += distance(wire.d[i], wire.d[i - 1]);
+        }
+        double worst = 1; // how many times its share of its face's length one face moves more
+        for (std::size_t i = 1; i < wire.g.size(); ++i) {
+            const double g = distance(wire.g[i], wire.g[i - 1]) / gTotal;
+            const double d = distance(wire.d[i], wire.d[i - 1]) / dTotal;
+            worst = std::max({worst, g / d, d / g});
+        }
+        EXPECT_LT(worst, 20);
+    }
+}
+
 // The wire starts at the entry with no time, and leaves the way it came.
 TEST_F(JobTest, entry_and_exit_are_one_point_at_the_tower_planes) {
     const struct {
