@@ -379,6 +379,24 @@ void BM_PairProfiles(benchmark::State& state) {
     state.counters["paired_points"] = static_cast<double>(points);
 }
 
+// The same with a pin every hundred points, both sides pinned at the same indices: what the
+// kerf-grown pairing gives a densely drawn outline with many corners.
+void BM_PairPinned(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const Profile g = normalised(outline(n, 150, 3, 0));
+    const Profile d = normalised(outline(n, 90, 3, 0.3));
+    PairingOptions options;
+    for (std::size_t i = 50; i < n; i += 100)
+        options.pins.push_back({g.path.points[i], d.path.points[i]});
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const PairedProfiles paired = pairProfiles(g, d, options);
+        benchmark::DoNotOptimize(paired.g.data());
+        points = paired.g.size();
+    }
+    state.counters["paired_points"] = static_cast<double>(points);
+}
+
 // ---------------------------------------------------------------- jobs
 
 // The example wing panel from its job file: both airfoils read and placed, paired, grown by the
@@ -439,6 +457,62 @@ BENCHMARK(BM_PlanPanels)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// A stadium 200 by 40 (two straight sides, two half circles) drawn as one closed LWPOLYLINE of n
+// points evenly spaced along it: a dense drawing with straight stretches and curves.
+std::string stadiumPath(std::size_t n) {
+    const fs::path p = benchDir() / ("stadium_" + std::to_string(n) + ".dxf");
+    if (fs::exists(p))
+        return p.string();
+    const double r = 20, straight = 160, perimeter = 2 * straight + 2 * M_PI * r;
+    std::string text = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLWPOLYLINE\r\n  8\r\n0\r\n"
+                       " 90\r\n" +
+                       std::to_string(n) + "\r\n 70\r\n1\r\n";
+    for (std::size_t i = 0; i < n; ++i) {
+        double s = perimeter * static_cast<double>(i) / static_cast<double>(n), x, y;
+        if (s < straight) {
+            x = 70 + s, y = 40;
+        } else if ((s -= straight) < M_PI * r) {
+            x = 230 + r * std::sin(s / r), y = 60 - r * std::cos(s / r);
+        } else if ((s -= M_PI * r) < straight) {
+            x = 230 - s, y = 80;
+        } else {
+            s -= straight;
+            x = 70 - r * std::sin(s / r), y = 60 + r * std::cos(s / r);
+        }
+        text += " 10\r\n";
+        appendCoordinate(text, x);
+        text += "\r\n 20\r\n";
+        appendCoordinate(text, y);
+        text += "\r\n";
+    }
+    text += "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+}
+
+// One shape cut from the stadium of n points at both faces, kerf and all: reading, pairing,
+// the offset, the entry's check along the outline, the checks.
+Job denseOutline(std::size_t n) {
+    Job job;
+    job.setup.machine = "linuxcnc";
+    job.setup.gTower = 1000;
+    job.setup.speed = 3;
+    job.setup.kerfA = 0.4;
+    job.setup.kerfB = 1.2;
+    job.setup.safeHeight = 120;
+    job.setup.block = {300, 700, 0, 300, 20, 80};
+    ShapePart shape;
+    shape.g.file = shape.d.file = stadiumPath(n);
+    shape.gFace = 700;
+    shape.dFace = 300;
+    job.parts.push_back({"", shape});
+    return job;
+}
+
+void BM_PlanDenseOutline(benchmark::State& state) {
+    timePlanning(state, denseOutline(static_cast<std::size_t>(state.range(0))));
+}
 
 // ---------------------------------------------------------------- outline choice
 
@@ -551,6 +625,14 @@ KORVEX_BENCH(BM_WriteGcode);
 KORVEX_BENCH(BM_ReadBaseline);
 KORVEX_BENCH(BM_ReadCut);
 KORVEX_BENCH(BM_PairProfiles);
+KORVEX_BENCH(BM_PairPinned);
+BENCHMARK(BM_PlanDenseOutline)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -584,6 +666,12 @@ int main(int argc, char** argv) {
                 "time  [<= 11x]\n",
                 t("BM_PairProfiles", kSmall),
                 t("BM_PairProfiles", kLarge) / t("BM_PairProfiles", kSmall));
+    std::printf("  pairing with a pin every 100 points: 10x points take %5.2fx time  [<= 11x]\n",
+                t("BM_PairPinned", kLarge) / t("BM_PairPinned", kSmall));
+    std::printf("  planning a 1,000,000-point outline: %.0f ms  [< 5000 ms]   10x points take "
+                "%5.2fx time  [<= 11x]\n",
+                t("BM_PlanDenseOutline", kLarge),
+                t("BM_PlanDenseOutline", kLarge) / t("BM_PlanDenseOutline", kSmall));
     fs::remove_all(benchDir());
     return 0;
 }

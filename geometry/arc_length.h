@@ -16,10 +16,10 @@ Point2 pointAtArc(const std::vector<Point2>& pts, const std::vector<double>& arc
 
 // Walks a stretch of a polyline (points first..last) by rising fractions of its arc length, in
 // time linear in its points over the whole walk, as pairing visits one fraction after another.
+// `pts` and `arc` are the polyline's points and arc lengths, whatever holds them.
 class ArcWalker {
   public:
-    ArcWalker(const std::vector<Point2>& pts, const std::vector<double>& arc, std::size_t first,
-              std::size_t last)
+    ArcWalker(const Point2* pts, const double* arc, std::size_t first, std::size_t last)
         : pts_(pts), arc_(arc), first_(first), last_(last), seg_(first),
           perLength_(arc[last] > arc[first] ? 1 / (arc[last] - arc[first]) : 0) {}
 
@@ -31,8 +31,8 @@ class ArcWalker {
     Point2 at(double f);
 
   private:
-    const std::vector<Point2>& pts_;
-    const std::vector<double>& arc_;
+    const Point2* pts_;
+    const double* arc_;
     std::size_t first_;
     std::size_t last_;
     std::size_t seg_;

@@ -21,6 +21,18 @@ std::vector<Point2> startedAt(const std::vector<Point2>& ring, std::size_t start
     return out;
 }
 
+// How much faster one face may run against the other over a grown piece than over the parts'
+// piece it was grown from. Growing reshapes corners by about a kerf, which changes short pieces
+// by a few times; a key point the offset carried off elsewhere changes them by hundreds.
+constexpr double kGrownPace = 8;
+
+// Whether grown pieces of lengths g and d keep in pace with the parts' pieces, whose lengths
+// are scaled to the grown faces' totals as partG and partD.
+bool inPace(double g, double d, double partG, double partD) {
+    const double grown = g * partD, part = partG * d; // g / d against partG / partD
+    return grown <= kGrownPace * part && part <= kGrownPace * grown;
+}
+
 } // namespace
 
 PairedProfiles pairedGrown(const PairedProfiles& parts, const Path& gWire, double gGrowth,
@@ -39,20 +51,30 @@ PairedProfiles pairedGrown(const PairedProfiles& parts, const Path& gWire, doubl
     const auto& dp = d.path.points;
 
     // The key points in step on both faces. Where two come out as one point on either face, or
-    // out of order, the later one is left out on both.
+    // out of order, the later one is left out on both; so is one whose piece would run at a
+    // pace far from the parts' own over it (an offset that filled a notch finer than the kerf
+    // on one face carries its corner elsewhere): one face would stand while the other raced.
+    const std::vector<double> gArc = arcLengths(gp), dArc = arcLengths(dp);
+    const std::vector<double> gPartArc = arcLengths(parts.g), dPartArc = arcLengths(parts.d);
     std::vector<std::size_t> gKeys{0}, dKeys{0};
+    std::size_t lastKey = 0; // of parts.keys, the last one kept
     for (std::size_t k = 1; k < gAt.size(); ++k) {
         const std::size_t gi = (gAt[k] + gCount - gAt[0]) % gCount;
         const std::size_t di = (dAt[k] + dCount - dAt[0]) % dCount;
-        if (gi > gKeys.back() && di > dKeys.back()) {
+        if (gi > gKeys.back() && di > dKeys.back() &&
+            inPace(gArc[gi] - gArc[gKeys.back()], dArc[di] - dArc[dKeys.back()],
+                   (gPartArc[parts.keys[k]] - gPartArc[parts.keys[lastKey]]) * gArc.back() /
+                       gPartArc.back(),
+                   (dPartArc[parts.keys[k]] - dPartArc[parts.keys[lastKey]]) * dArc.back() /
+                       dPartArc.back())) {
             gKeys.push_back(gi);
             dKeys.push_back(di);
+            lastKey = k;
         }
     }
     gKeys.push_back(gCount);
     dKeys.push_back(dCount);
 
-    const std::vector<double> gArc = arcLengths(gp), dArc = arcLengths(dp);
     const double cornerCosine = std::cos(pairing.cornerDegrees * std::numbers::pi / 180);
     PairingOptions options{pairing.minStep, 180, {}}; // every corner comes as a pin
     for (std::size_t k = 0; k + 1 < gKeys.size(); ++k) {

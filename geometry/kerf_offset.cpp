@@ -2,7 +2,9 @@
 #include "geometry/kerf_offset.h"
 
 #include "geometry/clipper_paths.h"
+#include "geometry/flat_points.h"
 #include "model/error.h"
+#include "model/vertex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,13 @@ using clipper::kScale;
 // 29 degrees; sharper points, such as an airfoil's trailing edge, are squared off instead, so the
 // wire is not sent far out into the foam on a thin spike.
 constexpr double kMiterLimit = 4.0;
+
+// How far a point may lie from the line through the points kept around it and still be left
+// out before offsetting, drawing units. A densely drawn side, straight or gently curved, gives
+// the offset a small loop at every vertex its rounding makes concave, and resolving thousands of
+// loops side by side in one scanbeam takes time quadratic in the points; a bend of a
+// hundred-thousandth of a unit is far below anything a wire cuts or a program writes.
+constexpr double kFlatTolerance = 1e-5;
 
 ClipperLib::Paths offsetScaled(const ClipperLib::Path& path, double distance) {
     ClipperLib::ClipperOffset offset(kMiterLimit);
@@ -36,9 +45,26 @@ double squaredDistance(const Point2& a, const Point2& b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
 
+// The polygon's points without those that follow the last one kept by less than kShortestMove.
+// Clipper rounds where offset edges meet to its integer grid, and at a concave vertex or where
+// edges nearly meet it may give two points one or two grid units apart: a step of a millionth of
+// a millimetre whose direction is only rounding, which pairing would take for a corner.
+std::vector<Point2> withoutNearRepeats(const ClipperLib::Path& scaled) {
+    std::vector<Point2> points = clipper::fromClipper(scaled);
+    std::vector<Point2> kept;
+    kept.reserve(points.size());
+    for (const Point2& p : points)
+        if (kept.empty() || squaredDistance(p, kept.back()) >= kShortestMove * kShortestMove)
+            kept.push_back(p);
+    while (kept.size() > 3 &&
+           squaredDistance(kept.back(), kept.front()) < kShortestMove * kShortestMove)
+        kept.pop_back();
+    return kept;
+}
+
 // Counter-clockwise from the point nearest `start`, closed by repeating that point.
 Path closedFrom(const ClipperLib::Path& scaled, const Point2& start) {
-    std::vector<Point2> points = clipper::fromClipper(scaled);
+    std::vector<Point2> points = withoutNearRepeats(scaled);
     // Clipper's positive area is counter-clockwise with y pointing up, as in the drawing.
     if (ClipperLib::Area(scaled) < 0)
         std::reverse(points.begin(), points.end());
@@ -63,7 +89,8 @@ Path kerfOffset(const Path& closedProfile, double distance) {
         return closedProfile;
     if (!clipper::fits(closedProfile.points, distance))
         throw Error("The profile is too large to offset");
-    const ClipperLib::Paths solution = offsetScaled(clipper::toClipper(closedProfile), distance);
+    const ClipperLib::Paths solution = offsetScaled(
+        clipper::toClipper(withoutFlatPoints(closedProfile.points, kFlatTolerance)), distance);
     if (solution.empty())
         throw Error("The offset leaves no outline");
     // More than one path is either separate outlines or an outline with a hole where the kerf

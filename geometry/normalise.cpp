@@ -11,12 +11,11 @@ namespace {
 // Twice the signed area of the polygon through the points (closed or not): positive when they
 // run counter-clockwise.
 double signedArea2(const std::vector<Point2>& pts) {
-    double sum = 0;
-    for (std::size_t i = 0, n = pts.size(); i < n; ++i) {
-        const Point2& a = pts[i];
-        const Point2& b = pts[(i + 1) % n];
-        sum += a.x * b.y - b.x * a.y;
-    }
+    if (pts.empty())
+        return 0;
+    double sum = pts.back().x * pts.front().y - pts.front().x * pts.back().y;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+        sum += pts[i].x * pts[i + 1].y - pts[i + 1].x * pts[i].y;
     return sum;
 }
 
@@ -62,8 +61,11 @@ Profile normalisedOpen(const Profile& profile) {
 }
 
 Profile normalisedClosed(const Profile& profile, std::optional<Point2> start) {
-    // The ring without the repeated closing point, so that indices wrap.
-    std::vector<Point2> ring(profile.path.points.begin(), profile.path.points.end() - 1);
+    // The ring without the repeated closing point, so that indices wrap; room for that point
+    // again, so that closing it copies nothing.
+    std::vector<Point2> ring;
+    ring.reserve(profile.path.points.size());
+    ring.assign(profile.path.points.begin(), profile.path.points.end() - 1);
     const std::size_t n = ring.size();
     auto te = profile.trailingEdge;
     auto le = profile.leadingEdge;

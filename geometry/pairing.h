@@ -43,9 +43,11 @@ struct PairedProfiles {
 // its fraction of its piece's arc length, with the other side's point at the same fraction of its
 // own piece, so that both paths are reproduced exactly; a vertex closer than minStep to one of
 // the other side's is paired with it instead. A piece pair of nG and nD segments gives at most
-// nG + nD - 1 steps. Both are split at their start and end; a corner is a turn between incoming
-// and outgoing direction sharper than cornerDegrees. Throws Error listing the key points found on
-// each side when the two have different numbers of pieces.
+// nG + nD - 1 steps. No step moves both faces by less than kShortestMove: key points and
+// vertices that close on both sides are one (the key point, else the vertex, is kept), so each
+// path is reproduced to within that. Both are split at their start and end; a corner is a turn
+// between incoming and outgoing direction sharper than cornerDegrees. Throws Error listing the key
+// points found on each side when the two have different numbers of pieces.
 PairedProfiles pairProfiles(const Profile& g, const Profile& d, const PairingOptions& options);
 
 enum class StepTiming { G, D, Faster };

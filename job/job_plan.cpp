@@ -19,7 +19,8 @@ double stepForAcceleration(const JobPlan& plan) {
                     shortestKeptMove(plan.machine, Axis::XD, Axis::YD, plan.speedD.fastest));
 }
 
-// Every stage after placing, with `minStep` for the pairing.
+// Every stage after placing, with `minStep` for the pairing; the checks are the caller's, run
+// on the plan it keeps.
 JobPlan planned(const Job& job, const std::vector<PartPlan>& placed, const MachineProfile& machine,
                 double minStep) {
     JobPlan plan;
@@ -42,7 +43,6 @@ JobPlan planned(const Job& job, const std::vector<PartPlan>& placed, const Machi
     timePlan(plan, job);
     plan.accelerationStep = stepForAcceleration(plan);
     plan.slowDowns = keepTimes(plan.toolpath, machine);
-    plan.machineCheck = checkPlan(plan, job);
     timePlan(plan, job);
     return plan;
 }
@@ -59,6 +59,8 @@ JobPlan planJob(const Job& job) {
     const double needed = plan.accelerationStep;
     if (needed > plan.minStep)
         plan = planned(job, placed, machine, needed);
+    // A job is judged on the plan it writes, not on a first pairing it does not keep.
+    plan.machineCheck = checkPlan(plan, job);
     checkBlockRate(plan, job);
     return plan;
 }

@@ -16,6 +16,11 @@ struct TVertex {
     double YD = 0;
 };
 
+// The shortest move a step makes at either tower or either face, drawing units: a step shorter
+// at all four is rounding noise that no written program shows (its positions are the same to
+// the decimals it writes) and that a G-code writer can only turn into a dwell.
+inline constexpr double kShortestMove = 1e-4;
+
 // Zero-based; new steps are all zeros. Indexes are 32-bit in the window's handlers.
 using TVertexArray = std::vector<TVertex, LargeAllocator<TVertex>>;
 

@@ -8,6 +8,7 @@
 #include "machine/kept_times.h"
 #include "machine/machine_profile.h"
 #include "model/number_text.h"
+#include "model/vertex.h"
 #include "profiles/profile_import.h"
 #include "python_script.h"
 #include "test_support.h"
@@ -647,6 +648,177 @@ TEST_F(JobTest, steps_are_joined_for_a_controller_that_reads_slowly) {
                                       "[0-9.]+ a second, faster than the controller's 1 a "
                                       "second, with steps joined within a tolerance of 0.0001: "
                                       "cut slower or allow a larger tolerance"));
+}
+
+// How many of the plan's steps move no tower end and no face by kShortestMove: such a step is
+// rounding noise, written as a dwell or as a move of one written digit in no time.
+std::size_t stepsThatStandStill(const JobPlan& plan) {
+    std::size_t count = 0;
+    const TVertexArray& t = plan.toolpath;
+    for (std::size_t i = 1; i < t.size(); ++i)
+        count += std::max(std::hypot(t[i].XG - t[i - 1].XG, t[i].YG - t[i - 1].YG),
+                          std::hypot(t[i].XD - t[i - 1].XD, t[i].YD - t[i - 1].YD)) < kShortestMove;
+    for (const PartPlan& part : plan.parts)
+        for (std::size_t i = 1; i < part.wire.g.size(); ++i)
+            count += std::max(distance(part.wire.g[i], part.wire.g[i - 1]),
+                              distance(part.wire.d[i], part.wire.d[i - 1])) < kShortestMove;
+    return count;
+}
+
+// Tapered, swept and washed-out panels of two different tables, grown by their kerf: the
+// offset's rounding where edges meet once gave steps of a millionth of a millimetre.
+TEST_F(JobTest, no_step_moves_neither_tower_nor_face) {
+    const std::string naca2412 = std::string(KORVEX_EXAMPLES) + "/root_naca2412.dat";
+    const std::string naca0010 = std::string(KORVEX_EXAMPLES) + "/tip_naca0010.dat";
+    // Lenses whose lower side curves up into them are concave there, as a cambered airfoil's.
+    const std::string concave61 = file("concave61.dat", seligText(lens(61, 0.13, -0.03)));
+    const std::string concave40 = file("concave40.dat", seligText(lens(40, 0.1, -0.02, false)));
+    const std::string convex47 = file("convex47.dat", seligText(lens(47, 0.1, 0.04)));
+    struct Case {
+        const char* name;
+        std::string root, tip;
+        PanelShape shape;
+        double kerfA, kerfB;
+    };
+    const Case cases[] = {
+        {"example_tables", naca2412, naca0010, {250, 180, 40, 2, 0.25, 0}, 0.4, 1.2},
+        {"example_tables_thin_kerf", naca2412, naca0010, {200, 180, 20, 3.5, 0.25, 0}, 0.3, 0.8},
+        {"concave_to_table", concave61, naca0010, {200, 180, 40, 0, 0.25, 0}, 0.3, 0.8},
+        {"table_to_concave", naca2412, concave40, {250, 150, 0, 1, 0.25, 5}, 0.5, 1.6},
+        {"concave_to_convex", concave61, convex47, {250, 245, 20, 2, 0.25, 0}, 0.4, 1.2},
+        {"concave_to_concave", concave40, concave61, {180, 120, 40, 3.5, 0.3, 0}, 0.3, 1.6},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = tapered(Tower::G);
+        panelOf(job).root.file = c.root;
+        panelOf(job).tip.file = c.tip;
+        panelOf(job).shape = c.shape;
+        job.setup.speed = 3;
+        job.setup.kerfA = c.kerfA;
+        job.setup.kerfB = c.kerfB;
+        EXPECT_EQ(stepsThatStandStill(planJob(job)), 0u);
+    }
+}
+
+// The fastest a tower moves in the program written from `toolpath`, per minute: what the speed
+// check measures, positions rounded to the decimals written.
+double writtenFastest(const TVertexArray& toolpath, MachineProfile machine) {
+    machine.maxSpeedG = machine.maxSpeedD = 1;
+    return checkGcode(toolpath, machine, {}).worstFactor;
+}
+
+// The plan at the default minimum step, as planJob makes it before it knows the step the
+// machine's acceleration needs.
+JobPlan firstPlan(const Job& job) {
+    JobPlan plan;
+    plan.machine = namedMachineProfile(job.setup.machine);
+    plan.parts = placeParts(job);
+    std::vector<TVertexArray> projected;
+    for (PartPlan& part : plan.parts) {
+        shapeCore(part, job);
+        pairFaces(part, job, kDefaultMinStep);
+        growByKerf(part, job, kDefaultMinStep);
+        projected.push_back(projectPart(part, leadInOut(part, job), job));
+    }
+    plan.toolpath = linkParts(plan.parts, projected, plan.machine);
+    return plan;
+}
+
+// A machine that writes few decimals and accelerates slowly: the first pairing's short steps
+// round to speeds of their own, and the longer steps the acceleration asks for are planned
+// anew. A job is judged on the plan it writes, so a top speed that plan keeps is enough.
+TEST_F(JobTest, a_job_is_judged_on_the_plan_it_writes) {
+    const auto machineWith = [&](double topSpeed) {
+        std::string text = builtInMachineToml("linuxcnc");
+        const auto set = [&](const std::string& from, const std::string& to, std::size_t after) {
+            const auto at = text.find(from, after);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos)
+                text.replace(at, from.size(), to);
+        };
+        set("\ndecimals = 4 ", "\ndecimals = 1 ", 0);
+        set("\nmax_speed_g = 1200.0 ", "\nmax_speed_g = " + num(topSpeed) + " ", 0);
+        set("\nmax_speed_d = 1200.0 ", "\nmax_speed_d = " + num(topSpeed) + " ", 0);
+        for (const char* axis : {"xg", "yg", "xd", "yd"})
+            set(std::string("\n") + axis + " = 50.0\n", std::string("\n") + axis + " = 5.0\n",
+                text.find("[acceleration]"));
+        const auto from = text.find("[travel]"), to = text.find("[display]");
+        return file("slow.toml",
+                    text.substr(0, from) + "[travel]\n" + kWideTravel + "\n" + text.substr(to));
+    };
+    Job job = tapered(Tower::G);
+    panelOf(job).root.file = file("lens.dat", seligText(lens(60)));
+    panelOf(job).tip.file = file("other_lens.dat", seligText(lens(47, 0.12, 0.05, false)));
+    job.setup.speed = 3;
+    job.setup.speedAt = SpeedFace::Faster;
+    job.setup.machine = machineWith(100000);
+    const JobPlan free = planJob(job);
+    ASSERT_GT(free.minStep, kDefaultMinStep);
+    const JobPlan first = firstPlan(job);
+    const double firstFastest = writtenFastest(first.toolpath, first.machine);
+    const double keptFastest = writtenFastest(free.toolpath, free.machine);
+    ASSERT_GT(firstFastest, keptFastest);
+
+    job.setup.machine = machineWith((firstFastest + keptFastest) / 2);
+    const JobPlan kept = planJob(job);
+    EXPECT_EQ(kept.toolpath.size(), free.toolpath.size());
+    EXPECT_EQ(kept.machineCheck.slowed, 0u);
+}
+
+// A star of `corners` points between radii big and small about (150, 150), each edge drawn as
+// three points, as one closed LWPOLYLINE.
+std::string starDxf(int corners, double big, double small) {
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n  8\n0\n 90\n" +
+                       std::to_string(3 * corners) + "\n 70\n1\n";
+    const auto corner = [&](int k) {
+        const double a = 2 * std::numbers::pi * k / corners, r = k % 2 ? small : big;
+        return Point2{150 + r * std::cos(a), 150 + r * std::sin(a)};
+    };
+    for (int k = 0; k < corners; ++k)
+        for (int i = 0; i < 3; ++i) {
+            const Point2 a = corner(k), b = corner(k + 1);
+            const Point2 p{a.x + (b.x - a.x) * i / 3, a.y + (b.y - a.y) * i / 3};
+            text += " 10\n" + num(p.x) + "\n 20\n" + num(p.y) + "\n";
+        }
+    return text + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+// Notches finer than the kerf are filled by the offset, which carried a notch's corner elsewhere
+// on one face than on the other: one face stood while the other raced.
+TEST_F(JobTest, faces_keep_pace_where_the_offset_fills_fine_notches) {
+    for (const int corners : {1000, 2000}) {
+        SCOPED_TRACE(corners);
+        Job job;
+        job.setup.machine = machineFile("wide.toml", kWideTravel);
+        job.setup.gTower = 1000;
+        job.setup.speed = 3;
+        job.setup.kerfA = 0.4;
+        job.setup.kerfB = 1.2;
+        job.setup.safeHeight = 280;
+        job.setup.block = {300, 800, 50, 250, 50, 200};
+        ShapePart shape;
+        shape.g.file = file("g.dxf", starDxf(corners, 60, 50));
+        shape.d.file = file("d.dxf", starDxf(corners, 40, 33));
+        shape.gFace = 800;
+        shape.dFace = 300;
+        job.parts = {{"", shape}};
+        const JobPlan plan = planJob(job);
+        const PairedProfiles& wire = plan.parts.front().wire;
+        double gTotal = 0, dTotal = 0;
+        for (std::size_t i = 1; i < wire.g.size(); ++i) {
+            gTotal += distance(wire.g[i], wire.g[i - 1]);
+            dTotal += distance(wire.d[i], wire.d[i - 1]);
+        }
+        double worst = 1; // how many times its share of its face's length one face moves more
+        for (std::size_t i = 1; i < wire.g.size(); ++i) {
+            const double g = distance(wire.g[i], wire.g[i - 1]) / gTotal;
+            const double d = distance(wire.d[i], wire.d[i - 1]) / dTotal;
+            worst = std::max({worst, g / d, d / g});
+        }
+        EXPECT_LT(worst, 20);
+    }
 }
 
 // The wire starts at the entry with no time, and leaves the way it came.

@@ -1,5 +1,6 @@
 // The kerf offset: squares either way round, a circle, an airfoil's clearance, and the errors.
 #include "geometry/kerf_offset.h"
+#include "model/vertex.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,34 @@ TEST(KerfOffset, grows_a_square_with_sharp_corners) {
     }
 }
 
+// A square whose sides are drawn as thousands of points, a few millionths off the straight line
+// (as a densely sampled drawing has them), grows as the square drawn with four points does:
+// the offset of every such point took time quadratic in the points, and made a step of each.
+TEST(KerfOffset, a_densely_drawn_side_grows_as_one_edge) {
+    const Points corners{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (const int perSide : {1'000, 20'000}) {
+        SCOPED_TRACE(perSide);
+        Points dense;
+        for (std::size_t c = 0; c < corners.size(); ++c) {
+            const Point2 a = corners[c], b = corners[(c + 1) % corners.size()];
+            const Point2 across{(a.y - b.y) / 10, (b.x - a.x) / 10}; // unit, to the inside
+            for (int i = 0; i < perSide; ++i) {
+                const double t = static_cast<double>(i) / perSide;
+                const double off = i == 0 ? 0 : (i % 2 ? 4e-6 : -3e-6);
+                dense.push_back({a.x + (b.x - a.x) * t + across.x * off,
+                                 a.y + (b.y - a.y) * t + across.y * off});
+            }
+        }
+        const Path out = kerfOffset(closed(dense), 0.5);
+        const Points grown{{-0.5, -0.5}, {10.5, -0.5}, {10.5, 10.5}, {-0.5, 10.5}, {-0.5, -0.5}};
+        ASSERT_EQ(out.points.size(), grown.size());
+        for (std::size_t i = 0; i < grown.size(); ++i) {
+            EXPECT_NEAR(out.points[i].x, grown[i].x, 1e-5);
+            EXPECT_NEAR(out.points[i].y, grown[i].y, 1e-5);
+        }
+    }
+}
+
 TEST(KerfOffset, grows_a_circle_evenly) {
     const Point2 centre{3, -2};
     Points points;
@@ -168,6 +197,48 @@ TEST(KerfOffset, keeps_the_kerf_clear_of_an_airfoil) {
             twiceArea +=
                 out.points[i].x * out.points[i + 1].y - out.points[i + 1].x * out.points[i].y;
         EXPECT_GT(twiceArea, 0);
+    }
+}
+
+// A cambered plate: a thin outline whose lower side curves up into it, so that every lower
+// vertex is concave, as an airfoil's aft lower surface is; n points a side.
+Path cambered(int n, double chord, double camber, double thickness) {
+    Points points;
+    for (int i = 0; i <= n; ++i) {
+        const double x = 1 - static_cast<double>(i) / n;
+        points.push_back(
+            {chord * x, chord * (camber + thickness) * std::sin(std::numbers::pi * x)});
+    }
+    for (int i = 1; i < n; ++i) {
+        const double x = static_cast<double>(i) / n;
+        points.push_back({chord * x, chord * camber * std::sin(std::numbers::pi * x)});
+    }
+    return closed(points);
+}
+
+// Where offset edges meet at concave vertices, the integer offset may put two points a grid
+// unit or two apart: steps of a millionth of a millimetre that pairing took for corners.
+TEST(KerfOffset, no_two_points_of_the_result_nearly_coincide) {
+    struct Case {
+        const char* name;
+        Path profile;
+        double distance;
+    };
+    const Case cases[] = {
+        {"plate_61", cambered(60, 200, 0.06, 0.03), 0.35},
+        {"plate_97", cambered(96, 180, 0.04, 0.02), 0.4},
+        {"plate_35", cambered(34, 250, 0.08, 0.05), 0.55},
+        {"naca0012_50", airfoil(50, 190), 0.42},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Path out = kerfOffset(c.profile, c.distance);
+        std::size_t near = 0;
+        for (std::size_t i = 0; i + 1 < out.points.size(); ++i)
+            near += std::hypot(out.points[i + 1].x - out.points[i].x,
+                               out.points[i + 1].y - out.points[i].y) < kShortestMove;
+        EXPECT_EQ(near, 0u);
     }
 }
 

@@ -333,6 +333,51 @@ TEST(PairProfiles, both_outlines_come_out_exactly_as_drawn) {
     }
 }
 
+// Corners drawn twice a micrometre apart on both sides, pins beside corners and vertices that
+// nearly meet across the sides once made steps moving neither face: rounding noise that a
+// controller gets as a dwell.
+TEST(PairProfiles, no_step_moves_neither_face) {
+    const double e = 1e-6;
+    const Profile square = normalised(closedPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    const Profile twice = normalised(closedPath({{0, 0}, {10, 0}, {10, 10}, {e, 10}, {0, 10 - e}}));
+    const Profile small = normalised(closedPath({{0, 0}, {6, 0}, {6, 6}, {0, 6}}));
+    const Profile twiceToo = normalised(closedPath({{0, 0}, {6, 0}, {6, 6}, {e, 6}, {0, 6 - e}}));
+    struct Case {
+        const char* name;
+        Profile g, d;
+        PairingOptions options;
+    };
+    const Case cases[] = {
+        {"corners_drawn_twice", twice, twiceToo, {}},
+        {"pins_beside_a_corner", square, small, {0.2, 30, {{{10, 10 - e}, {6, 6 - e}}}}},
+        {"pins_beside_each_other",
+         circle(50, 360),
+         circle(30, 97),
+         {0.2, 30, {{{0, 50}, {0, 30}}, {{e, 50}, {-e, 30}}}}},
+        {"vertices_that_nearly_meet", circle(50, 360), circle(50 + e, 360), {0, 30, {}}},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PairedProfiles out = pairProfiles(c.g, c.d, c.options);
+        std::size_t still = 0;
+        for (std::size_t i = 1; i < out.g.size(); ++i)
+            still += std::hypot(out.g[i].x - out.g[i - 1].x, out.g[i].y - out.g[i - 1].y) <
+                         kShortestMove &&
+                     std::hypot(out.d[i].x - out.d[i - 1].x, out.d[i].y - out.d[i - 1].y) <
+                         kShortestMove;
+        EXPECT_EQ(still, 0u);
+        // Each side still runs through every vertex it was drawn with, to within that.
+        for (const auto& [side, drawn] : {std::pair{&out.g, &c.g}, std::pair{&out.d, &c.d}})
+            for (const Point2 v : vertices(*drawn)) {
+                double nearest = INFINITY;
+                for (const Point2 p : *side)
+                    nearest = std::min(nearest, std::hypot(p.x - v.x, p.y - v.y));
+                EXPECT_LT(nearest, kShortestMove) << "(" << v.x << ", " << v.y << ")";
+            }
+    }
+}
+
 // Vertices of the two sides that fall close in fraction meet in one step instead of two.
 TEST(PairProfiles, close_vertices_of_the_two_sides_meet_in_one_step) {
     const Profile g = normalised(closedPath({{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
