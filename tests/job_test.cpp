@@ -991,10 +991,11 @@ TEST_F(JobTest, both_sides_are_mirror_images) {
         ASSERT_NEAR(r.YG, l.YD, 1e-9) << i;
         ASSERT_NEAR(r.XD, l.XG, 1e-9) << i;
         ASSERT_NEAR(r.YD, l.YG, 1e-9) << i;
-        // The machine measures corners and speeds on its XY tower, which the mirror exchanges:
-        // the times follow the same speed and slow at the same corners, each by its own tower.
-        ASSERT_NEAR(r.T, l.T, 0.01 * l.T) << i;
     }
+    // The times asked for are the same; LinuxCNC watches its XY tower alone, which the mirror
+    // exchanges, so each side slows at its corners by its own towers.
+    EXPECT_NEAR(right.totalTime - right.slowDowns.added, left.totalTime - left.slowDowns.added,
+                1e-9 * left.totalTime);
     // In one program both halves are cut from the job's block, which must hold the right one too.
     Job shortBlock = job;
     shortBlock.setup.block.gFace = 850;

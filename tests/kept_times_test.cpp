@@ -85,11 +85,35 @@ TEST(KeptTimes, a_straight_run_keeps_its_speed_but_for_its_ramps) {
     }
 }
 
-// At a right angle under G64 P0.05 LinuxCNC blends no faster than 2 sqrt(a P / cos 45°): both
+// At a right angle under G64 P LinuxCNC blends no faster than 2 sqrt(a P / cos 45°): both
 // moves at the corner take their length at that speed.
 TEST(KeptTimes, a_right_angle_above_its_blend_speed_slows_both_its_moves) {
-    const MachineProfile p = machine("linuxcnc");
+    MachineProfile p = machine("linuxcnc");
+    p.startBlock = {"G64 P0.05"};
     TVertexArray t = path({{2, 0}, {2, 0}, {0, 2}, {0, 2}}, 2.8);
+    keepTimes(t, p);
+    const double blend = 2 * std::sqrt(25 * 0.05 / std::cos(M_PI / 4));
+    EXPECT_NEAR(t[2].T, 2 / blend, 1e-12);
+    EXPECT_NEAR(t[3].T, 2 / blend, 1e-12);
+}
+
+// LinuxCNC watches its XY tower alone: where the D tower turns a right angle and the G tower
+// runs straight on, the plan slows both moves to the speed that keeps the D tower's corner
+// within the tolerance, as a right angle at the G tower would.
+TEST(KeptTimes, the_tower_linuxcnc_does_not_watch_is_held_to_the_tolerance) {
+    MachineProfile p = machine("linuxcnc");
+    p.startBlock = {"G64 P0.05"};
+    TVertexArray t(1);
+    for (const auto& [g, d] : {std::pair{Leg{2, 0}, Leg{2, 0}}, std::pair{Leg{2, 0}, Leg{2, 0}},
+                               std::pair{Leg{2, 0}, Leg{0, 2}}, std::pair{Leg{2, 0}, Leg{0, 2}}}) {
+        TVertex v = t.back();
+        v.XG += g.dx;
+        v.YG += g.dy;
+        v.XD += d.dx;
+        v.YD += d.dy;
+        v.T = 2 / 2.8;
+        t.push_back(v);
+    }
     keepTimes(t, p);
     const double blend = 2 * std::sqrt(25 * 0.05 / std::cos(M_PI / 4));
     EXPECT_NEAR(t[2].T, 2 / blend, 1e-12);
