@@ -3,6 +3,7 @@
 
 #include "files/safe_file_writer.h"
 #include "machine/feed_length.h"
+#include "machine/kept_times.h"
 #include "model/arith.h"
 #include "model/error.h"
 #include "model/number_text.h"
@@ -163,43 +164,26 @@ class Planner {
 };
 
 // Holds each step that starts from rest or stops at its end to the profile's acceleration, and
-// times the program as the controller will run it. Fed every step of the first pass in order.
+// times the program as the controller will run it. Which steps those are is the controller's
+// timing's own rule (stepMotions); fed every step of the first pass in order.
 class AccelerationChecker {
   public:
-    AccelerationChecker(const MachineProfile& profile, bool strict, AccelerationCheck& out)
-        : p_(profile), strict_(strict), out_(out) {
-        for (std::size_t k = 0; k < 4; ++k)
-            xyz_[k] = p_.axes[k] == 'X' || p_.axes[k] == 'Y' || p_.axes[k] == 'Z';
+    AccelerationChecker(const MachineProfile& profile, bool strict, AccelerationCheck& out,
+                        std::vector<StepMotion> motions)
+        : p_(profile), strict_(strict), out_(out), motions_(std::move(motions)) {
         out_.units = p_.units;
     }
 
-    // No line is written for it, but it is a point given twice, where the toolpath's author may
-    // well mean the wire to stop: what follows is held to a start from rest, the safe side.
-    void leftOut() { fromRest_ = true; }
-
     // G4 waits for the moves before it to end, in every dialect.
-    void dwell(double time) {
-        out_.controllerTime = fadd(out_.controllerTime, time);
-        fromRest_ = true;
-    }
+    void dwell(double time) { out_.controllerTime = fadd(out_.controllerTime, time); }
 
     void move(const StepPlan& s, std::size_t step) {
-        const bool stops = stopsAtEnd(s.travel);
-        const double time = fromRest_ || stops ? checked(s, step) : s.time;
+        const StepMotion& m = motions_[step];
+        const double time = m.fromRest || m.toRest ? checked(s, step) : s.time;
         out_.controllerTime = fadd(out_.controllerTime, time);
-        fromRest_ = stops;
     }
 
   private:
-    bool stopsAtEnd(const Point& travel) const {
-        if (p_.blending != Blending::XyzOnly)
-            return false;
-        for (std::size_t k = 0; k < 4; ++k)
-            if (travel[k] != 0 && !xyz_[k])
-                return true;
-        return false;
-    }
-
     // The time the controller takes over the step.
     double checked(const StepPlan& s, std::size_t step) {
         ++out_.checked;
@@ -238,8 +222,7 @@ class AccelerationChecker {
     const MachineProfile& p_;
     bool strict_;
     AccelerationCheck& out_;
-    std::array<bool, 4> xyz_{};
-    bool fromRest_ = true; // the wire stands still before the first move
+    std::vector<StepMotion> motions_;
     double worstShare_ = -1;
 };
 
@@ -257,7 +240,8 @@ Prepared firstPass(const TVertexArray& toolpath, const MachineProfile& profile,
     Prepared prep;
     GcodeSummary& sum = prep.summary;
     sum.steps = toolpath.size();
-    AccelerationChecker acceleration(profile, strictAcceleration, sum.acceleration);
+    AccelerationChecker acceleration(profile, strictAcceleration, sum.acceleration,
+                                     stepMotions(toolpath, profile));
     BlockBacklog blocks(profile.blocksPerSecond);
     if (!std::isfinite(toolpath[0].T) || toolpath[0].T < 0)
         throwBadTime(0, toolpath[0].T);
@@ -268,7 +252,6 @@ Prepared firstPass(const TVertexArray& toolpath, const MachineProfile& profile,
         at = to;
         if (s.kind == Kind::LeftOut) {
             ++sum.leftOut;
-            acceleration.leftOut();
             continue;
         }
         if (s.kind == Kind::Dwell)

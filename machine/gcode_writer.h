@@ -23,8 +23,8 @@ struct GcodeOptions {
 };
 
 // Steps that start from rest or stop at their end, held to the profile's acceleration: the first
-// move and the first after a dwell or a step left out; for a controller that blends only XYZ
-// moves (LinuxCNC), every move with travel on another axis, and the move after it. Over an axis's
+// move and the first after a dwell, the last before a dwell and the last of all (stepMotions in
+// machine/kept_times, where exact stop, G61, brings every move to rest). Over an axis's
 // travel d in the step's time T, such a step needs 2d/T² there: starting from rest (or coming to
 // rest) the least acceleration that covers d in T is a steady one over the whole step. Each axis
 // is held to its own acceleration; where they are equal, the axis that moves most decides.

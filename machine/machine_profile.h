@@ -28,11 +28,12 @@ enum class FeedMode { InverseTime, PerMinute };
 //   LongerPlane Marlin: the longer of the two towers' lengths
 enum class LengthRule { XyzFirst, AllAxes, LongerPlane };
 
-// Which moves the controller blends into the next, running on without stopping:
-//   All      the grbl family and Marlin: every move, so the wire starts from rest only at the
-//            first move and after a dwell
-//   XyzOnly  LinuxCNC: only a move that travels on X, Y and Z alone; one that moves U, V or W
-//            (or A, B, C) stops at its end
+// How the controller blends a move into the next, running on without stopping (the wire starts
+// from rest only at the first move and after a dwell, and stops before a dwell and at the end):
+//   All      the grbl family and Marlin: every move, at the speed its junction deviation gives
+//   XyzOnly  LinuxCNC: a move that travels on X, Y and Z alone by a tangent or an arc; one that
+//            moves U, V or W (or A, B, C) only parabolically, both moves at half their
+//            acceleration and the XYZ corner within the G64 P tolerance
 enum class Blending { All, XyzOnly };
 
 // How a dwell's P word is written.

@@ -415,29 +415,34 @@ check "gcode strict refuses" "1 korvex-cli: fast.cut: Step 1: the G tower would 
   "$rc $(cat "$work/err")"
 check "gcode strict leaves no file" "no" "$([ -e "$work/strict.ngc" ] && echo yes || echo no)"
 
-# A step too short to reach its speed at the machine's acceleration: 2 mm in 0.2 s needs
-# 2 x 2 / 0.2^2 = 100 mm/s² where LinuxCNC, stopping after every U move, has 50. Counted, with the
-# time it takes instead (sqrt(2 x 2 / 50) = 0.28 s), or with --strict refused; grbl blends it into
-# the move before and takes it in its time.
-printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:10 YG:0 XD:10 YD:0\r\nT:0.2 XG:12 YG:0 XD:12 YD:0\r\n' > "$work/short.cut"
-out=$("$cli" gcode "$work/short.cut" -o "$work/short.ngc"); rc=$?
-check "gcode counts steps too short" "0 Moves: 2  Total time: 1.2 s  Too short for the acceleration: 1 (most: step 2, X needs 100 mm/s², has 50)  Acceleration needed: 100 mm/s²  Controller time: 1.3 s" "$rc $out"
-out=$("$cli" gcode "$work/short.cut" -o "$work/short.ngc" --machine grblhal); rc=$?
-check "gcode blended step keeps its time" "0 Moves: 2  Total time: 1.2 s" "$rc $out"
+# A step too short to come to rest in its time at the machine's acceleration: 2 mm in 0.2 s before
+# a pause needs 2 x 2 / 0.2^2 = 100 mm/s² where the machine has 50. Counted, with the time it
+# takes instead (sqrt(2 x 2 / 50) = 0.28 s), or with --strict refused. Between two moves the
+# controller blends it, LinuxCNC and grbl alike, and it keeps its time.
+printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:10 YG:0 XD:10 YD:0\r\nT:0.2 XG:12 YG:0 XD:12 YD:0\r\nT:0.5 XG:12 YG:0 XD:12 YD:0\r\n' > "$work/short.cut"
+printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:10 YG:0 XD:10 YD:0\r\nT:0.2 XG:12 YG:0 XD:12 YD:0\r\nT:1 XG:22 YG:0 XD:22 YD:0\r\n' > "$work/blended.cut"
+for machine in linuxcnc grblhal; do
+  out=$("$cli" gcode "$work/short.cut" -o "$work/short.ngc" --machine $machine); rc=$?
+  check "gcode counts steps too short: $machine" "0 Moves: 3  Total time: 1.7 s  Too short for the acceleration: 1 (most: step 2, X needs 100 mm/s², has 50)  Acceleration needed: 100 mm/s²  Controller time: 1.8 s" "$rc $out"
+  out=$("$cli" gcode "$work/blended.cut" -o "$work/short.ngc" --machine $machine); rc=$?
+  check "gcode blended step keeps its time: $machine" "0 Moves: 3  Total time: 2.2 s" "$rc $out"
+done
 (cd "$work" && "$cli" gcode short.cut -o strict.ngc --strict >"$work/out" 2>"$work/err"); rc=$?
 check "gcode strict refuses a step too short" "1 korvex-cli: short.cut: Step 2: the X axis needs 100 mm/s² to keep the step's time, more than its 50 mm/s²" \
   "$rc $(cat "$work/out" "$work/err")"
 check "gcode strict too short leaves no file" "no" "$([ -e "$work/strict.ngc" ] && echo yes || echo no)"
 
 # Steps faster than the controller reads: 200 steps of 0.1 mm in 10 ms, a wave 0.005 high, are
-# 100 a second where Marlin reads 50. Reported; joined within --join; with --strict refused.
+# 100 a second where Marlin reads 50, then a slow step the wire stops after. Reported; joined
+# within --join; with --strict refused.
 awk 'BEGIN { printf "T:0 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:10 YG:0 XD:10 YD:0\r\n"
   for (i = 1; i <= 200; i++) { y = i % 2 ? "0.005" : "0"
-    printf "T:0.01 XG:%.1f YG:%s XD:%.1f YD:%s\r\n", 10 + i / 10, y, 10 + i / 10, y } }' > "$work/wave.cut"
+    printf "T:0.01 XG:%.1f YG:%s XD:%.1f YD:%s\r\n", 10 + i / 10, y, 10 + i / 10, y }
+  printf "T:1 XG:31 YG:0 XD:31 YD:0\r\n" }' > "$work/wave.cut"
 stretch="Steps 2 to 201: 200 blocks in 2 s, 100 a second, faster than the controller's 50 a second"
 for c in \
-  "reports the worst run||0 Moves: 201  Total time: 3 s  Faster than the controller reads: s${stretch#S}|202" \
-  "joins within --join|--join 0.01|0 Moves: 109  Total time: 3 s  Joined within 0.01: 92 steps|110" \
+  "reports the worst run||0 Moves: 202  Total time: 4 s  Faster than the controller reads: s${stretch#S}|203" \
+  "joins within --join|--join 0.01|0 Moves: 110  Total time: 4 s  Joined within 0.01: 92 steps|111" \
   "strict refuses|--strict|1 korvex-cli: wave.cut: $stretch: join steps with --join MM or cut slower|none" \
   "strict refuses what --join cannot join|--join 0.001 --strict|1 korvex-cli: wave.cut: $stretch, with steps joined within 0.001: a larger --join or a lower speed|none" \
   "--join above 0|--join 0|2 korvex-cli: --join takes a distance above 0, not 0|none"; do
@@ -454,9 +459,10 @@ done
 # are named as the cut file numbers them.
 awk 'BEGIN { printf "T:0 XG:0 YG:0 XD:0 YD:0\r\nT:1 XG:10 YG:0 XD:10 YD:0\r\n"
   for (i = 1; i <= 300; i++) { y = (i > 100 && i % 2) ? "0.005" : "0"
-    printf "T:0.01 XG:%.1f YG:%s XD:%.1f YD:%s\r\n", 10 + i / 10, y, 10 + i / 10, y } }' > "$work/lead.cut"
+    printf "T:0.01 XG:%.1f YG:%s XD:%.1f YD:%s\r\n", 10 + i / 10, y, 10 + i / 10, y }
+  printf "T:1 XG:41 YG:0 XD:41 YD:0\r\n" }' > "$work/lead.cut"
 out=$(cd "$work" && "$cli" gcode lead.cut -o lead.ngc --machine marlin --join 0.001); rc=$?
-check "gcode block rate: a partly joined run names the file's steps" "0 Moves: 202  Total time: 4 s  Faster than the controller reads: steps 102 to 301: 200 blocks in 2 s, 100 a second, faster than the controller's 50 a second  Joined within 0.001: 99 steps" "$rc $out"
+check "gcode block rate: a partly joined run names the file's steps" "0 Moves: 203  Total time: 5 s  Faster than the controller reads: steps 102 to 301: 200 blocks in 2 s, 100 a second, faster than the controller's 50 a second  Joined within 0.001: 99 steps" "$rc $out"
 
 # A program the machine cannot run leaves an existing file as it was, and no temporary file.
 printf 'T:0 XG:0 YG:0 XD:0 YD:0\r\nT:5 XG:3000 YG:40 XD:15 YD:20\r\n' > "$work/far.cut"

@@ -446,9 +446,9 @@ TEST(GcodeTiming, summary_names_every_adjustment) {
 // Steps that start from rest or stop at their end need 2d/T² on each axis: here 50 is every
 // axis's acceleration unless a case says otherwise, and the positions have three decimals.
 TEST(GcodeAcceleration, each_rule) {
-    // X on 100 in 2 s from rest (50), on at 80 (XY only), the D end's X by 5 (40; for LinuxCNC
-    // U, a stop), X on by 10 at 80 again, a pause, X on by 10 at 80, a point given twice, the D
-    // end's X by 4 (32).
+    // X on 100 in 2 s from rest (50), on at 80, the D end's X by 5 (40), X on by 10 at 80 again
+    // (which stops for the pause after it), a pause, X on by 10 at 80 (from rest), a point given
+    // twice (no line: the moves either side blend), the D end's X by 4 (32, stopping at the end).
     const TVertexArray mixed = {{0, 0, 0, 0, 0},     {2, 100, 0, 0, 0},   {0.5, 110, 0, 0, 0},
                                 {0.5, 110, 0, 5, 0}, {0.5, 120, 0, 5, 0}, {1, 120, 0, 5, 0},
                                 {0.5, 130, 0, 5, 0}, {0, 130, 0, 5, 0},   {0.5, 130, 0, 9, 0}};
@@ -493,39 +493,40 @@ TEST(GcodeAcceleration, each_rule) {
          50,
          {50.002, 0, 0, 0},
          std::sqrt(25.001 / 25)},
-        {"LinuxCNC stops after U or V travel: that move and the next are held",
+        {"LinuxCNC blends its U and V moves too: the start, the stops and starts at a pause, the "
+         "end",
          fast(linuxcncLike()),
          mixed,
-         5,
+         4,
          2,
          4,
          'X',
          80,
          50,
-         {80, 0, 40, 0},
+         {80, 0, 32, 0},
          4.5 + 2 * root04},
-        {"grbl blends every move: only the start, after a pause and a point given twice",
+        {"grbl blends every move as well",
          fast(grblLike()),
          mixed,
-         3,
-         1,
-         6,
+         4,
+         2,
+         4,
          'X',
          80,
          50,
          {80, 0, 32, 0},
-         5 + root04},
+         4.5 + 2 * root04},
         {"Marlin blends as grbl does",
          fast(marlinLike()),
          mixed,
-         3,
-         1,
-         6,
+         4,
+         2,
+         4,
          'X',
          80,
          50,
          {80, 0, 32, 0},
-         5 + root04},
+         4.5 + 2 * root04},
         {"the time as written: slowed to the top speed, and untimed at it",
          linuxcncLike(),
          {{0, 0, 0, 0, 0}, {0.5, 20, 0, 0, 0}, {0, 20, 0, 20, 0}},
@@ -539,15 +540,15 @@ TEST(GcodeAcceleration, each_rule) {
          2},
         {"each axis against its own: the worst needs the most times its acceleration",
          unequal,
-         {{0, 0, 0, 0, 0}, {1, 60, 0, 0, 0}, {1, 60, 0, 15, 0}, {2, 210, 0, 63, 0}},
-         3,
-         3,
+         {{0, 0, 0, 0, 0}, {1, 60, 0, 0, 0}, {1, 60, 0, 15, 0}, {2, 210, 0, 75, 0}},
          2,
+         2,
+         3,
          'U',
          30,
          20,
          {120, 0, 30, 0},
-         std::sqrt(1.2) + std::sqrt(1.5) + std::sqrt(4.8)},
+         std::sqrt(1.2) + 1 + std::sqrt(6)},
     };
     ASSERT_FALSE(cases.empty());
     for (const Case& c : cases) {
@@ -568,12 +569,10 @@ TEST(GcodeAcceleration, each_rule) {
 }
 
 TEST(GcodeAcceleration, strict_refuses_the_first_step_too_short) {
-    // Step 3 needs 150 where U has 50; step 4 moves the D end at 2400 mm/min.
-    const TVertexArray toolpath = {{0, 0, 0, 0, 0},
-                                   {1, 25, 0, 0, 0},
-                                   {0.5, 25, 0, 5, 0},
-                                   {0.2, 25, 0, 8, 0},
-                                   {0.5, 25, 0, 28, 0}};
+    // Step 3 stops for the pause after it and needs 150 where U has 50; step 5 moves the D end
+    // at 2400 mm/min.
+    const TVertexArray toolpath = {{0, 0, 0, 0, 0},    {1, 25, 0, 0, 0},   {0.5, 25, 0, 5, 0},
+                                   {0.2, 25, 0, 8, 0}, {0.5, 25, 0, 8, 0}, {0.5, 25, 0, 28, 0}};
     MachineProfile mm = linuxcncLike();
     mm.maxSpeedG = 6000;
     MachineProfile inches = linuxcncLike();
@@ -592,7 +591,7 @@ TEST(GcodeAcceleration, strict_refuses_the_first_step_too_short) {
         {"inches, the first", inches, false, true,
          "Step 1: the X axis needs 50 in/s² to keep the step's time, more than its 2 in/s²"},
         {"top speeds alone: the acceleration only counted", mm, true, false,
-         "Step 4: the D tower would move at 2400 mm/min, faster than its top speed of 1200 "
+         "Step 5: the D tower would move at 2400 mm/min, faster than its top speed of 1200 "
          "mm/min"},
         {"both: the first fault found", mm, true, true,
          "Step 3: the U axis needs 150 mm/s² to keep the step's time, more than its 50 mm/s²"},
