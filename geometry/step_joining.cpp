@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -123,6 +124,13 @@ class Joiner {
     std::vector<std::size_t> still_;
 };
 
+bool holdsShortStep(const TVertexArray& tp, double perSecond) {
+    for (std::size_t i = 1; i < tp.size(); ++i)
+        if (tp[i].T * perSecond < 1 && moves(tp[i - 1], tp[i]))
+            return true;
+    return false;
+}
+
 bool starves(const TVertexArray& tp, double perSecond) {
     BlockBacklog backlog(perSecond);
     for (std::size_t i = 1; i < tp.size(); ++i)
@@ -136,12 +144,16 @@ bool starves(const TVertexArray& tp, double perSecond) {
 JoinedToolpath joinedSteps(const TVertexArray& toolpath, const StepJoining& joining) {
     if (!(joining.tolerance > 0) || !(joining.blocksPerSecond > 0))
         throw std::invalid_argument("joining needs a tolerance and a block rate above 0");
-    if (toolpath.size() < 3 || !starves(toolpath, joining.blocksPerSecond)) {
+    const bool needed = joining.everyStep ? holdsShortStep(toolpath, joining.blocksPerSecond)
+                                          : starves(toolpath, joining.blocksPerSecond);
+    if (toolpath.size() < 3 || !needed) {
         JoinedToolpath same{toolpath, 0, std::vector<std::size_t>(toolpath.size())};
         std::iota(same.source.begin(), same.source.end(), std::size_t{0});
         return same;
     }
     const Joiner joiner(toolpath, joining);
+    if (joining.everyStep)
+        return joiner.pass(-std::numeric_limits<double>::infinity(), false);
     // Half the planner kept in reserve for the stretches the tolerance cannot join; where that
     // is not enough, joining as soon as the controller falls behind at all, and then as far as
     // the tolerance allows.

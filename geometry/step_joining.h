@@ -12,6 +12,9 @@ namespace korvex {
 struct StepJoining {
     double tolerance = 0;       // drawing units, above 0
     double blocksPerSecond = 0; // how many steps a second the controller reads, above 0
+    // Join every step shorter than a block's time, up to that time, not only where the
+    // controller falls behind: for a controller that keeps only steps that long at their speed.
+    bool everyStep = false;
 };
 
 struct JoinedToolpath {
@@ -34,6 +37,8 @@ struct JoinedToolpath {
 //   ends at one and the same moment of it, so at every face between them on the straight wire
 //   too.
 // - A step that does not move (a dwell, or one left out) is never joined, nor joined across.
+// With `everyStep`, every step shorter than a block's time is joined up to it as far as the
+// tolerance allows, and a toolpath with no such step comes back unchanged.
 // Where the steps are so short that the tolerance cannot join enough of them, the result still
 // comes faster than the controller reads: the caller's check says so. Linear in the steps but
 // for a logarithmic factor in a joined step's length.

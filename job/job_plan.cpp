@@ -34,7 +34,7 @@ JobPlan planned(const Job& job, const std::vector<PartPlan>& placed, const Machi
             pairFaces(part, job, minStep);
             growByKerf(part, job, minStep);
             projected.push_back(joinedForController(projectPart(part, leadInOut(part, job), job),
-                                                    machine, job, plan.joinedSteps));
+                                                    part, machine, job, plan.joinedSteps));
         });
     }
     plan.toolpath = linkParts(plan.parts, projected, machine);

@@ -84,9 +84,10 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
          "  Total time: " + fixedText(plan.totalTime, 1) +
          " s  Minimum step: " + fixedText(plan.minStep, 3) + "\n";
     if (plan.joinedSteps > 0)
-        t += "Joined for the controller's " + numberText(plan.machine.blocksPerSecond) +
-             " blocks a second: " + integerText(static_cast<std::int64_t>(plan.joinedSteps)) +
-             " steps, within " + numberText(job.setup.tolerance) + "\n";
+        t += "Steps joined within " + numberText(job.setup.tolerance) +
+             " for the controller's acceleration and its " +
+             numberText(plan.machine.blocksPerSecond) + " blocks a second: " +
+             integerText(static_cast<std::int64_t>(plan.joinedSteps)) + "\n";
     t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +
          " units/s\n";
     return t + accelerationLines(plan.machineCheck, plan.machine) + "\n" + slowDownText(job, plan);

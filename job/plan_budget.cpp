@@ -5,12 +5,35 @@
 #include "model/error.h"
 #include "model/number_text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace korvex {
 
-TVertexArray joinedForController(const TVertexArray& projected, const MachineProfile& machine,
-                                 const Job& job, std::size_t& joined) {
+double keptStepRate(const PartPlan& part, const MachineProfile& machine) {
+    const double share = machine.blending == Blending::XyzOnly ? 0.5 : 1;
+    const double least =
+        *std::min_element(machine.acceleration.begin(), machine.acceleration.end());
+    // The faces' speeds stand for the towers', which a part spanning most of the wire repeats.
+    const double speed = std::max(part.g.speed, part.d.speed);
+    const double rate = share * least / machine.scale / speed / 2;
+    return std::isfinite(rate) && rate > 0 ? rate : std::numeric_limits<double>::infinity();
+}
+
+TVertexArray joinedForController(const TVertexArray& projected, const PartPlan& part,
+                                 const MachineProfile& machine, const Job& job,
+                                 std::size_t& joined) {
+    TVertexArray out = projected;
+    const double kept = keptStepRate(part, machine);
+    if (std::isfinite(kept)) {
+        JoinedToolpath j = joinedSteps(
+            out, {.tolerance = job.setup.tolerance, .blocksPerSecond = kept, .everyStep = true});
+        joined += j.joined;
+        out = std::move(j.toolpath);
+    }
     JoinedToolpath j = joinedSteps(
-        projected, {.tolerance = job.setup.tolerance, .blocksPerSecond = machine.blocksPerSecond});
+        out, {.tolerance = job.setup.tolerance, .blocksPerSecond = machine.blocksPerSecond});
     joined += j.joined;
     return std::move(j.toolpath);
 }

@@ -8,11 +8,18 @@
 
 namespace korvex {
 
-// A part's projected toolpath with its short steps joined within the job's tolerance where the
-// machine's controller would fall behind (geometry/step_joining); `joined` counts the steps
-// dropped. A part whose steps the controller keeps up with comes back as it was.
-TVertexArray joinedForController(const TVertexArray& projected, const MachineProfile& machine,
-                                 const Job& job, std::size_t& joined);
+// How many steps a second the controller's acceleration keeps at the part's speed: a step of
+// length L blends at full speed v when L >= v² / a (LinuxCNC's parabolic blends run at half the
+// acceleration), that is, one of time T when T >= v / a.
+double keptStepRate(const PartPlan& part, const MachineProfile& machine);
+
+// A part's projected toolpath with its short steps joined within the job's tolerance: each step
+// shorter in time than the acceleration keeps (keptStepRate) up to that time, then wherever the
+// machine's controller would still fall behind its block rate (geometry/step_joining). `joined`
+// counts the steps dropped. A part whose steps the controller keeps comes back as it was.
+TVertexArray joinedForController(const TVertexArray& projected, const PartPlan& part,
+                                 const MachineProfile& machine, const Job& job,
+                                 std::size_t& joined);
 
 // Throws Error naming the worst run of steps, and what to change, when the plan's program still
 // comes faster than the controller reads it.

@@ -196,6 +196,33 @@ TEST(StepJoining, joins_only_where_the_controller_falls_behind_and_within_the_to
     }
 }
 
+// For a controller that keeps only steps of some length at their speed, every shorter step is
+// joined up to it where the tolerance allows, even where the controller reads them in time.
+TEST(StepJoining, every_step_shorter_than_a_block_is_joined_where_the_tolerance_allows) {
+    struct Case {
+        const char* name;
+        TVertexArray toolpath;
+        double tolerance;
+        std::size_t shortLeft; // steps still shorter than a block
+    };
+    const Case cases[] = {
+        {"steps as long as a block", circle(200, 50, 1, 0.1), 0.01, 0},
+        {"a dense circle", circle(2000, 50, 1, 0.01), 0.01, 0},
+        {"a zigzag wider than the tolerance", zigzag(200, 0.05, 0.01), 0.01, 199},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JoinedToolpath j = joinedSteps(c.toolpath, {c.tolerance, 10, true});
+        std::size_t shortLeft = 0;
+        for (std::size_t i = 1; i + 1 < j.toolpath.size(); ++i)
+            shortLeft += j.toolpath[i].T < 0.1 - 1e-12;
+        EXPECT_EQ(shortLeft, c.shortLeft);
+        EXPECT_EQ(j.joined, c.toolpath.size() - j.toolpath.size());
+        expectJoinedWithin(c.toolpath, j, c.tolerance);
+    }
+}
+
 TEST(StepJoining, never_joins_across_a_step_that_does_not_move) {
     for (const double wait : {2.0, 0.0}) {
         SCOPED_TRACE(wait);

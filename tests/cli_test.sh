@@ -614,7 +614,7 @@ mkdir -p "$jobs" "$work/elsewhere"
 cp "$root/examples/wing_panel.toml" "$root/examples/root_naca2412.dat" "$root/examples/tip_naca0010.dat" "$jobs"
 (cd "$work/elsewhere" && "$cli" job "$jobs/wing_panel.toml" -o "$work/panel.cut" >"$work/out" 2>"$work/err"); rc=$?
 check "job status" "0 " "$rc $(cat "$work/err")"
-check "job summary lines" "Part 1|  Root|  Tip|  Chords at the towers|  Kerf|  Steps|Steps|Tower speeds|Acceleration needed" "$(head -n 9 "$work/out" | cut -d: -f1 | paste -sd '|')"
+check "job summary lines" "Part 1|  Root|  Tip|  Chords at the towers|  Kerf|  Steps|Steps|Steps joined within 0.01 for the controller's acceleration and its 1000 blocks a second|Tower speeds|Acceleration needed" "$(head -n 10 "$work/out" | cut -d: -f1 | paste -sd '|')"
 check "job root" "  Root: $jobs/root_naca2412.dat (Selig), chord 250 at position 800" "$(sed -n 2p "$work/out")"
 check "job tip (root face less the span)" "  Tip: $jobs/tip_naca0010.dat (Selig), chord 180 at position 200" "$(sed -n 3p "$work/out")"
 # kerf_a + kerf_b / speed = 0.4 + 1.2 / 3 at the root, whose speed the job sets.
@@ -634,7 +634,7 @@ check "job tower speeds" \
       { xg = $4; yg = $6; xd = $8; yd = $10 }
       function f(v,  s) { s = sprintf("%.2f", v); sub(/0+$/, "", s); sub(/\.$/, "", s); return s }
       END { printf "Tower speeds: G %s to %s units/s, D %s to %s units/s", f(gl), f(gh), f(dl), f(dh) }')" \
-  "$(sed -n 8p "$work/out")"
+  "$(sed -n 9p "$work/out")"
 (cd "$work/elsewhere" && "$cli" job "$jobs/wing_panel.toml" -o "$work/panel.ngc" >"$work/gout" 2>"$work/err"); rc=$?
 check "job G-code status" "0 " "$rc $(cat "$work/err")"
 gcodeLine=$(tail -n 1 "$work/gout")

@@ -169,12 +169,26 @@ std::string keyAtFault(const Job& job) {
 class JobTest : public test::FolderTest {
   protected:
     // LinuxCNC with its [travel] replaced, written into the test's folder.
-    std::string machineFile(const std::string& name, const std::string& travel) const {
-        const std::string text = builtInMachineToml("linuxcnc");
+    // The built-in LinuxCNC profile with the given travel and, unless given, its acceleration.
+    static std::string machineText(const std::string& travel,
+                                   const std::string& acceleration = "") {
+        std::string text = builtInMachineToml("linuxcnc");
+        for (const char* axis : {"xg", "yg", "xd", "yd"}) {
+            const std::string key = std::string("\n") + axis + " = 50.0\n";
+            const auto at = text.find(key, text.find("[acceleration]"));
+            if (!acceleration.empty() && at != std::string::npos)
+                text.replace(at, key.size(),
+                             std::string("\n") + axis + " = " + acceleration + "\n");
+        }
         const auto from = text.find("[travel]"), to = text.find("[display]");
         EXPECT_NE(from, std::string::npos);
         EXPECT_NE(to, std::string::npos);
-        return file(name, text.substr(0, from) + "[travel]\n" + travel + "\n" + text.substr(to));
+        return text.substr(0, from) + "[travel]\n" + travel + "\n" + text.substr(to);
+    }
+
+    std::string machineFile(const std::string& name, const std::string& travel,
+                            const std::string& acceleration = "") const {
+        return file(name, machineText(travel, acceleration));
     }
 
     // A rectangular panel of the diamond, chord 200, its leading edge at (30, 20): the trailing
@@ -230,6 +244,8 @@ TEST_F(JobTest, rectangular_wing_cuts_as_the_profile_imported_twice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Job job = panel(lens(30));
+        // Quick enough to keep every step of the import at its speed, so none is joined.
+        job.setup.machine = machineFile("quick.toml", kWideTravel, "5000.0");
         panelOf(job).position = {0, 0};
         job.setup.block = {100, 700, -10, 300, -20, 60};
         panelOf(job).side = sideFacing(c.rootTower);
@@ -608,14 +624,31 @@ TEST_F(JobTest, steps_are_as_long_as_the_machine_accelerates_for) {
               std::string::npos);
 }
 
+// Steps shorter than the machine's acceleration keeps at the cut's speed are joined within the
+// tolerance, though the controller reads them in time: a densely drawn panel asks the machine for
+// fewer, longer steps than one that accelerates fast enough for every step.
+TEST_F(JobTest, steps_too_short_for_the_acceleration_are_joined_within_the_tolerance) {
+    Job job = tapered(Tower::G);
+    panelOf(job).root.file = file("lens.dat", seligText(lens(400)));
+    panelOf(job).tip.file = file("other_lens.dat", seligText(lens(300, 0.12, 0.05)));
+    job.setup.machine = machineFile("quick.toml", kWideTravel, "100000.0");
+    const JobPlan quick = planJob(job);
+    job.setup.machine = machineFile("real.toml", kWideTravel);
+    const JobPlan real = planJob(job);
+    EXPECT_EQ(quick.joinedSteps, 0u);
+    ASSERT_GT(real.joinedSteps, quick.toolpath.size() / 2);
+    EXPECT_EQ(real.toolpath.size() + real.joinedSteps, quick.toolpath.size());
+    EXPECT_NEAR(real.totalTime - real.slowDowns.added, quick.totalTime - quick.slowDowns.added,
+                1e-9 * quick.totalTime);
+}
+
 TEST_F(JobTest, steps_are_joined_for_a_controller_that_reads_slowly) {
+    // Quick enough to keep every step at its speed: only the block rate joins.
     const auto machineReading = [&](const std::string& name, const std::string& perSecond) {
-        std::string text = builtInMachineToml("linuxcnc");
+        std::string text = machineText(kWideTravel, "100000.0");
         const std::string key = "blocks_per_second = 1000.0";
         text.replace(text.find(key), key.size(), "blocks_per_second = " + perSecond);
-        const auto from = text.find("[travel]"), to = text.find("[display]");
-        return file(name,
-                    text.substr(0, from) + "[travel]\n" + kWideTravel + "\n" + text.substr(to));
+        return file(name, text);
     };
     Job job = tapered(Tower::G);
     panelOf(job).root.file = file("lens.dat", seligText(lens(150)));
@@ -624,7 +657,7 @@ TEST_F(JobTest, steps_are_joined_for_a_controller_that_reads_slowly) {
     job.setup.machine = machineReading("quick.toml", "1000");
     const JobPlan quick = planJob(job);
     EXPECT_EQ(quick.joinedSteps, 0u);
-    EXPECT_EQ(jobSummaryText(job, quick).find("Joined"), std::string::npos);
+    EXPECT_EQ(jobSummaryText(job, quick).find("Steps joined"), std::string::npos);
     job.setup.machine = machineReading("slow.toml", "20");
     const JobPlan slow = planJob(job);
     ASSERT_TRUE(quick.machineCheck.blocks.over == false);
@@ -636,9 +669,10 @@ TEST_F(JobTest, steps_are_joined_for_a_controller_that_reads_slowly) {
     EXPECT_NEAR(slow.totalTime - slow.slowDowns.added, quick.totalTime - quick.slowDowns.added,
                 1e-9 * quick.totalTime);
     EXPECT_NE(
-        jobSummaryText(job, slow).find("Joined for the controller's 20 blocks a second: " +
+        jobSummaryText(job, slow).find("Steps joined within 0.01 for the controller's acceleration "
+                                       "and its 20 blocks a second: " +
                                        integerText(static_cast<std::int64_t>(slow.joinedSteps)) +
-                                       " steps, within 0.01\n"),
+                                       "\n"),
         std::string::npos);
     // Within a tolerance too fine to join enough, the job is refused where it runs dry.
     job.setup.tolerance = 0.0001;
