@@ -593,16 +593,7 @@ TEST_F(JobTest, a_drawn_root_places_like_a_table) {
 // panel with the step 2 v^2 / a at the towers' top speed, so fewer of them, and says which.
 TEST_F(JobTest, steps_are_as_long_as_the_machine_accelerates_for) {
     const auto machineWith = [&](const std::string& name, const char* acceleration) {
-        std::string text = builtInMachineToml("linuxcnc");
-        for (const char* axis : {"xg", "yg", "xd", "yd"}) {
-            const std::string key = std::string("\n") + axis + " = 50.0\n";
-            const auto at = text.find(key, text.find("[acceleration]"));
-            EXPECT_NE(at, std::string::npos);
-            text.replace(at, key.size(), std::string("\n") + axis + " = " + acceleration + "\n");
-        }
-        const auto from = text.find("[travel]"), to = text.find("[display]");
-        return file(name,
-                    text.substr(0, from) + "[travel]\n" + kWideTravel + "\n" + text.substr(to));
+        return machineFile(name, kWideTravel, acceleration);
     };
     Job job = tapered(Tower::G);
     // Two airfoils whose points fall at other fractions of their outlines.
@@ -668,12 +659,11 @@ TEST_F(JobTest, steps_are_joined_for_a_controller_that_reads_slowly) {
     // steps are left to slow.
     EXPECT_NEAR(slow.totalTime - slow.slowDowns.added, quick.totalTime - quick.slowDowns.added,
                 1e-9 * quick.totalTime);
-    EXPECT_NE(
-        jobSummaryText(job, slow).find("Steps joined within 0.01 for the controller's acceleration "
-                                       "and its 20 blocks a second: " +
-                                       integerText(static_cast<std::int64_t>(slow.joinedSteps)) +
-                                       "\n"),
-        std::string::npos);
+    EXPECT_NE(jobSummaryText(job, slow).find(
+                  "Steps joined within 0.01 for the controller's acceleration "
+                  "and its 20 blocks a second: " +
+                  integerText(static_cast<std::int64_t>(slow.joinedSteps)) + "\n"),
+              std::string::npos);
     // Within a tolerance too fine to join enough, the job is refused where it runs dry.
     job.setup.tolerance = 0.0001;
     job.setup.machine = machineReading("slowest.toml", "1");
