@@ -174,9 +174,12 @@ class JobTest : public test::FolderTest {
                                    const std::string& acceleration = "") {
         std::string text = builtInMachineToml("linuxcnc");
         for (const char* axis : {"xg", "yg", "xd", "yd"}) {
+            if (acceleration.empty())
+                break;
             const std::string key = std::string("\n") + axis + " = 50.0\n";
             const auto at = text.find(key, text.find("[acceleration]"));
-            if (!acceleration.empty() && at != std::string::npos)
+            EXPECT_NE(at, std::string::npos) << axis;
+            if (at != std::string::npos)
                 text.replace(at, key.size(),
                              std::string("\n") + axis + " = " + acceleration + "\n");
         }
