@@ -87,10 +87,9 @@ double blendCap(double accel, double tolerance, const Point& in, const Point& ou
     return 2 * std::sqrt(accel * tolerance / c);
 }
 
-// LinuxCNC holds its XYZ tower to the path tolerance and leaves the other free: the plan holds
-// every tower to it, and so every face between them.
-// How far past the tolerance LinuxCNC's own blend may take the tower it does not watch before
-// the plan slows the moves at that corner whole, as a share of the tolerance.
+// A corner is left to LinuxCNC's own blend while that takes the tower it does not watch no more
+// than a ninth past the tolerance (a tower leaves its corner as the square of the speed, so the
+// plan's speed there squared against the blend's); beyond, both moves are slowed to the plan's.
 constexpr double kOwnBlendKept = 0.9;
 
 // One tower's direction and its travel per unit of the controller's feed length.
@@ -109,6 +108,8 @@ TowerMove towerMove(const AxisDistances& d, std::size_t x, double length) {
     return t;
 }
 
+// LinuxCNC holds its XYZ tower to the path tolerance and leaves the other free: the plan holds
+// every tower to it, and so every face between them.
 // The blend speed that keeps each tower's corner within the tolerance: a tower that
 // travels r per unit of feed length decelerates at r a and leaves its corner r times as far.
 double towersBlendCap(double accel, double tolerance, const AxisDistances& in,
@@ -273,9 +274,8 @@ void capJunctions(Run& run, const std::vector<StepMotion>& motions, const Machin
         const double cap = parabolic ? towersBlendCap(m.accel, tolerance, run[i].d, run[i + 1].d,
                                                       m.length, motions[run[i + 1].step].length)
                                      : junctionCap(p, run[i].unit, run[i + 1].unit);
-        // Where LinuxCNC's own blend would take another tower clearly beyond the tolerance (a
-        // tower leaves its corner as its speed squared), both moves come down to the corner's
-        // speed rather than slow near it.
+        // A corner LinuxCNC's own blend cannot be left to: both moves come down to its speed
+        // rather than slow near it.
         if (parabolic) {
             const double own = blendCap(m.accel, tolerance, run[i].unit, run[i + 1].unit);
             if (cap * cap < kOwnBlendKept * own * own) {
