@@ -422,7 +422,7 @@ TEST(MachineProfile, stream_table_is_optional_and_checked) {
     EXPECT_EQ(builtInMachine("grbl-mega-5x").stream,
               (StreamProfile{StreamProtocol::Grbl, 255, 115200, false, true, true}));
     EXPECT_EQ(builtInMachine("grblhal").stream,
-              (StreamProfile{StreamProtocol::Grbl, 1024, 115200, true, true, true}));
+              (StreamProfile{StreamProtocol::Grbl, 900, 115200, true, true, true}));
     EXPECT_EQ(builtInMachine("fluidnc").stream,
               (StreamProfile{StreamProtocol::Grbl, 128, 115200, false, true, true}));
     EXPECT_EQ(builtInMachine("marlin").stream,
