@@ -386,7 +386,8 @@ TEST(StreamEngine, heat_test_turns_off_on_time_and_progress_counts_time) {
 
 // ---------------------------------------------------------------- Marlin streaming
 
-StreamEngine connectedMarlin(double& now) {
+// A connected Marlin engine; `autoReports`: the build takes M154, or refuses it as unknown.
+StreamEngine connectedMarlin(double& now, bool autoReports = true) {
     StreamEngine e(builtInMachine("marlin"));
     EXPECT_EQ(e.open(now), "M110 N0\n");
     // An Arduino resets as its port opens: the first M110 is lost, and sent again.
@@ -395,9 +396,15 @@ StreamEngine connectedMarlin(double& now) {
     EXPECT_EQ(e.phase(), StreamPhase::Ready);
     EXPECT_EQ(
         e.received("X:0.00 Y:0.00 Z:0.00 U:1.00 V:2.00 E:0.00 Count X:0 Y:0 Z:0\nok\n", now += 0.1),
-        "");
+        "M154 S1\n");
     EXPECT_EQ(e.status().machine, (std::array<double, 4>{0, 0, 1, 2}));
+    EXPECT_FALSE(e.idle()) << "M154 waits for its ok";
+    EXPECT_EQ(e.received(autoReports ? "ok\n" : "echo:Unknown command: \"M154 S1\"\nok\n",
+                         now += 0.1),
+              "");
+    EXPECT_EQ(e.autoReports(), autoReports);
     EXPECT_TRUE(e.idle());
+    e.takeMessages();
     return e;
 }
 
@@ -434,7 +441,8 @@ TEST(StreamEngine, marlin_connect_retries_only_a_silent_controller) {
     EXPECT_EQ(e.tick(now += 0.2), "M114\n");
     EXPECT_EQ(
         e.received("X:0.00 Y:0.00 Z:0.00 U:0.00 V:0.00 E:0.00 Count X:0 Y:0 Z:0\nok\n", now += 0.1),
-        "");
+        "M154 S1\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "");
     EXPECT_TRUE(e.idle());
     EXPECT_EQ(e.send(program({"G1 X1 Y2 F600"}), now), "M110 N0\n");
     EXPECT_EQ(e.received("ok\n", now += 0.1), "N1 G1 X1 Y2 F600*123\n");
@@ -458,6 +466,7 @@ TEST(StreamEngine, marlin_connect_lets_the_second_answer_pass) {
     EXPECT_EQ(e.tick(now += 0.3), "") << "it spoke 0.3 s ago";
     EXPECT_EQ(e.tick(now += 0.3), "M114\n");
     e.received("X:0.00 Y:0.00 Z:0.00 U:0.00 V:0.00 E:0.00\nok\n", now += 0.1);
+    e.received("ok\n", now += 0.1); // M154's
     e.send(program({"G1 X1 Y2 F600", "G1 X3 Y4"}), now);
     EXPECT_EQ(e.received("ok\n", now += 0.1), "N1 G1 X1 Y2 F600*123\n");
     e.received("ok\n", now += 0.1);
