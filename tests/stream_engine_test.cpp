@@ -399,9 +399,9 @@ StreamEngine connectedMarlin(double& now, bool autoReports = true) {
         "M154 S1\n");
     EXPECT_EQ(e.status().machine, (std::array<double, 4>{0, 0, 1, 2}));
     EXPECT_FALSE(e.idle()) << "M154 waits for its ok";
-    EXPECT_EQ(e.received(autoReports ? "ok\n" : "echo:Unknown command: \"M154 S1\"\nok\n",
-                         now += 0.1),
-              "");
+    EXPECT_EQ(
+        e.received(autoReports ? "ok\n" : "echo:Unknown command: \"M154 S1\"\nok\n", now += 0.1),
+        "");
     EXPECT_EQ(e.autoReports(), autoReports);
     EXPECT_TRUE(e.idle());
     e.takeMessages();
