@@ -562,9 +562,10 @@ class MachinePanelTest : public QObject {
             QStringList took;
             for (const QByteArray& line : file.readAll().split('\n')) {
                 const QString text = QString::fromUtf8(line);
-                // The engine's own lines and the real-time bytes are not the program's.
+                // The engine's own lines (the position queries among them) and the real-time
+                // bytes are not the program's.
                 if (!text.isEmpty() && !text.startsWith('<') && text != "$I" && text != "M110 N0" &&
-                    text != "M114" && text != "M400")
+                    text != "M114" && text != "M114 R" && text != "M154 S1" && text != "M400")
                     took << text;
             }
             const MachineProfile profile = builtInMachine(c.machine);
