@@ -559,14 +559,15 @@ void StreamEngine::finishIfDone(double now, std::string& out) {
 // where nothing waits for its answer, as often as grbl is polled. The query goes unnumbered:
 // Marlin takes such a line between numbered ones without counting it, so the numbering and any
 // resend stay the program's alone, and a damaged query moves nothing.
-void StreamEngine::askPosition(double now) {
+bool StreamEngine::askPosition(double now) {
     if (grbl() || autoReport_ ||
         (phase_ != StreamPhase::Streaming && phase_ != StreamPhase::Holding) ||
         !inFlight_.empty() || !queue_.empty() || resendFrom_ > 0 ||
         now - lastPoll_ < kStatusInterval)
-        return;
+        return false;
     lastPoll_ = now;
     queue(std::string(kMarlinPositionQuery), Kind::Internal);
+    return true;
 }
 
 void StreamEngine::finish(double now) {
@@ -848,11 +849,9 @@ std::string StreamEngine::tick(double now) {
         ++connectTries_;
         pump(out);
     }
-    if (!grbl() && phase_ == StreamPhase::Holding) {
-        // Marlin runs the moves it holds to their end while paused: the wire still moves.
-        askPosition(now);
+    // Marlin runs the moves it holds to their end while paused: the wire still moves.
+    if (phase_ == StreamPhase::Holding && askPosition(now))
         pump(out);
-    }
     if (grbl()) {
         const double interval =
             phase_ == StreamPhase::Stopping ? kStopStatusInterval : kStatusInterval;

@@ -187,7 +187,7 @@ class StreamEngine {
     void fail(std::string message, double now, std::string& out);
     void controllerReset(double now, std::string& out);
     void finishIfDone(double now, std::string& out);
-    void askPosition(double now);
+    bool askPosition(double now);
     void checkIdle(std::string_view what, bool inAlarmToo = false) const;
     void finish(double now);
     void connected(std::string& out);
