@@ -111,12 +111,7 @@ std::string restingPlace(const korvex::StreamEngine& engine,
                          const korvex::MachineProfile& profile) {
     if (engine.phase() == korvex::StreamPhase::Lost)
         return engine.failure().value_or("The controller is lost");
-    const korvex::ControllerStatus& s = engine.status();
-    std::string where = "The wire stopped at";
-    for (std::size_t i = 0; i < 4; ++i)
-        where += " " + std::string(1, profile.axes[i]) + " " +
-                 korvex::fixedText(s.machine[i], profile.decimals);
-    return where + " (machine positions)";
+    return "The wire stopped at " + wirePosition(engine.status(), profile) + " (machine positions)";
 }
 
 // Stops the wire for `signal`, reports where it stopped and whether the heat is off, and
@@ -154,7 +149,7 @@ int runSend(CommandArgs argv) {
     std::vector<korvex::ProgramLine> lines = korvex::readProgramLines(args.programPath, profile);
     SerialPort port(args.port, args.baud.value_or(static_cast<int>(profile.stream.baud)));
     catchStopSignals();
-    Sender sender(port, engine);
+    Sender sender(port, engine, profile);
     waitForController(sender, engine);
     const std::vector<korvex::ProgramLine> sent = lines;
     sender.write(engine.send(std::move(lines), sender.now()));

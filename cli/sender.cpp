@@ -35,8 +35,17 @@ std::string progressLine(const StreamProgress& p) {
 
 } // namespace
 
-Sender::Sender(SerialPort& port, StreamEngine& engine)
-    : port_(port), engine_(engine), start_(Clock::now()), terminal_(isatty(2) != 0) {}
+std::string wirePosition(const ControllerStatus& status, const MachineProfile& profile) {
+    std::string where;
+    for (std::size_t i = 0; i < 4; ++i)
+        where += (i ? " " : "") + std::string(1, profile.axes[i]) + " " +
+                 korvex::fixedText(status.machine[i], profile.decimals);
+    return where;
+}
+
+Sender::Sender(SerialPort& port, StreamEngine& engine, const MachineProfile& profile)
+    : port_(port), engine_(engine), profile_(profile), start_(Clock::now()),
+      terminal_(isatty(2) != 0) {}
 
 double Sender::now() const {
     return std::chrono::duration<double>(Clock::now() - start_).count();
@@ -80,6 +89,8 @@ void Sender::showProgress(bool last) {
         return;
     lastProgress_ = t;
     std::string line = progressLine(engine_.progress(t));
+    if (engine_.status().hasPosition)
+        line += ", wire at " + wirePosition(engine_.status(), profile_);
     if (terminal_) {
         const std::size_t width = line.size();
         if (line.size() < shownWidth_)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/serial_port.h"
+#include "machine/machine_profile.h"
 #include "machine/stream_engine.h"
 
 #include <chrono>
@@ -11,10 +12,13 @@
 
 namespace korvex::cli {
 
+// The wire's machine positions by the profile's axis letters: "X 1.00 Y 2.00 U 3.00 V 4.00".
+std::string wirePosition(const ControllerStatus& status, const MachineProfile& profile);
+
 // The streaming loop between a serial port and the engine, with its reports on standard error.
 class Sender {
   public:
-    Sender(SerialPort& port, StreamEngine& engine);
+    Sender(SerialPort& port, StreamEngine& engine, const MachineProfile& profile);
 
     double now() const;
 
@@ -40,8 +44,9 @@ class Sender {
 
     void startedStreaming() { streaming_ = true; }
 
-    // The progress line: in place on a terminal, five times a second at most; otherwise as a
-    // line of its own every five seconds. `last` prints it whatever the time, and ends it.
+    // The progress line, with where the wire is once the controller has said: in place on a
+    // terminal, five times a second at most; otherwise as a line of its own every five seconds.
+    // `last` prints it whatever the time, and ends it.
     void showProgress(bool last);
 
     // A line of its own on standard error, clearing a progress line shown in place.
@@ -54,6 +59,7 @@ class Sender {
 
     SerialPort& port_;
     StreamEngine& engine_;
+    const MachineProfile& profile_;
     Clock::time_point start_;
     bool terminal_;
     bool streaming_ = false;

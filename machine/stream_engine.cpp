@@ -107,6 +107,7 @@ std::string StreamEngine::open(double now) {
     rxBuffer_ = profile_.stream.rxBuffer;
     keepAlive_ = false;
     settleUntil_.reset();
+    autoReport_ = autoReportRefused_ = false;
     phase_ = StreamPhase::Connecting;
     if (grbl()) {
         out += kGrblStatusQuery;
@@ -345,6 +346,14 @@ bool StreamEngine::marlinLine(std::string_view text, double now, std::string& ou
         else
             answered(false, text, now, out);
     } else if (text.starts_with("echo:Unknown command")) {
+        if (!inFlight_.empty() && inFlight_.front().kind == Kind::Internal &&
+            inFlight_.front().text == kMarlinAutoReport) {
+            // A build without position reports of its own: asked for between lines instead.
+            autoReportRefused_ = true;
+            messages_.push_back("Marlin does not report its position by itself (M154): it is "
+                                "asked for between the program's lines");
+            return true;
+        }
         // Marlin answers the line with ok all the same; the program stops at it.
         const std::string what = "Marlin: " + std::string(text.substr(5));
         const bool running = phase_ == StreamPhase::Streaming || phase_ == StreamPhase::Holding;
@@ -435,6 +444,10 @@ void StreamEngine::controllerReset(double now, std::string& out) {
         lastConnectTry_ = now;
         connectTries_ = 1; // what was sent before the reset is gone: no answer will come
         settleUntil_.reset();
+        // A reset forgets the position reports asked for: asked for again once it listens.
+        autoReport_ = autoReportRefused_ = false;
+        if (phase_ != StreamPhase::Connecting)
+            queue(std::string(kMarlinAutoReport), Kind::Internal);
     }
     pump(out);
 }
@@ -443,6 +456,7 @@ void StreamEngine::connected(std::string& out) {
     phase_ = StreamPhase::Ready;
     status_.state = "Idle";
     queue("M114", Kind::Internal);
+    queue(std::string(kMarlinAutoReport), Kind::Internal);
     pump(out);
 }
 
@@ -486,6 +500,10 @@ void StreamEngine::answered(bool ok, std::string_view error, double now, std::st
             else
                 connected(out);
         }
+        if (done.kind == Kind::Internal && done.text == kMarlinAutoReport)
+            autoReport_ = !std::exchange(autoReportRefused_, false);
+        if (done.kind == Kind::Program)
+            askPosition(now);
         if (done.kind == Kind::Drain && phase_ == StreamPhase::Streaming)
             finish(now);
         if (done.kind == Kind::HeatOff && stopStep_ == StopStep::WaitHeatOff)
@@ -535,6 +553,21 @@ void StreamEngine::finishIfDone(double now, std::string& out) {
     }
     if (grbl() && freshStatus_ && status_.state == "Idle")
         finish(now);
+}
+
+// Marlin without reports of its own is asked where the wire is between the program's lines,
+// where nothing waits for its answer, as often as grbl is polled. The query goes unnumbered:
+// Marlin takes such a line between numbered ones without counting it, so the numbering and any
+// resend stay the program's alone, and a damaged query moves nothing.
+bool StreamEngine::askPosition(double now) {
+    if (grbl() || autoReport_ ||
+        (phase_ != StreamPhase::Streaming && phase_ != StreamPhase::Holding) ||
+        !inFlight_.empty() || !queue_.empty() || resendFrom_ > 0 ||
+        now - lastPoll_ < kStatusInterval)
+        return false;
+    lastPoll_ = now;
+    queue(std::string(kMarlinPositionQuery), Kind::Internal);
+    return true;
 }
 
 void StreamEngine::finish(double now) {
@@ -816,6 +849,9 @@ std::string StreamEngine::tick(double now) {
         ++connectTries_;
         pump(out);
     }
+    // Marlin runs the moves it holds to their end while paused: the wire still moves.
+    if (phase_ == StreamPhase::Holding && askPosition(now))
+        pump(out);
     if (grbl()) {
         const double interval =
             phase_ == StreamPhase::Stopping ? kStopStatusInterval : kStatusInterval;

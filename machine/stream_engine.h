@@ -55,6 +55,12 @@ inline constexpr double kLongestCommand = 120;
 inline constexpr double kConnectTimeout = 10;
 // The longest the wire takes to come to rest in a feed hold before the reset goes anyway.
 inline constexpr double kHoldTimeout = 5;
+// Marlin's own position reports, asked for once connected: every second, the shortest it
+// offers. A build without them refuses the command, and is asked with M114 between lines.
+inline constexpr std::string_view kMarlinAutoReport = "M154 S1";
+// Marlin's position between lines: the steppers' own where the build offers it (R), the last
+// line's end otherwise.
+inline constexpr std::string_view kMarlinPositionQuery = "M114 R";
 
 enum class StreamPhase {
     Connecting, // the port is open; no answer yet
@@ -133,6 +139,9 @@ class StreamEngine {
     bool heatMayBeOn() const { return heatMayBeOn_; }
     // Whether commands, jogs and heat tests are taken now.
     bool idle() const;
+    // Marlin: whether it reports its position by itself (M154), so that no M114 goes between
+    // a program's lines.
+    bool autoReports() const { return autoReport_; }
     // The controller's lines that are neither answers nor reports ([MSG:...], echo:...), the
     // first few of those it does not recognise and the count of the rest, and the engine's own
     // notes, since the last call.
@@ -178,6 +187,7 @@ class StreamEngine {
     void fail(std::string message, double now, std::string& out);
     void controllerReset(double now, std::string& out);
     void finishIfDone(double now, std::string& out);
+    bool askPosition(double now);
     void checkIdle(std::string_view what, bool inAlarmToo = false) const;
     void finish(double now);
     void connected(std::string& out);
@@ -226,6 +236,8 @@ class StreamEngine {
     bool resendAnswer_ = false;         // the ok that follows a resend request acknowledges nothing
     int connectTries_ = 0;              // Marlin: M110 N0 sent while connecting
     std::optional<double> settleUntil_; // Marlin: answered; the other tries' oks may follow
+    bool autoReport_ = false;           // Marlin: M154 taken; its reports come by themselves
+    bool autoReportRefused_ = false;    // Marlin: M154 answered as an unknown command
 
     double opened_ = 0;
     double started_ = 0;

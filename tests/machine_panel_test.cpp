@@ -518,7 +518,8 @@ class MachinePanelTest : public QObject {
 
     // The real QSerialPort link on a pseudo-terminal, to the fake controller that speaks grbl
     // (a 128-byte buffer it checks) and Marlin (numbered lines, checksums, a resend): the example
-    // wing's program arrives whole, each line once and in order, and ends finished.
+    // wing's program arrives whole, each line once and in order, and ends finished; the panel's
+    // positions follow the wire while it runs, on Marlin too (asked for between lines).
     void real_port_streams_to_grbl_and_marlin() {
         const QString fake = qEnvironmentVariable("KORVEX_FAKE_CONTROLLER");
         QVERIFY2(QFile::exists(fake), qPrintable("no fake controller at " + fake));
@@ -532,7 +533,7 @@ class MachinePanelTest : public QObject {
         };
         const Case cases[] = {
             {"grbl-mega-5x", {"--protocol", "grbl", "--buffer", "128"}},
-            {"marlin", {"--protocol", "marlin", "--corrupt", "5"}},
+            {"marlin", {"--protocol", "marlin", "--corrupt", "5", "--line-ms", "5"}},
         };
         for (const Case& c : cases) {
             qInfo() << c.machine;
@@ -550,8 +551,20 @@ class MachinePanelTest : public QObject {
             panel->connectButton->click();
             QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
             QTRY_VERIFY_WITH_TIMEOUT(engine().idle(), 10000);
+            // The XG position the panel shows while the program runs, each change of it.
+            QStringList shown;
+            QTimer watch;
+            connect(&watch, &QTimer::timeout, this, [&] {
+                const QString now = panel->positions[0]->text();
+                if (engine().phase() == StreamPhase::Streaming &&
+                    (shown.isEmpty() || shown.back() != now))
+                    shown << now;
+            });
+            watch.start(5);
             panel->sendButton->click();
             QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 60000);
+            watch.stop();
+            QVERIFY2(shown.size() >= 3, qPrintable(shown.join(' ')));
             QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
             panel->connectButton->click(); // Disconnect: the fake ends with its port
             QVERIFY(!panel->connected());
@@ -562,9 +575,10 @@ class MachinePanelTest : public QObject {
             QStringList took;
             for (const QByteArray& line : file.readAll().split('\n')) {
                 const QString text = QString::fromUtf8(line);
-                // The engine's own lines and the real-time bytes are not the program's.
+                // The engine's own lines (the position queries among them) and the real-time
+                // bytes are not the program's.
                 if (!text.isEmpty() && !text.startsWith('<') && text != "$I" && text != "M110 N0" &&
-                    text != "M114" && text != "M400")
+                    text != "M114" && text != "M114 R" && text != "M154 S1" && text != "M400")
                     took << text;
             }
             const MachineProfile profile = builtInMachine(c.machine);

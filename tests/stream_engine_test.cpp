@@ -4,6 +4,7 @@
 #include "machine/gcode_writer.h"
 #include "machine/marlin_reports.h"
 #include "machine/stream_engine.h"
+#include "model/number_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -386,7 +387,8 @@ TEST(StreamEngine, heat_test_turns_off_on_time_and_progress_counts_time) {
 
 // ---------------------------------------------------------------- Marlin streaming
 
-StreamEngine connectedMarlin(double& now) {
+// A connected Marlin engine; `autoReports`: the build takes M154, or refuses it as unknown.
+StreamEngine connectedMarlin(double& now, bool autoReports = true) {
     StreamEngine e(builtInMachine("marlin"));
     EXPECT_EQ(e.open(now), "M110 N0\n");
     // An Arduino resets as its port opens: the first M110 is lost, and sent again.
@@ -395,10 +397,57 @@ StreamEngine connectedMarlin(double& now) {
     EXPECT_EQ(e.phase(), StreamPhase::Ready);
     EXPECT_EQ(
         e.received("X:0.00 Y:0.00 Z:0.00 U:1.00 V:2.00 E:0.00 Count X:0 Y:0 Z:0\nok\n", now += 0.1),
-        "");
+        "M154 S1\n");
     EXPECT_EQ(e.status().machine, (std::array<double, 4>{0, 0, 1, 2}));
+    EXPECT_FALSE(e.idle()) << "M154 waits for its ok";
+    e.takeMessages(); // the build's banner
+    EXPECT_EQ(
+        e.received(autoReports ? "ok\n" : "echo:Unknown command: \"M154 S1\"\nok\n", now += 0.1),
+        "");
+    EXPECT_EQ(e.autoReports(), autoReports);
     EXPECT_TRUE(e.idle());
+    EXPECT_EQ(e.takeMessages(),
+              autoReports ? std::vector<std::string>{}
+                          : std::vector<std::string>{
+                                "Marlin does not report its position by itself (M154): it is "
+                                "asked for between the program's lines"});
     return e;
+}
+
+// Marlin's position report, as M114 and M154 give it: its counts are steps, not positions.
+std::string marlinReport(double x, double y, double u, double v) {
+    return "X:" + fixedText(x, 2) + " Y:" + fixedText(y, 2) + " Z:0.00 U:" + fixedText(u, 2) +
+           " V:" + fixedText(v, 2) +
+           " E:0.00 Count X:" + integerText(static_cast<std::int64_t>(x * 80)) +
+           " Y:" + integerText(static_cast<std::int64_t>(y * 80)) + " Z:0\n";
+}
+
+// One turn of a scripted Marlin exchange: what arrives, after how long, what goes in answer,
+// and what the engine then knows.
+struct MarlinTurn {
+    std::string bytes;
+    double after = 0.1;
+    std::string sent;
+    std::size_t acknowledged = 0;
+    std::array<double, 4> at{};
+};
+
+void play(StreamEngine& e, double& now, const std::vector<MarlinTurn>& turns) {
+    ASSERT_FALSE(turns.empty());
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        const MarlinTurn& t = turns[i];
+        SCOPED_TRACE("turn " + std::to_string(i) + ": " + t.bytes);
+        EXPECT_EQ(e.received(t.bytes, now += t.after), t.sent);
+        EXPECT_EQ(e.progress(now).acknowledged, t.acknowledged);
+        EXPECT_EQ(e.status().machine, t.at);
+    }
+}
+
+const std::vector<ProgramLine> kFourAxisMoves =
+    program({"G1 X1 Y2 U3 V4 F600", "G1 X5 Y6 U7 V8", "M5"});
+
+std::string numbered(std::int64_t n) {
+    return marlinNumberedLine(n, kFourAxisMoves[static_cast<std::size_t>(n - 1)].text) + "\n";
 }
 
 TEST(StreamEngine, marlin_numbers_each_line_and_waits_for_its_ok) {
@@ -415,6 +464,75 @@ TEST(StreamEngine, marlin_numbers_each_line_and_waits_for_its_ok) {
     EXPECT_EQ(e.outcome(), StreamOutcome::Finished);
     EXPECT_EQ(e.progress(now).acknowledged, 3u);
     EXPECT_TRUE(e.idle());
+}
+
+// A build with M154 reports by itself, between lines and while one waits: a report is no
+// answer, whole or in pieces, and nothing is asked for between lines.
+TEST(StreamEngine, marlin_position_reports_move_the_wire_and_answer_no_line) {
+    double now = 0;
+    StreamEngine e = connectedMarlin(now);
+    EXPECT_EQ(e.send(kFourAxisMoves, now), "M110 N0\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), numbered(1));
+    const std::string half = marlinReport(1, 2, 3, 4);
+    play(e, now,
+         {
+             {marlinReport(0.5, 1, 1.5, 2), 1, "", 0, {0.5, 1, 1.5, 2}},
+             {half.substr(0, 20), 0.3, "", 0, {0.5, 1, 1.5, 2}},
+             {half.substr(20) + "ok\n", 0.3, numbered(2), 1, {1, 2, 3, 4}},
+             {"ok\n" + marlinReport(5, 6, 7, 8), 0.5, numbered(3), 2, {5, 6, 7, 8}},
+             {marlinReport(5, 6, 7, 8) + "ok\n", 1, "M400\n", 3, {5, 6, 7, 8}},
+             {"ok\n", 0.5, "", 3, {5, 6, 7, 8}},
+         });
+    EXPECT_EQ(e.outcome(), StreamOutcome::Finished);
+    // A reset forgets M154: it is asked for again once Marlin listens.
+    EXPECT_EQ(e.received("start\n", now += 1), "M110 N0\n");
+    EXPECT_FALSE(e.autoReports());
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "M154 S1\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "");
+    EXPECT_TRUE(e.autoReports());
+    EXPECT_TRUE(e.idle());
+}
+
+// A build without M154 is asked with M114, unnumbered, only where no line waits for its ok,
+// and no more often than grbl is polled; its report and its ok acknowledge no program line,
+// and a resend goes before it. In a pause it is asked while the planner's moves run out.
+TEST(StreamEngine, marlin_without_position_reports_is_asked_between_lines) {
+    double now = 0;
+    StreamEngine e = connectedMarlin(now, false);
+    EXPECT_EQ(e.send(kFourAxisMoves, now), "M110 N0\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), numbered(1)) << "M110's ok ends no line";
+    play(e, now,
+         {
+             {"ok\n", 0.3, "M114 R\n", 1, {0, 0, 1, 2}},
+             {marlinReport(1, 2, 3, 4), 0.05, "", 1, {1, 2, 3, 4}},
+             {"ok\n", 0.05, numbered(2), 1, {1, 2, 3, 4}},
+             {"Error:checksum mismatch, Last Line: 1\nResend: 2\nok\n",
+              0.03,
+              numbered(2),
+              1,
+              {1, 2, 3, 4}},
+             {"ok\n", 0.05, numbered(3), 2, {1, 2, 3, 4}},
+             {"ok\n", 0.3, "M114 R\n", 3, {1, 2, 3, 4}},
+             {marlinReport(5, 6, 7, 8) + "ok\n", 0.05, "M400\n", 3, {5, 6, 7, 8}},
+             {"ok\n", 0.5, "", 3, {5, 6, 7, 8}},
+         });
+    EXPECT_EQ(e.outcome(), StreamOutcome::Finished);
+
+    EXPECT_EQ(e.send(kFourAxisMoves, now), "M110 N0\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), numbered(1));
+    EXPECT_EQ(e.hold(now), "");
+    EXPECT_EQ(e.tick(now += 0.3), "") << "N1 waits for its ok";
+    play(e, now,
+         {
+             {"ok\n", 0.05, "M114 R\n", 1, {5, 6, 7, 8}},
+             {marlinReport(1, 2, 3, 4) + "ok\n", 0.05, "", 1, {1, 2, 3, 4}},
+         });
+    EXPECT_EQ(e.tick(now += 0.1), "") << "asked 0.1 s ago";
+    EXPECT_EQ(e.tick(now += 0.15), "M114 R\n");
+    EXPECT_EQ(e.tick(now += 0.3), "") << "its answer still to come";
+    EXPECT_EQ(e.resume(now), "") << "nothing goes while the query waits";
+    EXPECT_EQ(e.received(marlinReport(1, 2, 3, 4) + "ok\n", now += 0.05), numbered(2));
+    EXPECT_EQ(e.progress(now).acknowledged, 1u);
 }
 
 TEST(StreamEngine, marlin_connect_retries_only_a_silent_controller) {
@@ -434,7 +552,8 @@ TEST(StreamEngine, marlin_connect_retries_only_a_silent_controller) {
     EXPECT_EQ(e.tick(now += 0.2), "M114\n");
     EXPECT_EQ(
         e.received("X:0.00 Y:0.00 Z:0.00 U:0.00 V:0.00 E:0.00 Count X:0 Y:0 Z:0\nok\n", now += 0.1),
-        "");
+        "M154 S1\n");
+    EXPECT_EQ(e.received("ok\n", now += 0.1), "");
     EXPECT_TRUE(e.idle());
     EXPECT_EQ(e.send(program({"G1 X1 Y2 F600"}), now), "M110 N0\n");
     EXPECT_EQ(e.received("ok\n", now += 0.1), "N1 G1 X1 Y2 F600*123\n");
@@ -458,6 +577,7 @@ TEST(StreamEngine, marlin_connect_lets_the_second_answer_pass) {
     EXPECT_EQ(e.tick(now += 0.3), "") << "it spoke 0.3 s ago";
     EXPECT_EQ(e.tick(now += 0.3), "M114\n");
     e.received("X:0.00 Y:0.00 Z:0.00 U:0.00 V:0.00 E:0.00\nok\n", now += 0.1);
+    e.received("ok\n", now += 0.1); // M154's
     e.send(program({"G1 X1 Y2 F600", "G1 X3 Y4"}), now);
     EXPECT_EQ(e.received("ok\n", now += 0.1), "N1 G1 X1 Y2 F600*123\n");
     e.received("ok\n", now += 0.1);

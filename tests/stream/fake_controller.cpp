@@ -4,7 +4,8 @@
 // Marlin's numbered lines, checksums and resends. --log writes what it took, one line each.
 // Misbehaviours on request: an ok too many, a buffer size reported larger than it is, noise
 // glued to an ok or sent for ever in place of answers, a heat off never answered, a Marlin that
-// asks for every line again.
+// asks for every line again. A Marlin refuses M154 as unknown unless --auto-report, with which
+// it sends its position every M154 S<seconds>.
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +44,7 @@ struct Options {
     long floodAfter = 0;  // after this many lines: no answers, lines of noise as fast as it can
     bool muteAfterReset = false; // after a reset: lines taken, never answered; status still
     bool resendAlways = false;   // Marlin: every numbered line is asked for again
+    bool autoReport = false;     // Marlin: built with position reports of its own (M154)
     long timeLimit = 60;         // seconds: a test that forgets its fake does not leave it running
     std::string log;
     bool logStatus = false;
@@ -110,6 +112,8 @@ Options parse(int argc, char** argv) {
             o.muteAfterReset = true;
         } else if (a == "--resend-always") {
             o.resendAlways = true;
+        } else if (a == "--auto-report") {
+            o.autoReport = true;
         } else if (a == "--time-limit") {
             o.timeLimit = number(next());
         } else if (a == "--log") {
@@ -449,7 +453,12 @@ class Fake {
 
     // ------------------------------------------------------------ Marlin
 
+    // Marlin's auto-report comes from its idle loop: between lines and while one is worked on.
     void marlinWork() {
+        if (reportMs_ > 0 && nowMs() - lastReport_ >= reportMs_) {
+            lastReport_ = nowMs();
+            say(positionReport());
+        }
         if (pending_) {
             if (nowMs() < busyUntil_) {
                 // Marlin's keep-alive while a command takes long.
@@ -540,7 +549,7 @@ class Fake {
             "M3", "M5", "M400", "M410", "M110", "M114", "M17", "M18", "M84"};
         const std::size_t space = text.find(' ');
         const std::string_view word = std::string_view(text).substr(0, space);
-        bool isKnown = false;
+        bool isKnown = o_.autoReport && word == "M154";
         for (std::string_view k : known)
             isKnown = isKnown || word == k;
         if (!isKnown) {
@@ -552,13 +561,24 @@ class Fake {
             move(text.substr(word.size()));
         if (word == "G28")
             position_.assign(axes_.size(), 0.0);
-        if (word == "M114") {
-            std::string report;
-            for (std::size_t i = 0; i < axes_.size(); ++i)
-                report += std::string(1, axes_[i]) + ":" + fixed2(position_[i]) + " ";
-            answer_.push_back(report + "E:0.00 Count X:0 Y:0 Z:0");
+        if (word == "M114")
+            answer_.push_back(positionReport());
+        if (word == "M154") {
+            const std::size_t s = text.find('S');
+            long seconds = 0;
+            if (s != std::string::npos)
+                std::from_chars(text.data() + s + 1, text.data() + text.size(), seconds);
+            reportMs_ = seconds * 1000;
+            lastReport_ = nowMs();
         }
         answer_.push_back("ok");
+    }
+
+    std::string positionReport() const {
+        std::string report;
+        for (std::size_t i = 0; i < axes_.size(); ++i)
+            report += std::string(1, axes_[i]) + ":" + fixed2(position_[i]) + " ";
+        return report + "E:0.00 Count X:0 Y:0 Z:0";
     }
 
     Options o_;
@@ -582,6 +602,8 @@ class Fake {
     bool corrupted_ = false;
     bool pending_ = false;
     long lastBusy_ = 0;
+    long reportMs_ = 0; // M154's interval; 0 while off
+    long lastReport_ = 0;
     std::vector<std::string> answer_;
 };
 

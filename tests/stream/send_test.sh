@@ -61,7 +61,7 @@ check "grbl lines" "$(cat "$work/grbl.lines")" "$(grep -v -e '^\$' -e '^<' "$wor
 check "grbl asks the build first" '$I' "$(head -n 1 "$work/grbl.log")"
 total=$(wc -l < "$work/grbl.lines")
 check_true "grbl progress" "$(tail -n 1 "$work/err")" \
-  "tail -n 1 '$work/err' | grep -q -x -E 'Sent $total/$total, acknowledged $total/$total \\(100 %\\), elapsed [0-9]+:[0-9]{2}, remaining 0:00'"
+  "tail -n 1 '$work/err' | grep -q -x -E 'Sent $total/$total, acknowledged $total/$total \\(100 %\\), elapsed [0-9]+:[0-9]{2}, remaining 0:00, wire at X [-0-9.]+ Y [-0-9.]+ Z [-0-9.]+ A [-0-9.]+'"
 
 # Lines of one length, 26 bytes with their line end, through a buffer of four of them: one byte
 # more than the buffer takes counted in would overflow it.
@@ -81,14 +81,50 @@ fake_ended "tight buffer fake status (no overflow)"
 check "tight buffer lines" "$(program_lines "$work/even.ngc")" \
   "$(grep -v -e '^\$' -e '^<' "$work/even.log")"
 
-# Marlin with line 5 damaged once: it asks for it again, and every line arrives once.
+# Marlin with line 5 damaged once: it asks for it again, and every line arrives once. This
+# build refuses M154, so its position is asked for between lines, unnumbered.
 start_fake marlin --protocol marlin --corrupt 5
 "$cli" send "$work/marlin.ngc" --port "$port" --machine marlin 2>"$work/err"; rc=$?
 check "marlin status" 0 "$rc"
 fake_ended "marlin fake status"
-check "marlin lines" "$(printf 'M110 N0\nM114\nM110 N0\n'; cat "$work/marlin.lines"; echo M400)" \
-  "$(cat "$work/marlin.log")"
+check "marlin lines" "$(printf 'M110 N0\nM114\nM154 S1\nM110 N0\n'; cat "$work/marlin.lines"; echo M400)" \
+  "$(grep -v -x 'M114 R' "$work/marlin.log")"
+check "marlin asks between lines, never twice in a row" "" \
+  "$(uniq -d "$work/marlin.log" | grep -x 'M114 R')"
+check_true "marlin asks during the program" "$(grep -c -x 'M114 R' "$work/marlin.log")" \
+  "[ $(sed -n '5,$p' "$work/marlin.log" | grep -c -x 'M114 R') -gt 0 ]"
 check "marlin resend" "1" "$(grep -c -x 'controller: Error:checksum mismatch, Last Line: 4' "$work/err")"
+
+# Positions while cutting, from a Marlin's own reports (M154) and, without them, from M114
+# between lines: a progress line in the middle of the program shows the wire where one of the
+# program's moves took it, away from where it started.
+for mode in auto asked; do
+  options=(--protocol marlin --line-ms 20)
+  [ "$mode" = auto ] && options+=(--auto-report)
+  start_fake "positions-$mode" "${options[@]}"
+  "$cli" send "$work/marlin.ngc" --port "$port" --machine marlin 2>"$work/positions-$mode.err"; rc=$?
+  check "positions $mode status" 0 "$rc"
+  fake_ended "positions $mode fake status"
+  log="$work/positions-$mode.log"
+  check "positions $mode lines" "$(printf 'M110 N0\nM114\nM154 S1\nM110 N0\n'; cat "$work/marlin.lines"; echo M400)" \
+    "$(grep -v -x 'M114 R' "$log")"
+  queries=$(grep -c -x 'M114 R' "$log")
+  if [ "$mode" = auto ]; then
+    check "positions auto asks nothing" 0 "$queries"
+  else
+    check_true "positions asked between lines" "$queries" "[ $queries -gt 0 ]"
+  fi
+  # Every move's end as the fake reports it, to its two decimals.
+  grep '^G1' "$log" | LC_ALL=C awk '
+    function at(word) { return sprintf("%.2f", substr(word, 2) + 0) + 0 }
+    { print "X " at($2) " Y " at($3) " U " at($4) " V " at($5) }' > "$work/positions-$mode.ends"
+  first=$(grep -m 1 -o 'wire at .*' "$work/positions-$mode.err")
+  middle=$(grep -E "^Sent [0-9]+/$(wc -l < "$work/marlin.lines"), acknowledged [1-9]" "$work/positions-$mode.err" |
+    grep -v -E "acknowledged ([0-9]+)/\1 " | grep -o 'wire at .*' | tail -n 1)
+  check "positions $mode start" "wire at X 0 Y 0 U 0 V 0" "$first"
+  check_true "positions $mode move" "$middle" \
+    "[ -n '$middle' ] && grep -q -x -F '${middle#wire at }' '$work/positions-$mode.ends' && [ '${middle#wire at }' != 'X 0 Y 0 U 0 V 0' ]"
+done
 
 # An error stops the wire: feed hold, heat off at once, reset, and M5 once the reset is done.
 start_fake error --protocol grbl --error-at 20
