@@ -1,4 +1,5 @@
-// Joining short steps: a greedy pass that joins only where the controller falls behind.
+// Joining short steps: a greedy pass that joins where the controller falls behind, or every step
+// shorter than a block's time.
 #include "geometry/step_joining.h"
 
 #include "model/block_rate.h"

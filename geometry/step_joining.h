@@ -1,5 +1,6 @@
 // Joining a toolpath's consecutive short steps into single straight moves, within a tolerance,
-// so that a controller that reads only so many blocks a second keeps up with the program.
+// so that a controller that reads only so many blocks a second keeps up with the program, or
+// that keeps only steps of some length at their speed gets steps that long.
 #pragma once
 
 #include "model/vertex.h"

@@ -74,8 +74,8 @@ struct JobPlan {
     // The pairing's minimum step: the default, or longer where the machine's acceleration needs
     // longer steps at the towers' speeds.
     double minStep = 0;
-    // Steps dropped where short ones were joined, within the job's tolerance, for the
-    // controller's block rate.
+    // Steps dropped where short ones were joined, within the job's tolerance, for what the
+    // machine's acceleration keeps at speed and for its controller's block rate.
     std::size_t joinedSteps = 0;
     double accelerationStep = 0; // the step the acceleration asks for at the designed speeds
 };

@@ -1,4 +1,5 @@
-// Joining a job's steps for its controller's block rate, and the refusal where that is not enough.
+// Joining a job's steps for its machine's acceleration and its controller's block rate, and the
+// refusal where that is not enough.
 #include "job/plan_budget.h"
 
 #include "geometry/step_joining.h"

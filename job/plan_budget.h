@@ -1,5 +1,6 @@
-// A job's program held to its controller's block rate: steps joined within the job's tolerance,
-// and a job refused whose steps still come faster than the controller reads them.
+// A job's program held to what its machine keeps: steps joined within the job's tolerance where
+// they are shorter than its acceleration keeps at speed or come faster than its controller reads
+// them, and a job refused whose steps still come faster than that.
 #pragma once
 
 #include "job/job_plan.h"
