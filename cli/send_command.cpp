@@ -7,13 +7,13 @@
 #include "cli/serial_port.h"
 #include "machine/machine_profile.h"
 #include "machine/program_lines.h"
+#include "machine/serial_settings.h"
 #include "machine/stream_engine.h"
 #include "model/error.h"
 #include "model/number_text.h"
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <optional>
@@ -45,11 +45,11 @@ SendArgs parseSend(CommandArgs args) {
     if (port->count() == 0)
         throw UsageError{"send needs --port DEV"};
     if (baudGiven->count() > 0) {
-        int value = 0;
-        const auto [end, ec] = std::from_chars(baud.data(), baud.data() + baud.size(), value);
-        if (baud.empty() || ec != std::errc() || end != baud.data() + baud.size() || value < 1)
-            throw UsageError{"--baud takes a whole number of bits per second, not " + baud};
-        a.baud = value;
+        try {
+            a.baud = korvex::readBaudRate(baud);
+        } catch (const Error& e) {
+            throw UsageError{std::string("--baud: ") + e.what()};
+        }
     }
     a.programPath = options.files()[0];
     return a;

@@ -4,6 +4,7 @@
 
 #include "cli/command_support.h"
 #include "cli/terminal_text.h"
+#include "machine/stream_report.h"
 #include "model/number_text.h"
 
 #include <algorithm>
@@ -12,28 +13,6 @@
 #include <unistd.h>
 
 namespace korvex::cli {
-
-namespace {
-
-// "M:SS" of whole seconds.
-std::string minutesText(double seconds) {
-    const auto whole = static_cast<std::int64_t>(std::max(0.0, seconds) + 0.5);
-    const std::int64_t s = whole % 60;
-    return korvex::integerText(whole / 60) + ":" + (s < 10 ? "0" : "") + korvex::integerText(s);
-}
-
-std::string progressLine(const StreamProgress& p) {
-    const auto total = static_cast<std::int64_t>(p.total);
-    const std::int64_t percent =
-        total == 0 ? 0 : static_cast<std::int64_t>(p.acknowledged) * 100 / total;
-    return "Sent " + korvex::integerText(static_cast<std::int64_t>(p.sent)) + "/" +
-           korvex::integerText(total) + ", acknowledged " +
-           korvex::integerText(static_cast<std::int64_t>(p.acknowledged)) + "/" +
-           korvex::integerText(total) + " (" + korvex::integerText(percent) + " %), elapsed " +
-           minutesText(p.elapsed) + ", remaining " + minutesText(p.remaining);
-}
-
-} // namespace
 
 std::string wirePosition(const ControllerStatus& status, const MachineProfile& profile) {
     std::string where;
@@ -88,7 +67,7 @@ void Sender::showProgress(bool last) {
     if (!last && t - lastProgress_ < interval)
         return;
     lastProgress_ = t;
-    std::string line = progressLine(engine_.progress(t));
+    std::string line = progressText(engine_.progress(t));
     if (engine_.status().hasPosition)
         line += ", wire at " + wirePosition(engine_.status(), profile_);
     if (terminal_) {

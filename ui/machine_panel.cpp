@@ -5,7 +5,9 @@
 
 #include "machine/gcode_writer.h"
 #include "machine/program_lines.h"
+#include "machine/serial_settings.h"
 #include "machine/stream_engine.h"
+#include "machine/stream_report.h"
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "ui/dialogs.h"
@@ -42,20 +44,9 @@ namespace {
 constexpr int kTickMilliseconds = 20;
 const QString kMachineTitle = QStringLiteral("Machine");
 constexpr std::array<const char*, 4> kTowerAxisNames{"XG", "YG", "XD", "YD"};
-constexpr std::array<int, 9> kBaudRates{9600,   19200,  38400,  57600, 115200,
-                                        230400, 250000, 460800, 921600};
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-// "1:05" or "1:02:05".
-QString durationText(double seconds) {
-    const auto total = static_cast<std::int64_t>(std::llround(std::max(0.0, seconds)));
-    const std::int64_t h = total / 3600, m = total / 60 % 60, s = total % 60;
-    auto two = [](std::int64_t v) { return (v < 10 ? "0" : "") + integerText(v); };
-    return text(h > 0 ? integerText(h) + ":" + two(m) + ":" + two(s)
-                      : integerText(m) + ":" + two(s));
 }
 
 QString countText(std::size_t n) {
@@ -64,13 +55,6 @@ QString countText(std::size_t n) {
 
 bool streamed(const std::string& name) {
     return builtInMachine(name).stream.protocol != StreamProtocol::None;
-}
-
-qint32 baudOf(const QString& entry) {
-    const auto rate = decimalNumber(entry.trimmed().toStdString());
-    if (!rate || *rate < 1 || *rate > 10000000 || *rate != std::floor(*rate))
-        throw Error("Baud rate: \"" + entry.toStdString() + "\" is not a rate in bits a second");
-    return static_cast<qint32>(*rate);
 }
 
 } // namespace
@@ -112,8 +96,9 @@ void MachinePanel::createConnectionControls() {
     }
     baud = new QComboBox(this);
     baud->setEditable(true);
-    for (int rate : kBaudRates)
-        baud->addItem(text(integerText(rate)));
+    for (const BaudRate& rate : baudRates())
+        if (rate.listed)
+            baud->addItem(text(integerText(rate.rate)));
     machine = new QComboBox(this);
     for (const std::string& name : builtInMachineNames())
         if (streamed(name))
@@ -435,7 +420,7 @@ void MachinePanel::connectTo() {
     auto failure = failureOf([&] {
         if (portName.isEmpty())
             throw Error("Choose the controller's port");
-        rate = baudOf(baud->currentText());
+        rate = readBaudRate(baud->currentText().toStdString());
         engine = std::make_unique<StreamEngine>(*profile);
     });
     if (!failure)
@@ -649,8 +634,8 @@ void MachinePanel::showProgress(const StreamEngine* e, StreamPhase phase) {
     progressText->setText(QStringLiteral("%1/%2 of %3")
                               .arg(countText(progress.sent), countText(progress.acknowledged),
                                    countText(progress.total)));
-    elapsed->setText(durationText(progress.elapsed));
-    remaining->setText(durationText(progress.remaining));
+    elapsed->setText(text(durationText(progress.elapsed)));
+    remaining->setText(text(durationText(progress.remaining)));
     pausedWarning->setVisible(e && phase == StreamPhase::Holding);
 }
 
