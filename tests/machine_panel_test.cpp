@@ -481,6 +481,37 @@ class MachinePanelTest : public QObject {
         QVERIFY(!window->isVisible());
     }
 
+    // The panel's own close button under a running cut asks; keeping it open changes nothing,
+    // stopping and closing runs the whole stop sequence while the panel is out of sight.
+    void close_under_a_running_cut_asks_first() {
+        loadExample();
+        connectPanel();
+        panel->sendButton->click();
+        QCOMPARE(engine().phase(), StreamPhase::Streaming);
+        dialogs->choices = {1};
+        const qsizetype from = grbl->got.size();
+        QVERIFY(!panel->close());
+        QVERIFY(panel->isVisible());
+        QCOMPARE(dialogs->questions.size(), 1);
+        QVERIFY(dialogs->questions[0].startsWith("Close the machine panel: A program is running"));
+        QVERIFY(!sentSince(from).contains('!'));
+        QCOMPARE(engine().phase(), StreamPhase::Streaming);
+
+        dialogs->choices = {0};
+        QVERIFY(panel->close());
+        QVERIFY(!panel->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Stopped, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), StreamPhase::Ready, 10000);
+        QVERIFY(sentSince(from).startsWith("!\x9E\x18M5\n"));
+        QVERIFY(!engine().heatMayBeOn());
+        // Nothing runs and the wire is cold: it closes without a question.
+        dialogs->choices.clear();
+        window->connectAction->trigger();
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->close());
+        QCOMPARE(dialogs->questions.size(), 2);
+    }
+
     // A controller that stops answering with the heat on is lost: the panel says the wire may
     // be hot, and lets the operator disconnect and quit, for nothing more can reach it.
     void silent_controller_can_be_left() {

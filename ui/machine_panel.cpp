@@ -18,6 +18,7 @@
 #include "view/scene3d.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -325,6 +326,23 @@ MachinePanel::~MachinePanel() {
         write(engine_->stop(now()));
     if (link_ != nullptr)
         link_->close();
+}
+
+void MachinePanel::closeEvent(QCloseEvent* event) {
+    if (busy()) {
+        const int choice = dialogs_.ask(
+            this, QStringLiteral("Close the machine panel"),
+            QStringLiteral("A program is running on the machine, or its heat may be on. Closing "
+                           "the panel takes STOP out of sight while the wire runs on."),
+            {QStringLiteral("Stop the wire and close"), QStringLiteral("Keep it open")});
+        if (choice != 0) {
+            event->ignore();
+            return;
+        }
+        // The panel only hides: its clock runs on and sees the stop through to the heat off.
+        stop();
+    }
+    QWidget::closeEvent(event);
 }
 
 void MachinePanel::setLink(SerialLink* link) {

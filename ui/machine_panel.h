@@ -14,6 +14,7 @@
 #include <string>
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -94,6 +95,11 @@ class MachinePanel : public QWidget {
     void sendCommand();
     void jog(Axis axis, int direction);
     void heatTest();
+
+  protected:
+    // Closing under a running cut or a wire that may be hot asks first: stop the wire and
+    // close, or keep the panel open.
+    void closeEvent(QCloseEvent* event) override;
 
   Q_SIGNALS:
     // With Show in 3D view: where the controller reports the wire, in drawing units; none when
