@@ -14,16 +14,8 @@
 
 namespace korvex::cli {
 
-std::string wirePosition(const ControllerStatus& status, const MachineProfile& profile) {
-    std::string where;
-    for (std::size_t i = 0; i < 4; ++i)
-        where += (i ? " " : "") + std::string(1, profile.axes[i]) + " " +
-                 korvex::fixedText(status.machine[i], profile.decimals);
-    return where;
-}
-
-Sender::Sender(SerialPort& port, StreamEngine& engine, const MachineProfile& profile)
-    : port_(port), engine_(engine), profile_(profile), start_(Clock::now()),
+Sender::Sender(SerialPort& port, StreamSession& session)
+    : port_(port), session_(session), start_(Clock::now()),
       terminal_(isatty(2) != 0) {}
 
 double Sender::now() const {
@@ -41,23 +33,23 @@ void Sender::write(const std::string& bytes) {
 }
 
 void Sender::step() {
-    if (engine_.phase() != StreamPhase::Lost) {
+    if (session_.engine().phase() != StreamPhase::Lost) {
         std::string out;
         try {
             // The engine tells which of the bytes are the controller's answers.
             if (port_.wait(20))
                 if (const std::string bytes = port_.read(); !bytes.empty())
-                    out += engine_.received(bytes, now());
+                    out += session_.received(bytes, now());
         } catch (const PortGoneError&) {
             lost();
         }
-        out += engine_.tick(now());
+        out += session_.tick(now());
         write(out);
     } else {
         // Nothing more to hear; the loop only waits for its own limits.
         ::usleep(20000);
     }
-    for (const std::string& m : engine_.takeMessages())
+    for (const std::string& m : session_.takeMessages())
         print("controller: " + terminalSafe(m));
 }
 
@@ -67,9 +59,7 @@ void Sender::showProgress(bool last) {
     if (!last && t - lastProgress_ < interval)
         return;
     lastProgress_ = t;
-    std::string line = progressText(engine_.progress(t));
-    if (engine_.status().hasPosition)
-        line += ", wire at " + wirePosition(engine_.status(), profile_);
+    std::string line = session_.progressLine(t);
     if (terminal_) {
         const std::size_t width = line.size();
         if (line.size() < shownWidth_)
@@ -96,7 +86,7 @@ void Sender::print(const std::string& text) {
 
 void Sender::lost() {
     portGone_ = true;
-    engine_.portLost(now());
+    session_.portLost(now());
 }
 
 } // namespace korvex::cli
