@@ -7,6 +7,7 @@
 #include "machine/program_lines.h"
 #include "machine/serial_settings.h"
 #include "machine/stream_engine.h"
+#include "machine/stream_session.h"
 #include "machine/stream_report.h"
 #include "model/failure.h"
 #include "model/number_text.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -139,6 +141,29 @@ void MachinePanel::createProgramControls() {
     failureText->setWordWrap(true);
     failureText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     failureText->setStyleSheet(QStringLiteral("color: #b00000;"));
+    endReport = new QLabel(this);
+    endReport->setWordWrap(true);
+    endReport->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    heat = new QLabel(this);
+    heat->setAlignment(Qt::AlignCenter);
+    heat->setMinimumWidth(190);
+    dryRunBanner = new QLabel(QStringLiteral("DRY RUN: the heat lines are left out, the wire "
+                                             "stays cold."),
+                              this);
+    dryRunBanner->setStyleSheet(QStringLiteral("color: white; background: #1f5fbf; "
+                                               "font-weight: bold; font-size: 13pt; "
+                                               "padding: 4px;"));
+    dryRun = new QCheckBox(QStringLiteral("Dry run (no heat)"), this);
+    dryRun->setToolTip(QStringLiteral("Sends the program with its heat lines left out, for "
+                                      "checking travel and clearances without foam"));
+    continueLine = new QSpinBox(this);
+    continueLine->setRange(1, 1);
+    continueLine->setToolTip(QStringLiteral("The program's line to go on from; the last stop "
+                                            "offers the line the wire stands on"));
+    continueButton = makeButton(QStringLiteral("Continue from line 1…"));
+    continueButton->setToolTip(QStringLiteral("Heat on, back along the cut from where the wire "
+                                              "stands to this line at the cutting speed, then "
+                                              "the rest of the program"));
     sendButton = makeButton(QStringLiteral("Send toolpath"));
     sendButton->setToolTip(QStringLiteral("The current toolpath, as Export G-code writes it for "
                                           "this machine"));
@@ -243,16 +268,26 @@ QGroupBox* MachinePanel::programGroup() {
     programGrid->addWidget(sendButton, 0, 0);
     programGrid->addWidget(sendFileButton, 0, 1);
     programGrid->addWidget(pauseButton, 0, 2);
-    programGrid->addWidget(progressBar, 1, 0, 1, 3);
+    programGrid->addWidget(dryRun, 1, 0);
+    auto* continueRow = new QHBoxLayout;
+    continueRow->addWidget(continueButton);
+    continueRow->addWidget(continueLine);
+    programGrid->addLayout(continueRow, 1, 1, 1, 2);
+    programGrid->addWidget(progressBar, 2, 0, 1, 3);
     auto* progressRow = new QFormLayout;
     progressRow->addRow(QStringLiteral("Sent/acknowledged"), progressText);
     progressRow->addRow(QStringLiteral("Elapsed"), elapsed);
     progressRow->addRow(QStringLiteral("Remaining"), remaining);
-    programGrid->addLayout(progressRow, 2, 0, 1, 3);
-    programGrid->addWidget(stopButton, 3, 0, 1, 3);
-    programGrid->addWidget(pausedWarning, 4, 0, 1, 3);
-    programGrid->addWidget(failureText, 5, 0, 1, 3);
-    programGrid->addWidget(show3d, 6, 0, 1, 3);
+    programGrid->addLayout(progressRow, 3, 0, 1, 3);
+    auto* stopRow = new QHBoxLayout;
+    stopRow->addWidget(stopButton, 1);
+    stopRow->addWidget(heat);
+    programGrid->addLayout(stopRow, 4, 0, 1, 3);
+    programGrid->addWidget(dryRunBanner, 5, 0, 1, 3);
+    programGrid->addWidget(pausedWarning, 6, 0, 1, 3);
+    programGrid->addWidget(failureText, 7, 0, 1, 3);
+    programGrid->addWidget(endReport, 8, 0, 1, 3);
+    programGrid->addWidget(show3d, 9, 0, 1, 3);
     return program;
 }
 
@@ -281,6 +316,8 @@ void MachinePanel::connectControls() {
     connect(machine, &QComboBox::activated, this, &MachinePanel::machineChosen);
     connect(sendButton, &QPushButton::clicked, this, &MachinePanel::sendToolpath);
     connect(sendFileButton, &QPushButton::clicked, this, &MachinePanel::sendFile);
+    connect(continueButton, &QPushButton::clicked, this, &MachinePanel::continueCut);
+    connect(continueLine, &QSpinBox::valueChanged, this, [this] { refresh(); });
     connect(pauseButton, &QPushButton::clicked, this, &MachinePanel::pauseOrResume);
     connect(stopButton, &QPushButton::clicked, this, &MachinePanel::stop);
     connect(unlockButton, &QPushButton::clicked, this, &MachinePanel::unlock);
@@ -322,8 +359,8 @@ void MachinePanel::restoreLastConnection() {
 
 MachinePanel::~MachinePanel() {
     // Whatever still runs is told to stop before the port closes.
-    if (connected_ && engine_)
-        write(engine_->stop(now()));
+    if (connected_ && session_)
+        write(session_->stop(now()));
     if (link_ != nullptr)
         link_->close();
 }
@@ -356,13 +393,11 @@ void MachinePanel::setLink(SerialLink* link) {
 }
 
 bool MachinePanel::busy() const {
-    if (!connected_ || !engine_)
-        return false;
-    const StreamPhase phase = engine_->phase();
-    if (phase == StreamPhase::Lost)
-        return false; // nothing reaches it any more; its message said to turn the heat off
-    return phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
-           phase == StreamPhase::Stopping || engine_->heatMayBeOn();
+    return connected_ && session_ && session_->busy();
+}
+
+const StreamEngine* MachinePanel::engine() const {
+    return session_ ? &session_->engine() : nullptr;
 }
 
 double MachinePanel::now() const {
@@ -432,14 +467,14 @@ void MachinePanel::connectTo() {
     const auto profile = chosenProfile();
     if (!profile)
         return;
-    std::unique_ptr<StreamEngine> engine;
+    std::unique_ptr<StreamSession> session;
     qint32 rate = 0;
     const QString portName = port->currentText().trimmed();
     auto failure = failureOf([&] {
         if (portName.isEmpty())
             throw Error("Choose the controller's port");
         rate = readBaudRate(baud->currentText().toStdString());
-        engine = std::make_unique<StreamEngine>(*profile);
+        session = std::make_unique<StreamSession>(*profile);
     });
     if (!failure)
         if (const auto refused = link_->open(portName, rate))
@@ -452,13 +487,15 @@ void MachinePanel::connectTo() {
     rememberPort(portName);
     rememberStreamMachine(machine->currentData().toString());
     rememberBaud(rate);
-    engine_ = std::move(engine);
+    session_ = std::move(session);
     connected_ = true;
     reported_.reset();
+    endShown_ = false;
     failureText->clear();
+    endReport->clear();
     note(QStringLiteral("Connected to %1 at %2 baud as %3")
              .arg(portName, text(integerText(rate)), text(profile->name)));
-    write(engine_->open(now()));
+    write(session_->open(now()));
     timer_->start(kTickMilliseconds);
     refresh();
 }
@@ -472,17 +509,17 @@ void MachinePanel::disconnect() {
 }
 
 void MachinePanel::received(const QByteArray& bytes) {
-    if (!connected_ || !engine_)
+    if (!connected_ || !session_)
         return;
-    write(engine_->received(std::string_view(bytes.constData(), std::size_t(bytes.size())), now()));
+    write(session_->received(std::string_view(bytes.constData(), std::size_t(bytes.size())), now()));
     refresh();
 }
 
 void MachinePanel::lost(const QString& why) {
-    if (!connected_ || !engine_)
+    if (!connected_ || !session_)
         return;
     note(why);
-    engine_->portLost(now());
+    session_->portLost(now());
     timer_->stop();
     link_->close();
     connected_ = false;
@@ -490,9 +527,9 @@ void MachinePanel::lost(const QString& why) {
 }
 
 void MachinePanel::tick() {
-    if (!connected_ || !engine_)
+    if (!connected_ || !session_)
         return;
-    write(engine_->tick(now()));
+    write(session_->tick(now()));
     refresh();
 }
 
@@ -504,7 +541,7 @@ void MachinePanel::write(const std::string& bytes) {
 // ---------------------------------------------------------------- commands
 
 template <class F> void MachinePanel::run(const QString& title, F&& call) {
-    if (!connected_ || !engine_)
+    if (!connected_ || !session_)
         return;
     std::string out;
     const auto failure = failureOf([&] { out = call(); });
@@ -517,16 +554,12 @@ template <class F> void MachinePanel::run(const QString& title, F&& call) {
 void MachinePanel::sendToolpath() {
     run(QStringLiteral("Send"), [this] {
         const std::string program = gcodeProgram(work_.toolpath(), profile_, {}).text;
-        std::vector<ProgramLine> lines = programLines(program, profile_);
-        std::string out = engine_->send(std::move(lines), now());
-        reported_.reset();
-        failureText->clear();
-        return out;
+        return startProgram(programLines(program, profile_), std::nullopt);
     });
 }
 
 void MachinePanel::sendFile() {
-    if (!connected_ || !engine_)
+    if (!connected_ || !session_)
         return;
     FileDialog dialog{FileDialog::Kind::Open, QStringLiteral("Send G-code file"), sentFile_,
                       QStringLiteral("G-code (*.ngc *.nc *.gcode *.gc *.tap);;All files (*)")};
@@ -534,31 +567,59 @@ void MachinePanel::sendFile() {
         return;
     sentFile_ = dialog.fileName;
     run(QStringLiteral("Send file"), [this] {
-        std::vector<ProgramLine> lines = readProgramLines(pathText(sentFile_), profile_);
-        std::string out = engine_->send(std::move(lines), now());
-        reported_.reset();
-        failureText->clear();
-        return out;
+        return startProgram(readProgramLines(pathText(sentFile_), profile_), std::nullopt);
     });
+}
+
+void MachinePanel::continueCut() {
+    if (lastProgram_.empty())
+        return;
+    const auto from = static_cast<std::size_t>(continueLine->value());
+    run(QStringLiteral("Continue from line %1").arg(from),
+        [this, from] { return startProgram(lastProgram_, from); });
+}
+
+std::string MachinePanel::startProgram(std::vector<ProgramLine> program,
+                                       std::optional<std::size_t> fromLine) {
+    const PreparedSend prepared =
+        session_->prepare(program, {.dryRun = dryRun->isChecked(), .fromLine = fromLine});
+    if (fromLine) {
+        QString steps;
+        for (const std::string& step : prepared.steps)
+            steps += QStringLiteral("• ") + text(step) + QLatin1Char('\n');
+        const QString title = QStringLiteral("Continue from line %1").arg(*fromLine);
+        if (dialogs_.ask(this, title, steps.trimmed(),
+                         {QStringLiteral("Start"), QStringLiteral("Cancel")}) != 0)
+            return {};
+    }
+    std::string out = session_->send(program, prepared, now());
+    for (const std::string& step : prepared.steps)
+        note(text(step));
+    lastProgram_ = std::move(program);
+    reported_.reset();
+    endShown_ = false;
+    failureText->clear();
+    endReport->clear();
+    return out;
 }
 
 void MachinePanel::pauseOrResume() {
     run(QStringLiteral("Pause"), [this] {
-        return engine_->phase() == StreamPhase::Holding ? engine_->resume(now())
-                                                        : engine_->hold(now());
+        return session_->engine().phase() == StreamPhase::Holding ? session_->resume(now())
+                                                                  : session_->hold(now());
     });
 }
 
 void MachinePanel::stop() {
-    run(QStringLiteral("Stop"), [this] { return engine_->stop(now()); });
+    run(QStringLiteral("Stop"), [this] { return session_->stop(now()); });
 }
 
 void MachinePanel::unlock() {
-    run(QStringLiteral("Unlock"), [this] { return engine_->unlock(now()); });
+    run(QStringLiteral("Unlock"), [this] { return session_->unlock(now()); });
 }
 
 void MachinePanel::home() {
-    run(QStringLiteral("Home"), [this] { return engine_->home(now()); });
+    run(QStringLiteral("Home"), [this] { return session_->home(now()); });
 }
 
 void MachinePanel::sendCommand() {
@@ -566,7 +627,7 @@ void MachinePanel::sendCommand() {
     if (line.empty())
         return;
     run(QStringLiteral("Command"), [this, &line] {
-        std::string out = engine_->command(line, now());
+        std::string out = session_->command(line, now());
         note(QStringLiteral("> ") + text(line));
         command->clear();
         return out;
@@ -579,7 +640,7 @@ void MachinePanel::jog(Axis axis, int direction) {
         double speed = 0;
         withPlace({.field = "Jog feed"},
                   [&] { speed = readNumber(jogFeed->text().toStdString()); });
-        return engine_->jog(axis, direction * step, speed, now());
+        return session_->jog(axis, direction * step, speed, now());
     });
 }
 
@@ -588,7 +649,7 @@ void MachinePanel::heatTest() {
         double seconds = 0;
         withPlace({.field = "Heat test seconds"},
                   [&] { seconds = readNumber(heatSeconds->text().toStdString()); });
-        return engine_->heatTest(seconds, now());
+        return session_->heatTest(seconds, now());
     });
 }
 
@@ -599,15 +660,17 @@ void MachinePanel::note(const QString& line) {
 }
 
 void MachinePanel::refresh() {
-    const StreamEngine* e = engine_.get();
+    const StreamEngine* e = engine();
     const StreamPhase phase = e ? e->phase() : StreamPhase::Lost;
-    if (engine_)
-        for (const std::string& message : engine_->takeMessages())
+    if (session_)
+        for (const std::string& message : session_->takeMessages())
             note(text(message));
     showReports(e, phase);
     showProgress(e, phase);
+    showHeat(e);
     enableCommands(e, phase);
     reportFailure();
+    showEnd();
     followIn3d();
 }
 
@@ -649,12 +712,71 @@ void MachinePanel::showProgress(const StreamEngine* e, StreamPhase phase) {
     const StreamProgress progress = e ? e->progress(now()) : StreamProgress{};
     progressBar->setMaximum(static_cast<int>(std::max<std::size_t>(progress.total, 1)));
     progressBar->setValue(static_cast<int>(progress.acknowledged));
-    progressText->setText(QStringLiteral("%1/%2 of %3")
-                              .arg(countText(progress.sent), countText(progress.acknowledged),
-                                   countText(progress.total)));
     elapsed->setText(text(durationText(progress.elapsed)));
-    remaining->setText(text(durationText(progress.remaining)));
+    const auto& report = session_ ? session_->endReport() : std::nullopt;
+    if (report) {
+        // The stopped state, not the counts of a program that no longer runs.
+        QString at;
+        if (report->line)
+            at = QStringLiteral(" at line %1").arg(countText(report->line->number));
+        progressText->setText((report->outcome == StreamOutcome::Stopped ? QStringLiteral("Stopped")
+                                                                         : QStringLiteral("Ended")) +
+                              at + QStringLiteral(" (%1/%2 of %3)")
+                                       .arg(countText(progress.sent), countText(progress.acknowledged),
+                                            countText(progress.total)));
+        remaining->setText(QStringLiteral("– (not finished)"));
+    } else {
+        progressText->setText(QStringLiteral("%1/%2 of %3")
+                                  .arg(countText(progress.sent), countText(progress.acknowledged),
+                                       countText(progress.total)));
+        remaining->setText(text(durationText(progress.remaining)));
+    }
     pausedWarning->setVisible(e && phase == StreamPhase::Holding);
+    dryRunBanner->setVisible(session_ && session_->dryRun() &&
+                             (phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
+                              phase == StreamPhase::Stopping));
+}
+
+// Big and in colour beside STOP: red while hot, amber while not known, grey when off.
+void MachinePanel::showHeat(const StreamEngine* e) {
+    QString colours = QStringLiteral("color: #404040; background: #e4e4e4;");
+    if (!e || !connected_) {
+        heat->setText(e && e->heat() != HeatState::Off ? QStringLiteral("HEAT UNKNOWN: may be hot")
+                                                       : QStringLiteral("Heat: –"));
+        if (e && e->heat() != HeatState::Off)
+            colours = QStringLiteral("color: black; background: #ffb000;");
+    } else {
+        heat->setText(text(session_->heatText(now())));
+        if (e->heat() == HeatState::On)
+            colours = QStringLiteral("color: white; background: #c00000;");
+        else if (e->heat() == HeatState::Unknown)
+            colours = QStringLiteral("color: black; background: #ffb000;");
+    }
+    heat->setStyleSheet(colours + QStringLiteral(" font-weight: bold; font-size: 15pt; "
+                                                 "padding: 6px 12px; border-radius: 4px;"));
+}
+
+// How the last program ended, once the controller has said where the wire came to rest: in
+// the panel and the log, once; its line offered to go on from.
+void MachinePanel::showEnd() {
+    const auto& report = session_ ? session_->endReport() : std::nullopt;
+    if (!report || endShown_)
+        return;
+    endShown_ = true;
+    if (report->outcome == StreamOutcome::Stopped)
+        note(text(report->reason));
+    QStringList lines;
+    for (const std::string& line : session_->endReportLines())
+        lines << text(line);
+    for (const QString& line : lines)
+        note(line);
+    endReport->setText(lines.join(QLatin1Char('\n')));
+    continueLine->setRange(1, static_cast<int>(std::max<std::size_t>(
+                                  lastProgram_.empty() ? 1 : lastProgram_.back().number, 1)));
+    if (report->continueFrom)
+        continueLine->setValue(static_cast<int>(*report->continueFrom));
+    else if (report->line)
+        continueLine->setValue(static_cast<int>(report->line->number));
 }
 
 void MachinePanel::enableCommands(const StreamEngine* e, StreamPhase phase) {
@@ -672,6 +794,10 @@ void MachinePanel::enableCommands(const StreamEngine* e, StreamPhase phase) {
         jogMinus[k]->setEnabled(idle);
         jogPlus[k]->setEnabled(idle);
     }
+    continueButton->setText(QStringLiteral("Continue from line %1…").arg(continueLine->value()));
+    continueButton->setEnabled(idle && !lastProgram_.empty());
+    continueLine->setEnabled(idle && !lastProgram_.empty());
+    dryRun->setEnabled(!running);
     // Unlocking and homing are what an alarm asks for.
     unlockButton->setEnabled(idle || alarm);
     homeButton->setEnabled(idle || alarm);
@@ -684,18 +810,18 @@ void MachinePanel::enableCommands(const StreamEngine* e, StreamPhase phase) {
     // Not while the wire moves or may be hot: the stop comes first. A lost controller hears
     // nothing more, so there is nothing to wait for.
     connectButton->setEnabled(!connected_ || phase == StreamPhase::Lost ||
-                              (!running && !e->heatMayBeOn()));
+                              (!running && e->heat() == HeatState::Off));
     port->setEnabled(!connected_);
     baud->setEnabled(!connected_);
     machine->setEnabled(!connected_);
 }
 
 void MachinePanel::reportFailure() {
-    if (!engine_)
+    const StreamEngine* e = engine();
+    if (!e)
         return;
-    const auto& failure = engine_->failure();
-    const bool failed =
-        engine_->outcome() == StreamOutcome::Failed || engine_->phase() == StreamPhase::Lost;
+    const auto& failure = e->failure();
+    const bool failed = e->outcome() == StreamOutcome::Failed || e->phase() == StreamPhase::Lost;
     if (!failure || !failed || failure == reported_)
         return;
     reported_ = failure; // before the box: its event loop runs the panel meanwhile
@@ -705,7 +831,7 @@ void MachinePanel::reportFailure() {
 }
 
 void MachinePanel::followIn3d() {
-    const ControllerStatus* status = engine_ ? &engine_->status() : nullptr;
+    const ControllerStatus* status = engine() ? &engine()->status() : nullptr;
     if (!show3d->isChecked() || !connected_ || !status || !status->hasPosition) {
         Q_EMIT controllerWireMoved(std::nullopt);
         return;

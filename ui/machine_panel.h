@@ -4,6 +4,7 @@
 
 #include "document/work_document.h"
 #include "machine/machine_profile.h"
+#include "machine/program_lines.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -22,6 +23,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTimer;
 
 namespace korvex {
@@ -29,6 +31,8 @@ namespace korvex {
 class Dialogs;
 class SerialLink;
 class StreamEngine;
+class StreamSession;
+struct PreparedSend;
 enum class StreamPhase;
 
 class MachinePanel : public QWidget {
@@ -47,7 +51,8 @@ class MachinePanel : public QWidget {
     // Whether closing now would leave the wire running or hot: a program runs, or the heat may
     // be on, and the controller still answers.
     bool busy() const;
-    const StreamEngine* engine() const { return engine_.get(); }
+    const StreamEngine* engine() const;
+    const StreamSession* session() const { return session_.get(); }
 
     // Connect
     QComboBox* port;
@@ -66,12 +71,18 @@ class MachinePanel : public QWidget {
     QLabel* elapsed;
     QLabel* remaining;
     QLabel* pausedWarning;
-    QLabel* failureText;
+    QLabel* failureText; // why the last program ended, where it failed
+    QLabel* endReport;   // the line, where the wire stopped, the heat, whether it can go on
+    QLabel* heat;        // beside STOP: on, off, unknown, the heat test's countdown
+    QLabel* dryRunBanner;
     // Commands
     QPushButton* sendButton;
     QPushButton* sendFileButton;
     QPushButton* pauseButton; // Pause / Resume
     QPushButton* stopButton;
+    QCheckBox* dryRun;             // sends leave the heat lines out
+    QSpinBox* continueLine;        // offered from the last stop
+    QPushButton* continueButton;   // "Continue from line N…"
     QPushButton* unlockButton;
     QPushButton* homeButton;
     QLineEdit* command;
@@ -88,6 +99,7 @@ class MachinePanel : public QWidget {
     void connectOrDisconnect();
     void sendToolpath();
     void sendFile();
+    void continueCut();
     void pauseOrResume();
     void stop();
     void unlock();
@@ -137,6 +149,11 @@ class MachinePanel : public QWidget {
     // The commands the controller's state allows now.
     void enableCommands(const StreamEngine* e, StreamPhase phase);
     void reportFailure();
+    void showHeat(const StreamEngine* e);
+    void showEnd();
+    // Sends `program` under the panel's choices; `fromLine` goes on from a stopped cut after
+    // showing what it will do.
+    std::string startProgram(std::vector<ProgramLine> program, std::optional<std::size_t> fromLine);
     void followIn3d();
     void note(const QString& text);
     std::optional<MachineProfile> chosenProfile();
@@ -144,7 +161,7 @@ class MachinePanel : public QWidget {
     const WorkDocument& work_;
     Dialogs& dialogs_;
     SerialLink* link_ = nullptr;
-    std::unique_ptr<StreamEngine> engine_;
+    std::unique_ptr<StreamSession> session_;
     MachineProfile profile_;
     bool connected_ = false;
     int machineIndex_ = -1; // the machine chosen before, for a cancelled profile file dialog
@@ -152,6 +169,10 @@ class MachinePanel : public QWidget {
     QTimer* timer_;
     QElapsedTimer clock_;
     std::optional<std::string> reported_; // the failure already warned of
+    bool endShown_ = false;               // the settled end's report is on show
+    // The last program sent and the line offered to go on from, kept across connections: a cut
+    // stopped by a lost port goes on after reconnecting.
+    std::vector<ProgramLine> lastProgram_;
 };
 
 } // namespace korvex
