@@ -75,7 +75,7 @@ class FakeGrbl : public SerialLink {
             return;
         for (const char c : bytes) {
             if (c == '?') {
-                out += "<" + state + "|MPos:" + mpos + "|FS:0,0>\r\n";
+                out += "<" + state + "|MPos:" + mpos + "|FS:0,0|WCO:0,0,0,0>\r\n";
             } else if (c == '!') {
                 state = "Hold:0";
             } else if (c == '~') {
@@ -510,6 +510,107 @@ class MachinePanelTest : public QObject {
         QVERIFY(panel->isVisible());
         QVERIFY(panel->close());
         QCOMPARE(dialogs->questions.size(), 2);
+    }
+
+    // The heat is shown beside STOP: on with the heat test's countdown, off once answered.
+    void heat_shows_on_with_the_test_countdown_then_off() {
+        connectPanel();
+        QCOMPARE(panel->heat->text(), "Heat off");
+        panel->heatSeconds->setText("2");
+        panel->heatButton->click();
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        QCOMPARE(panel->heat->text(), "HEAT ON: test, 2 s left");
+        QVERIFY(panel->heat->styleSheet().contains("#c00000"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->heat->text(), "HEAT ON: test, 1 s left", 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->heat->text(), "Heat off", 5000);
+        QVERIFY(!engine().heatMayBeOn());
+    }
+
+    // A dry run: the program without its heat lines, said loudly while it runs.
+    void dry_run_sends_no_heat_line() {
+        loadExample();
+        connectPanel();
+        const MachineProfile profile = builtInMachine(kMachine);
+        QStringList want;
+        for (const ProgramLine& l : exampleLines())
+            if (l.text != heatOnLine(profile) && l.text != profile.heatOff)
+                want << QString::fromStdString(l.text);
+        const qsizetype before = grbl->lines.size();
+        panel->dryRun->setChecked(true);
+        panel->sendButton->click();
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        QVERIFY(panel->dryRunBanner->isVisibleTo(panel));
+        QVERIFY(panel->dryRunBanner->text().startsWith("DRY RUN"));
+        QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
+        QCOMPARE(grbl->lines.mid(before), want);
+        QVERIFY(!panel->dryRunBanner->isVisibleTo(panel));
+        QCOMPARE(panel->heat->text(), "Heat off");
+    }
+
+    // After STOP the panel says where the cut stopped, where the wire stands and that the heat
+    // is off, in place of the old progress; Continue from line N then heats the wire, goes back
+    // along the cut to that line and sends the rest of the program once.
+    void stop_reports_and_continue_goes_on_from_the_line() {
+        loadExample();
+        connectPanel();
+        const std::vector<ProgramLine> lines = exampleLines();
+        const std::string heatOn = heatOnLine(builtInMachine(kMachine));
+        const auto hot = std::find_if(lines.begin(), lines.end(),
+                                      [&](const ProgramLine& l) { return l.text == heatOn; });
+        QVERIFY(lines.end() - hot > 40);
+        // The wire at the end of a move well inside the cut.
+        const ProgramLine& on = *(hot + 30);
+        const ProgramLine& next = *(hot + 31);
+        QByteArray at;
+        for (const char letter : {'X', 'Y', 'Z', 'A'}) {
+            const auto word = on.text.find(std::string(" ") + letter);
+            QVERIFY(word != std::string::npos);
+            const auto end = on.text.find(' ', word + 1);
+            at += (at.isEmpty() ? "" : ",") +
+                  QByteArray::fromStdString(on.text.substr(word + 2, end - word - 2));
+        }
+        panel->sendButton->click();
+        grbl->mpos = at;
+        panel->stopButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->endReport->text().isEmpty(), 10000);
+        const QString number = QString::number(next.number);
+        const QString report = panel->endReport->text();
+        QVERIFY2(report.contains("The wire stands on line " + number + " (" +
+                                 QString::fromStdString(next.text) + ")") ||
+                     report.contains("The wire stands on line " + QString::number(on.number)),
+                 qPrintable(report));
+        QVERIFY2(report.contains("The heat is off (confirmed by the controller)"),
+                 qPrintable(report));
+        QVERIFY2(report.contains("It can go on from line "), qPrintable(report));
+        QVERIFY(panel->progressText->text().startsWith("Stopped at line "));
+        QCOMPARE(panel->remaining->text(), "– (not finished)");
+        QCOMPARE(panel->heat->text(), "Heat off");
+        const int offered = panel->continueLine->value();
+        QVERIFY(offered == int(on.number) || offered == int(next.number));
+        QVERIFY(panel->log->toPlainText().contains("It can go on from line "));
+
+        // Cancel sends nothing; Start sends the rebuilt state, then the rest once.
+        const qsizetype before = grbl->lines.size();
+        panel->continueButton->click();
+        QCOMPARE(dialogs->questions.size(), 1);
+        QVERIFY2(dialogs->questions[0].startsWith("Continue from line " + QString::number(offered)),
+                 qPrintable(dialogs->questions[0]));
+        QCOMPARE(grbl->lines.size(), before);
+        dialogs->choices = {0};
+        panel->continueButton->click();
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
+        const QStringList sent = grbl->lines.mid(before);
+        QStringList rest;
+        for (const ProgramLine& l : lines)
+            if (l.number >= std::size_t(offered))
+                rest << QString::fromStdString(l.text);
+        QVERIFY(sent.size() > rest.size());
+        QCOMPARE(sent.mid(sent.size() - rest.size()), rest);
+        const QStringList rebuilt = sent.mid(0, sent.size() - rest.size());
+        QVERIFY2(rebuilt.contains(QString::fromStdString(heatOn)), qPrintable(rebuilt.join('\n')));
+        for (const QString& line : rebuilt)
+            QVERIFY2(!line.startsWith("G0"), qPrintable(line));
     }
 
     // A controller that stops answering with the heat on is lost: the panel says the wire may
