@@ -97,7 +97,7 @@ void waitForController(Sender& sender, korvex::StreamEngine& engine) {
         [&] {
             return stopSignal.load() != 0 || engine.idle() || engine.phase() == StreamPhase::Lost ||
                    (engine.phase() == StreamPhase::Ready &&
-                    engine.status().state.starts_with("Alarm"));
+                    engine.status().state == korvex::ControllerState::Alarm);
         },
         kReadyWait);
     if (const int signal = stopSignal.load())

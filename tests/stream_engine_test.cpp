@@ -66,7 +66,9 @@ TEST(GrblReports, status_reports_give_state_positions_feed_and_buffer) {
     ControllerStatus s;
     EXPECT_TRUE(readGrblStatus("<Run|MPos:10.000,20.500,-3.000,4.250|Bf:12,100|FS:600,1000>", xyza,
                                offset, s));
-    EXPECT_EQ(s.state, "Run");
+    EXPECT_EQ(s.stateWord, "Run");
+    EXPECT_EQ(s.state, ControllerState::Run);
+    EXPECT_FALSE(s.workKnown) << "machine positions only, no work offset yet";
     EXPECT_EQ(s.machine, (std::array<double, 4>{10, 20.5, -3, 4.25}));
     EXPECT_EQ(s.work, s.machine) << "no work offset reported yet";
     EXPECT_EQ(s.feed, 600);
@@ -75,7 +77,9 @@ TEST(GrblReports, status_reports_give_state_positions_feed_and_buffer) {
     // WPos with a work offset: the machine position follows; the offset is kept for later.
     EXPECT_TRUE(readGrblStatus("<Hold:0|WPos:1,2,3,4|WCO:10,10,10,10|F:0|Ov:100,100,100>", xyza,
                                offset, s));
-    EXPECT_EQ(s.state, "Hold:0");
+    EXPECT_EQ(s.stateWord, "Hold:0");
+    EXPECT_EQ(s.state, ControllerState::HoldDone);
+    EXPECT_TRUE(s.workKnown);
     EXPECT_EQ(s.work, (std::array<double, 4>{1, 2, 3, 4}));
     EXPECT_EQ(s.machine, (std::array<double, 4>{11, 12, 13, 14}));
     EXPECT_TRUE(readGrblStatus("<Idle|MPos:11,12,13,14>", xyza, offset, s));
@@ -89,7 +93,8 @@ TEST(GrblReports, status_reports_give_state_positions_feed_and_buffer) {
     for (const char* line : {"ok", "<Idle", "[MSG:Caution: Unlocked]", ""})
         EXPECT_FALSE(readGrblStatus(line, xyza, offset, s)) << line;
     EXPECT_TRUE(readGrblStatus("<Alarm|MPos:1,x,3,4>", xyza, offset, s));
-    EXPECT_EQ(s.state, "Alarm");
+    EXPECT_EQ(s.stateWord, "Alarm");
+    EXPECT_EQ(s.state, ControllerState::Alarm);
     EXPECT_EQ(s.machine, (std::array<double, 4>{11, 12, 13, 14}));
 }
 
@@ -227,9 +232,9 @@ TEST(StreamEngine, grbl_error_stops_with_hold_heat_off_and_reset) {
     EXPECT_EQ(e.received("<Hold:0|MPos:1,0,0,0>\r\n", now += 0.05),
               (std::string{kGrblSpindleStop, kGrblSoftReset}));
     EXPECT_EQ(e.received("\r\nGrbl 1.1h ['$' for help]\r\n", now += 0.5), "M5\n");
-    EXPECT_TRUE(e.heatMayBeOn());
+    EXPECT_EQ(e.heat(), HeatState::Off) << "the reset turns grbl's spindle output off";
+    EXPECT_TRUE(e.heatConfirmed());
     EXPECT_EQ(e.received("ok\r\n", now += 0.01), "?") << "where it stopped, for the report";
-    EXPECT_FALSE(e.heatMayBeOn());
     EXPECT_EQ(e.phase(), StreamPhase::Ready);
     EXPECT_EQ(e.outcome(), StreamOutcome::Failed);
     EXPECT_EQ(e.progress(now).acknowledged, 2u);
@@ -259,6 +264,30 @@ TEST(StreamEngine, stop_on_request_and_a_hold_that_never_ends) {
     EXPECT_FALSE(e.failure());
 }
 
+// grbl answers a reset while the wire still moves with ALARM:3 before its banner: the stop it
+// came from is still a stop, and its heat off still goes.
+TEST(StreamEngine, stop_whose_reset_raises_an_alarm_stays_a_stop_and_turns_the_heat_off) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    e.send(program({"M3 S1000", "G1 X1 F100"}), now);
+    EXPECT_EQ(e.stop(now += 1), "!?");
+    std::string late;
+    for (int i = 0; i < 200 && late.find(kGrblSoftReset) == std::string::npos; ++i) {
+        late += e.received("<Hold:1|MPos:0,0,0,0>\r\n", now += 0.05);
+        late += e.tick(now);
+    }
+    ASSERT_NE(late.find(kGrblSoftReset), std::string::npos);
+    e.takeMessages();
+    EXPECT_EQ(e.received("ALARM:3\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n",
+                         now += 0.1),
+              "M5\n");
+    EXPECT_EQ(e.received("error:9\r\n", now += 0.1), "?") << "refused in alarm: the stop ends";
+    EXPECT_EQ(e.phase(), StreamPhase::Ready);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Stopped);
+    EXPECT_FALSE(e.failure());
+    EXPECT_FALSE(e.heatMayBeOn()) << "the reset's banner turned the heat off";
+}
+
 TEST(StreamEngine, hold_and_resume_send_nothing_more_in_between) {
     double now = 0;
     StreamEngine e = connectedGrbl(grblMachine(48), now);
@@ -277,9 +306,16 @@ TEST(StreamEngine, alarm_stops_the_stream_and_asks_for_unlock) {
     double now = 0;
     StreamEngine e = connectedGrbl(grblMachine(), now);
     e.send(program({"G1 X1 F100", "G1 X900"}), now);
-    e.received("ok\r\nALARM:2\r\n", now += 0.1);
+    EXPECT_EQ(e.received("ok\r\nALARM:2\r\n", now += 0.1), "M5\n")
+        << "the alarm has stopped the wire: only the heat off goes";
+    EXPECT_EQ(e.phase(), StreamPhase::Stopping);
+    EXPECT_EQ(e.received("error:9\r\n", now += 0.1), "?");
+    EXPECT_EQ(e.takeMessages(),
+              std::vector<std::string>{"M5: error 9: G-code locked out during alarm or jog state."})
+        << "its refusal in alarm is no second failure";
     EXPECT_EQ(e.phase(), StreamPhase::Ready);
     EXPECT_EQ(e.outcome(), StreamOutcome::Failed);
+    EXPECT_EQ(e.heat(), HeatState::Off) << "no heat was ever on";
     EXPECT_EQ(e.failure()->substr(0, 51), "ALARM:2: G-code motion target exceeds machine trave");
     EXPECT_NE(e.failure()->find("Line 2 (G1 X900)"), std::string::npos);
     e.received("[MSG:Reset to continue]\r\n<Alarm|MPos:1,0,0,0>\r\n", now += 0.1);
@@ -949,13 +985,15 @@ TEST(StreamEngine, a_failure_whose_heat_off_goes_unanswered_says_the_wire_may_be
     e.send(program({"M3 S1000", "G5 X2", "G1 X3"}), now);
     e.received("ok\r\nerror:20\r\n", now += 0.1);
     e.received("<Hold:0|MPos:1,0,0,0>\r\n", now += 0.05);
-    EXPECT_EQ(e.received("Grbl 1.1h ['$' for help]\r\n", now += 0.1), "M5\n");
-    for (int i = 0; i < 30 && e.phase() == StreamPhase::Stopping; ++i) {
-        e.tick(now += 0.2);
+    // No banner follows the reset, so nothing says the heat is off, and its M5 goes unanswered.
+    std::string out;
+    for (int i = 0; i < 60 && e.phase() == StreamPhase::Stopping; ++i) {
+        out += e.tick(now += 0.2);
         e.received("<Idle|MPos:1,0,0,0>\r\n", now);
     }
+    EXPECT_NE(out.find("M5\n"), std::string::npos);
     EXPECT_EQ(e.phase(), StreamPhase::Ready);
-    EXPECT_TRUE(e.heatMayBeOn());
+    EXPECT_EQ(e.heat(), HeatState::On);
     EXPECT_EQ(*e.failure(), "Line 2 (G5 X2): error 20: Unsupported or invalid g-code command "
                             "found in block. Its heat off was not confirmed: the wire may still "
                             "be hot; turn its heat off at the machine");
