@@ -61,6 +61,7 @@ class FakeGrbl : public SerialLink {
     QString errorOn;             // a line answered with error:20
     bool mute = false;           // answers nothing: a controller that has hung
     bool muteAfterError = false; // after its error, takes lines and answers none
+    bool banner = true;          // a reset prints its banner, which says the heat is off
     int noise = 0;               // lines of noise to send with its first answers
 
     std::optional<QString> open(const QString& port, qint32 baud) override {
@@ -85,7 +86,8 @@ class FakeGrbl : public SerialLink {
                 waiting.clear();
                 partial.clear();
                 state = "Idle";
-                out += kBanner;
+                if (banner)
+                    out += kBanner;
             } else if (c == char(0x9E)) {
                 // spindle stop in a hold: nothing to answer
             } else {
@@ -371,6 +373,7 @@ class MachinePanelTest : public QObject {
         const ProgramLine& bad = *(hot + 2);
         grbl->errorOn = QString::fromStdString(bad.text);
         grbl->muteAfterError = true;
+        grbl->banner = false;
         panel->sendButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), StreamPhase::Ready, 20000);
         const QString expected = QString::fromStdString(

@@ -681,8 +681,8 @@ void MachinePanel::showReports(const StreamEngine* e, StreamPhase phase) {
         QString shown = text(streamPhaseName(phase));
         if (!connected_ && phase != StreamPhase::Lost)
             shown = QStringLiteral("disconnected");
-        if (!e->status().state.empty())
-            shown += QStringLiteral(": ") + text(e->status().state);
+        if (!e->status().stateWord.empty())
+            shown += QStringLiteral(": ") + text(e->status().stateWord);
         state->setText(shown);
     }
     const ControllerStatus* status = e ? &e->status() : nullptr;
@@ -780,37 +780,29 @@ void MachinePanel::showEnd() {
 }
 
 void MachinePanel::enableCommands(const StreamEngine* e, StreamPhase phase) {
-    const bool running = e && (phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
-                               phase == StreamPhase::Stopping);
     const bool live = connected_ && e;
-    const bool idle = live && e->idle();
-    const bool alarm =
-        live && phase == StreamPhase::Ready && e->status().state.starts_with("Alarm");
-    for (QWidget* w : {static_cast<QWidget*>(sendButton), static_cast<QWidget*>(sendFileButton),
-                       static_cast<QWidget*>(command), static_cast<QWidget*>(commandButton),
-                       static_cast<QWidget*>(heatButton)})
-        w->setEnabled(idle);
+    auto allows = [&](StreamAction action) { return live && e->allows(action); };
+    for (QWidget* w : {static_cast<QWidget*>(sendButton), static_cast<QWidget*>(sendFileButton)})
+        w->setEnabled(allows(StreamAction::Send));
+    command->setEnabled(allows(StreamAction::Command));
+    commandButton->setEnabled(allows(StreamAction::Command));
+    heatButton->setEnabled(allows(StreamAction::HeatTest));
     for (std::size_t k = 0; k < 4; ++k) {
-        jogMinus[k]->setEnabled(idle);
-        jogPlus[k]->setEnabled(idle);
+        jogMinus[k]->setEnabled(allows(StreamAction::Jog));
+        jogPlus[k]->setEnabled(allows(StreamAction::Jog));
     }
     continueButton->setText(QStringLiteral("Continue from line %1…").arg(continueLine->value()));
-    continueButton->setEnabled(idle && !lastProgram_.empty());
-    continueLine->setEnabled(idle && !lastProgram_.empty());
-    dryRun->setEnabled(!running);
-    // Unlocking and homing are what an alarm asks for.
-    unlockButton->setEnabled(idle || alarm);
-    homeButton->setEnabled(idle || alarm);
-    pauseButton->setEnabled(live &&
-                            (phase == StreamPhase::Streaming || phase == StreamPhase::Holding));
+    continueButton->setEnabled(allows(StreamAction::Send) && !lastProgram_.empty());
+    continueLine->setEnabled(allows(StreamAction::Send) && !lastProgram_.empty());
+    dryRun->setEnabled(allows(StreamAction::Send) || !live);
+    unlockButton->setEnabled(allows(StreamAction::Unlock));
+    homeButton->setEnabled(allows(StreamAction::Home));
+    pauseButton->setEnabled(allows(StreamAction::Pause) || allows(StreamAction::Resume));
     pauseButton->setText(live && phase == StreamPhase::Holding ? QStringLiteral("Resume")
                                                                : QStringLiteral("Pause"));
-    stopButton->setEnabled(live);
+    stopButton->setEnabled(allows(StreamAction::Stop));
     connectButton->setText(connected_ ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
-    // Not while the wire moves or may be hot: the stop comes first. A lost controller hears
-    // nothing more, so there is nothing to wait for.
-    connectButton->setEnabled(!connected_ || phase == StreamPhase::Lost ||
-                              (!running && e->heat() == HeatState::Off));
+    connectButton->setEnabled(!connected_ || !e || e->allows(StreamAction::Disconnect));
     port->setEnabled(!connected_);
     baud->setEnabled(!connected_);
     machine->setEnabled(!connected_);

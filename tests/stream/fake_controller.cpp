@@ -43,6 +43,7 @@ struct Options {
     long babbleAfter = 0; // after this many lines: no answers, an 'x' every 50 ms
     long floodAfter = 0;  // after this many lines: no answers, lines of noise as fast as it can
     bool muteAfterReset = false; // after a reset: lines taken, never answered; status still
+    bool noBanner = false;       // a reset prints no banner: nothing says it has happened
     bool resendAlways = false;   // Marlin: every numbered line is asked for again
     bool autoReport = false;     // Marlin: built with position reports of its own (M154)
     long timeLimit = 60;         // seconds: a test that forgets its fake does not leave it running
@@ -111,6 +112,8 @@ Options parse(int argc, char** argv) {
             o.floodAfter = number(next());
         } else if (a == "--mute-after-reset") {
             o.muteAfterReset = true;
+        } else if (a == "--no-banner") {
+            o.noBanner = true;
         } else if (a == "--resend-always") {
             o.resendAlways = true;
         } else if (a == "--auto-report") {
@@ -361,6 +364,8 @@ class Fake {
         busyUntil_ = 0;
         muted_ = o_.muteAfterReset;
         reports_ = 0;
+        if (o_.noBanner)
+            return;
         say("");
         say("Grbl 1.1h ['$' for help]");
         if (alarm_)

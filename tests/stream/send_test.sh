@@ -141,7 +141,7 @@ fake_status
 start_fake alarm --protocol grbl --alarm-at 20
 "$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
 check "alarm status" 1 "$rc"
-check "alarm message" "korvex-cli: ALARM:1: Hard limit triggered. Machine position is likely lost due to sudden and immediate halt. Re-homing is highly recommended. The stream has stopped at Line $number20 ($line20); the wire may still be hot until its heat is off." \
+check "alarm message" "korvex-cli: ALARM:1: Hard limit triggered. Machine position is likely lost due to sudden and immediate halt. Re-homing is highly recommended. The stream has stopped at Line $number20 ($line20); the wire may still be hot until its heat is off. Its heat off was not confirmed: the wire may still be hot; turn its heat off at the machine" \
   "$(tail -n 1 "$work/err")"
 fake_status
 
@@ -256,9 +256,10 @@ check_true "flood summarised" "$(wc -c < "$work/flood.err") bytes" \
   "[ $(wc -c < "$work/flood.err") -lt 4000 ] && grep -q -x -E 'controller: [0-9]+ more unrecognised lines' '$work/flood.err'"
 { head -n 40 "$work/grbl.ngc"; echo 'G4 P600'; tail -n +41 "$work/grbl.ngc"; } > "$work/dwell.ngc"
 misbehaves dwell "$silent" "$work/dwell.ngc" -- --protocol grbl --hang-after 30
-# An error, and the heat off after the reset never answered: the last line says so.
+# An error, a reset that prints no banner, and the heat off after it never answered: nothing
+# said the heat is off, and the last line says so.
 misbehaves mute "korvex-cli: Line $number20 \\(.*\\): error 20: Unsupported or invalid g-code command found in block\\. Its heat off was not confirmed: the wire may still be hot; turn its heat off at the machine" \
-  "$work/grbl.ngc" -- --protocol grbl --error-at 20 --mute-after-reset
+  "$work/grbl.ngc" -- --protocol grbl --error-at 20 --mute-after-reset --no-banner
 # Marlin asking for the same line for ever.
 misbehaves resend "korvex-cli: Marlin asked for Line [0-9]+ \(.*\) again 6 times: it never arrives whole, so the stream has stopped" \
   "$work/marlin.ngc" --machine marlin -- --protocol marlin --resend-always
