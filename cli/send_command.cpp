@@ -113,9 +113,7 @@ void waitForController(Sender& sender, korvex::StreamSession& session, bool need
                 status.state == korvex::ControllerState::Alarm);
     };
     sender.runUntil(
-        [&] {
-            return stopSignal.load() != 0 || engine.phase() == StreamPhase::Lost || ready();
-        },
+        [&] { return stopSignal.load() != 0 || engine.phase() == StreamPhase::Lost || ready(); },
         kReadyWait);
     if (const int signal = stopSignal.load())
         throw Error("stopped by " + signalName(signal) + " before the program started");

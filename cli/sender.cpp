@@ -15,8 +15,7 @@
 namespace korvex::cli {
 
 Sender::Sender(SerialPort& port, StreamSession& session)
-    : port_(port), session_(session), start_(Clock::now()),
-      terminal_(isatty(2) != 0) {}
+    : port_(port), session_(session), start_(Clock::now()), terminal_(isatty(2) != 0) {}
 
 double Sender::now() const {
     return std::chrono::duration<double>(Clock::now() - start_).count();

@@ -31,8 +31,7 @@ std::string wirePosition(const ControllerStatus& status, const MachineProfile& p
     return where;
 }
 
-StreamSession::StreamSession(const MachineProfile& profile)
-    : profile_(profile), engine_(profile) {}
+StreamSession::StreamSession(const MachineProfile& profile) : profile_(profile), engine_(profile) {}
 
 std::string StreamSession::received(std::string_view bytes, double now) {
     std::string out = engine_.received(bytes, now);

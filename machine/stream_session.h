@@ -16,7 +16,7 @@ namespace korvex {
 
 // How a program is to be sent.
 struct SendChoice {
-    bool dryRun = false;                // the heat lines left out
+    bool dryRun = false;                 // the heat lines left out
     std::optional<std::size_t> fromLine; // go on from this line of the program's file
 };
 

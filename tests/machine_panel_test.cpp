@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,8 +165,8 @@ class MachinePanelTest : public QObject {
         QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(engine().idle(), 10000);
     }
-    void loadExample() {
-        dialogs->answers = {data("example.cut")};
+    void loadExample(const QString& path = data("example.cut")) {
+        dialogs->answers = {path};
         form().Button1->click();
         QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
         QVERIFY(!form().Vertex.empty());
@@ -554,16 +555,17 @@ class MachinePanelTest : public QObject {
     // is off, in place of the old progress; Continue from line N then heats the wire, goes back
     // along the cut to that line and sends the rest of the program once.
     void stop_reports_and_continue_goes_on_from_the_line() {
-        loadExample();
+        loadExample(korvex::test::example("wing.cut"));
         connectPanel();
         const std::vector<ProgramLine> lines = exampleLines();
         const std::string heatOn = heatOnLine(builtInMachine(kMachine));
         const auto hot = std::find_if(lines.begin(), lines.end(),
                                       [&](const ProgramLine& l) { return l.text == heatOn; });
-        QVERIFY(lines.end() - hot > 40);
+        QVERIFY(lines.end() - hot > 8);
         // The wire at the end of a move well inside the cut.
-        const ProgramLine& on = *(hot + 30);
-        const ProgramLine& next = *(hot + 31);
+        const auto middle = hot + (lines.end() - hot) / 2;
+        const ProgramLine& on = *middle;
+        const ProgramLine& next = *(middle + 1);
         QByteArray at;
         for (const char letter : {'X', 'Y', 'Z', 'A'}) {
             const auto word = on.text.find(std::string(" ") + letter);

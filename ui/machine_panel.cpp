@@ -7,8 +7,8 @@
 #include "machine/program_lines.h"
 #include "machine/serial_settings.h"
 #include "machine/stream_engine.h"
-#include "machine/stream_session.h"
 #include "machine/stream_report.h"
+#include "machine/stream_session.h"
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "ui/dialogs.h"
@@ -511,7 +511,8 @@ void MachinePanel::disconnect() {
 void MachinePanel::received(const QByteArray& bytes) {
     if (!connected_ || !session_)
         return;
-    write(session_->received(std::string_view(bytes.constData(), std::size_t(bytes.size())), now()));
+    write(
+        session_->received(std::string_view(bytes.constData(), std::size_t(bytes.size())), now()));
     refresh();
 }
 
@@ -719,11 +720,13 @@ void MachinePanel::showProgress(const StreamEngine* e, StreamPhase phase) {
         QString at;
         if (report->line)
             at = QStringLiteral(" at line %1").arg(countText(report->line->number));
-        progressText->setText((report->outcome == StreamOutcome::Stopped ? QStringLiteral("Stopped")
-                                                                         : QStringLiteral("Ended")) +
-                              at + QStringLiteral(" (%1/%2 of %3)")
-                                       .arg(countText(progress.sent), countText(progress.acknowledged),
-                                            countText(progress.total)));
+        progressText->setText((report->outcome == StreamOutcome::Stopped
+                                   ? QStringLiteral("Stopped")
+                                   : QStringLiteral("Ended")) +
+                              at +
+                              QStringLiteral(" (%1/%2 of %3)")
+                                  .arg(countText(progress.sent), countText(progress.acknowledged),
+                                       countText(progress.total)));
         remaining->setText(QStringLiteral("– (not finished)"));
     } else {
         progressText->setText(QStringLiteral("%1/%2 of %3")

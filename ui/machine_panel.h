@@ -80,9 +80,9 @@ class MachinePanel : public QWidget {
     QPushButton* sendFileButton;
     QPushButton* pauseButton; // Pause / Resume
     QPushButton* stopButton;
-    QCheckBox* dryRun;             // sends leave the heat lines out
-    QSpinBox* continueLine;        // offered from the last stop
-    QPushButton* continueButton;   // "Continue from line N…"
+    QCheckBox* dryRun;           // sends leave the heat lines out
+    QSpinBox* continueLine;      // offered from the last stop
+    QPushButton* continueButton; // "Continue from line N…"
     QPushButton* unlockButton;
     QPushButton* homeButton;
     QLineEdit* command;
