@@ -186,12 +186,14 @@ bool GrblProtocol::stopStep(StreamLink& link, double now, std::string& out) {
         if (held)
             out += kGrblSpindleStop;
         out += kGrblSoftReset;
-        link.inFlight.clear();
+        // The answers still on their way were sent before the reset reached it: they answer
+        // lines in flight until its banner, which empties them.
         link.queue.clear();
         step_ = Step::WaitReset;
         deadline_ = now + kHoldTimeout;
     } else if (step_ == Step::WaitReset && now >= deadline_) {
         link.messages.push_back("No banner after the soft reset: heat off all the same");
+        link.inFlight.clear();
         step_ = Step::None;
         return true;
     }

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -64,6 +65,7 @@ class FakeGrbl : public SerialLink {
     bool muteAfterError = false; // after its error, takes lines and answers none
     bool banner = true;          // a reset prints its banner, which says the heat is off
     int noise = 0;               // lines of noise to send with its first answers
+    int answerDelayMs = 0;       // how long the lines it holds wait for their answers
 
     std::optional<QString> open(const QString& port, qint32 baud) override {
         openedPort = port;
@@ -103,7 +105,7 @@ class FakeGrbl : public SerialLink {
                 }
             }
         }
-        QTimer::singleShot(0, this, [this] { answer(); });
+        QTimer::singleShot(answerDelayMs, this, [this] { answer(); });
     }
 
   private:
@@ -174,6 +176,14 @@ class MachinePanelTest : public QObject {
     std::vector<ProgramLine> exampleLines() {
         const MachineProfile profile = builtInMachine(kMachine);
         return programLines(gcodeProgram(form().Vertex, profile, {}).text, profile);
+    }
+    // With KORVEX_PANEL_SHOTS set, the panel as it looks now, for a person to judge.
+    void look(const char* name) {
+        const QString folder = qEnvironmentVariable("KORVEX_PANEL_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(100); // the window's new size and heights, as the event loop gives them
+        panel->grab().save(folder + "/" + name + ".png");
     }
     // What went to the controller since `from`, without the status queries.
     QByteArray sentSince(qsizetype from) {
@@ -303,6 +313,7 @@ class MachinePanelTest : public QObject {
         QVERIFY(panel->pausedWarning->isVisibleTo(panel));
         QCOMPARE(panel->pausedWarning->text(), "Paused: the wire is hot and in the foam.");
         QTRY_COMPARE_WITH_TIMEOUT(panel->state->text(), "holding: Hold:0", 10000);
+        look("paused");
         from = grbl->got.size();
         panel->pauseButton->click();
         QVERIFY(sentSince(from).startsWith("~"));
@@ -411,6 +422,7 @@ class MachinePanelTest : public QObject {
         QCOMPARE(dialogs->warningTitles, QStringList{"Machine"});
         QCOMPARE(dialogs->warnings, QStringList{expected});
         QCOMPARE(panel->failureText->text(), expected);
+        look("lost_port");
         QVERIFY(!panel->connected());
         QCOMPARE(panel->connectButton->text(), "Connect");
         QVERIFY(panel->connectButton->isEnabled());
@@ -523,9 +535,10 @@ class MachinePanelTest : public QObject {
         panel->heatSeconds->setText("2");
         panel->heatButton->click();
         QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
-        QCOMPARE(panel->heat->text(), "HEAT ON: test, 2 s left");
+        QCOMPARE(panel->heat->text(), "HEAT ON\ntest, 2 s left");
+        look("heat_test");
         QVERIFY(panel->heat->styleSheet().contains("#c00000"));
-        QTRY_COMPARE_WITH_TIMEOUT(panel->heat->text(), "HEAT ON: test, 1 s left", 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->heat->text(), "HEAT ON\ntest, 1 s left", 3000);
         QTRY_COMPARE_WITH_TIMEOUT(panel->heat->text(), "Heat off", 5000);
         QVERIFY(!engine().heatMayBeOn());
     }
@@ -545,6 +558,7 @@ class MachinePanelTest : public QObject {
         QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
         QVERIFY(panel->dryRunBanner->isVisibleTo(panel));
         QVERIFY(panel->dryRunBanner->text().startsWith("DRY RUN"));
+        look("dry_run");
         QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
         QCOMPARE(grbl->lines.mid(before), want);
         QVERIFY(!panel->dryRunBanner->isVisibleTo(panel));
@@ -578,6 +592,9 @@ class MachinePanelTest : public QObject {
         grbl->mpos = at;
         panel->stopButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(!panel->endReport->text().isEmpty(), 10000);
+        QVERIFY2(!panel->log->toPlainText().contains("no line waiting"),
+                 qPrintable(panel->log->toPlainText()));
+        look("stopped");
         const QString number = QString::number(next.number);
         const QString report = panel->endReport->text();
         QVERIFY2(report.contains("The wire stands on line " + number + " (" +
@@ -602,7 +619,9 @@ class MachinePanelTest : public QObject {
                  qPrintable(dialogs->questions[0]));
         QCOMPARE(grbl->lines.size(), before);
         dialogs->choices = {0};
+        grbl->answerDelayMs = 5;
         panel->continueButton->click();
+        look("cutting");
         QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
         QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
         const QStringList sent = grbl->lines.mid(before);

@@ -146,10 +146,9 @@ void MachinePanel::createProgramControls() {
     endReport->setTextInteractionFlags(Qt::TextSelectableByMouse);
     heat = new QLabel(this);
     heat->setAlignment(Qt::AlignCenter);
-    heat->setMinimumWidth(190);
-    dryRunBanner = new QLabel(QStringLiteral("DRY RUN: the heat lines are left out, the wire "
-                                             "stays cold."),
-                              this);
+    heat->setMinimumWidth(230);
+    dryRunBanner = new QLabel(QStringLiteral("DRY RUN: no heat, the wire stays cold"), this);
+    dryRunBanner->setAlignment(Qt::AlignCenter);
     dryRunBanner->setStyleSheet(QStringLiteral("color: white; background: #1f5fbf; "
                                                "font-weight: bold; font-size: 13pt; "
                                                "padding: 4px;"));
@@ -493,6 +492,8 @@ void MachinePanel::connectTo() {
     endShown_ = false;
     failureText->clear();
     endReport->clear();
+    fitHeight(*failureText);
+    fitHeight(*endReport);
     note(QStringLiteral("Connected to %1 at %2 baud as %3")
              .arg(portName, text(integerText(rate)), text(profile->name)));
     write(session_->open(now()));
@@ -601,6 +602,8 @@ std::string MachinePanel::startProgram(std::vector<ProgramLine> program,
     endShown_ = false;
     failureText->clear();
     endReport->clear();
+    fitHeight(*failureText);
+    fitHeight(*endReport);
     return out;
 }
 
@@ -720,10 +723,12 @@ void MachinePanel::showProgress(const StreamEngine* e, StreamPhase phase) {
         QString at;
         if (report->line)
             at = QStringLiteral(" at line %1").arg(countText(report->line->number));
-        progressText->setText((report->outcome == StreamOutcome::Stopped
-                                   ? QStringLiteral("Stopped")
-                                   : QStringLiteral("Ended")) +
-                              at +
+        QString ended = QStringLiteral("Failed");
+        if (report->outcome == StreamOutcome::Stopped)
+            ended = QStringLiteral("Stopped");
+        else if (phase == StreamPhase::Lost)
+            ended = QStringLiteral("Lost");
+        progressText->setText(ended + at +
                               QStringLiteral(" (%1/%2 of %3)")
                                   .arg(countText(progress.sent), countText(progress.acknowledged),
                                        countText(progress.total)));
@@ -740,22 +745,31 @@ void MachinePanel::showProgress(const StreamEngine* e, StreamPhase phase) {
                               phase == StreamPhase::Stopping));
 }
 
+// A wrapped label's height for the width it has: the window's layout asks only for the height
+// of one line.
+void MachinePanel::fitHeight(QLabel& label) {
+    label.setMinimumHeight(
+        label.text().isEmpty() ? 0 : label.heightForWidth(std::max(label.width(), 320)));
+}
+
 // Big and in colour beside STOP: red while hot, amber while not known, grey when off.
 void MachinePanel::showHeat(const StreamEngine* e) {
     QString colours = QStringLiteral("color: #404040; background: #e4e4e4;");
     if (!e || !connected_) {
-        heat->setText(e && e->heat() != HeatState::Off ? QStringLiteral("HEAT UNKNOWN: may be hot")
+        heat->setText(e && e->heat() != HeatState::Off ? QStringLiteral("HEAT UNKNOWN\nmay be hot")
                                                        : QStringLiteral("Heat: –"));
         if (e && e->heat() != HeatState::Off)
             colours = QStringLiteral("color: black; background: #ffb000;");
     } else {
-        heat->setText(text(session_->heatText(now())));
+        // The state big on its first line, what qualifies it below.
+        heat->setText(
+            text(session_->heatText(now())).replace(QStringLiteral(": "), QStringLiteral("\n")));
         if (e->heat() == HeatState::On)
             colours = QStringLiteral("color: white; background: #c00000;");
         else if (e->heat() == HeatState::Unknown)
             colours = QStringLiteral("color: black; background: #ffb000;");
     }
-    heat->setStyleSheet(colours + QStringLiteral(" font-weight: bold; font-size: 15pt; "
+    heat->setStyleSheet(colours + QStringLiteral(" font-weight: bold; font-size: 14pt; "
                                                  "padding: 6px 12px; border-radius: 4px;"));
 }
 
@@ -773,7 +787,11 @@ void MachinePanel::showEnd() {
         lines << text(line);
     for (const QString& line : lines)
         note(line);
+    // A failure's reason is already on show above, in red; a stop's is said here.
+    if (report->outcome == StreamOutcome::Stopped)
+        lines.prepend(text(report->reason));
     endReport->setText(lines.join(QLatin1Char('\n')));
+    fitHeight(*endReport);
     continueLine->setRange(1, static_cast<int>(std::max<std::size_t>(
                                   lastProgram_.empty() ? 1 : lastProgram_.back().number, 1)));
     if (report->continueFrom)
@@ -821,6 +839,7 @@ void MachinePanel::reportFailure() {
         return;
     reported_ = failure; // before the box: its event loop runs the panel meanwhile
     failureText->setText(text(*failure));
+    fitHeight(*failureText);
     note(text(*failure));
     dialogs_.warning(this, kMachineTitle, text(*failure));
 }

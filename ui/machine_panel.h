@@ -150,6 +150,7 @@ class MachinePanel : public QWidget {
     void enableCommands(const StreamEngine* e, StreamPhase phase);
     void reportFailure();
     void showHeat(const StreamEngine* e);
+    static void fitHeight(QLabel& label);
     void showEnd();
     // Sends `program` under the panel's choices; `fromLine` goes on from a stopped cut after
     // showing what it will do.
