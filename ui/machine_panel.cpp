@@ -740,6 +740,9 @@ void MachinePanel::showProgress(const StreamEngine* e, StreamPhase phase) {
         remaining->setText(text(durationText(progress.remaining)));
     }
     pausedWarning->setVisible(e && phase == StreamPhase::Holding);
+    pausedWarning->setText(e && e->heat() == HeatState::Off
+                               ? QStringLiteral("Paused: the wire is in the foam, its heat off.")
+                               : QStringLiteral("Paused: the wire is hot and in the foam."));
     dryRunBanner->setVisible(session_ && session_->dryRun() &&
                              (phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
                               phase == StreamPhase::Stopping));
