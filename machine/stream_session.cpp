@@ -163,20 +163,23 @@ std::optional<EndReport> StreamSession::makeReport() const {
     if (placed && status.workKnown)
         if (const auto on = standingLine(program_, profile_, status.work))
             for (const ProgramLine& l : program_)
-                if (l.number == *on)
+                if (l.number == *on) {
                     report.line = l;
+                    report.onPath = true;
+                }
+    // Otherwise the engine's own: the first line not known to be done.
+    if (!report.line && end->line < streamed_.size() && streamed_[end->line].number > 0)
+        report.line = streamed_[end->line];
     // Offered only where going on would be taken; otherwise the report says why not.
-    if (report.line && !dryRun_) {
+    if (report.line && placed && !dryRun_) {
         try {
-            resumePlan(program_, profile_, report.line->number, status.work);
+            resumePlan(program_, profile_, report.line->number,
+                       status.workKnown ? std::optional(status.work) : std::nullopt);
             report.continueFrom = report.line->number;
         } catch (const Error& e) {
             report.noContinue = e.what();
         }
     }
-    // Otherwise the engine's own: the first line not known to be done.
-    if (!report.line && end->line < streamed_.size() && streamed_[end->line].number > 0)
-        report.line = streamed_[end->line];
     return report;
 }
 
@@ -186,7 +189,7 @@ std::vector<std::string> StreamSession::endReportLines() const {
         return {};
     std::vector<std::string> lines;
     if (report->line)
-        lines.push_back((report->wire ? "The wire stands on " : "The stream stopped at ") +
+        lines.push_back((report->onPath ? "The wire stands on " : "The stream stopped at ") +
                         lineText(*report->line));
     lines.push_back(report->wire ? "The wire stopped at " + *report->wire + " (machine positions)"
                                  : std::string("Where the wire stands is not known"));

@@ -33,6 +33,7 @@ struct EndReport {
     std::string reason;
     // The program's line the wire stands on, or where the stream stopped when that is not known.
     std::optional<ProgramLine> line;
+    bool onPath = false;             // `line` is the move the reported position lies on
     std::optional<std::string> wire; // where it stands, in the profile's axis letters
     HeatState heat = HeatState::Unknown;
     bool heatConfirmed = false;
