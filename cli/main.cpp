@@ -46,6 +46,7 @@ constexpr const char* kUsage =
     "  korvex-cli job JOB.toml -o OUT.cut|OUT.ngc [--each-side] [--strict]\n"
     "  korvex-cli job --new wing|shape > JOB.toml\n"
     "  korvex-cli send PROGRAM.ngc --port DEV [--baud N] [--machine NAME|FILE.toml]\n"
+    "                 [--dry-run] [--from-line N [--yes]]\n"
     "  korvex-cli --help | --version\n"
     "\n"
     "convert  builds a toolpath from the G profile (and the D profile), optionally projects it\n"
@@ -112,11 +113,17 @@ constexpr const char* kUsage =
     "                           instead of counting it\n"
     "send     streams a G-code program to a grbl-family or Marlin controller over a serial\n"
     "         port, showing its progress on standard error; Ctrl+C stops the wire, turns the\n"
-    "         heat off and says where the wire stopped.\n"
+    "         heat off and says why it ended, the line, where the wire stopped and the heat.\n"
     "           --port          the controller's serial device (/dev/ttyUSB0, /dev/ttyACM0)\n"
     "           --baud          the port's baud rate (default: the machine's)\n"
     "           --machine       a built-in machine (default grbl-mega-5x) or a profile file\n"
-    "                           with a [stream] table\n";
+    "                           with a [stream] table\n"
+    "           --dry-run       the program with its heat lines left out: travel and\n"
+    "                           clearances checked with a cold wire\n"
+    "           --from-line N   go on with a stopped cut: the program's state at line N, the\n"
+    "                           heat on with its preheat, back along the cut from where the\n"
+    "                           wire stands to line N at the cutting speed, then the rest\n"
+    "           --yes           start going on without asking, on a terminal too\n";
 
 struct Command {
     std::string_view name;

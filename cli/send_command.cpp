@@ -7,7 +7,8 @@
 #include "cli/serial_port.h"
 #include "machine/machine_profile.h"
 #include "machine/program_lines.h"
-#include "machine/stream_engine.h"
+#include "machine/serial_settings.h"
+#include "machine/stream_session.h"
 #include "model/error.h"
 #include "model/number_text.h"
 
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace korvex::cli {
@@ -29,15 +31,29 @@ struct SendArgs {
     std::string port;
     std::string machine = "grbl-mega-5x";
     std::optional<int> baud;
+    korvex::SendChoice choice;
+    bool yes = false;
 };
+
+std::size_t lineNumberOption(const std::string& text) {
+    std::size_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 1)
+        throw UsageError{"--from-line takes a line number of the program, not " + text};
+    return n;
+}
 
 SendArgs parseSend(CommandArgs args) {
     SendArgs a;
     std::string baud;
+    std::string fromLine;
     CommandOptions options;
     const CLI::Option* port = options.value("--port", a.port);
     const CLI::Option* baudGiven = options.value("--baud", baud);
     options.value("--machine", a.machine);
+    const CLI::Option* from = options.value("--from-line", fromLine);
+    options.flag("--dry-run", a.choice.dryRun);
+    options.flag("--yes", a.yes);
     options.parse(args);
     options.rejectUnknown();
     if (options.files().size() != 1)
@@ -45,12 +61,14 @@ SendArgs parseSend(CommandArgs args) {
     if (port->count() == 0)
         throw UsageError{"send needs --port DEV"};
     if (baudGiven->count() > 0) {
-        int value = 0;
-        const auto [end, ec] = std::from_chars(baud.data(), baud.data() + baud.size(), value);
-        if (baud.empty() || ec != std::errc() || end != baud.data() + baud.size() || value < 1)
-            throw UsageError{"--baud takes a whole number of bits per second, not " + baud};
-        a.baud = value;
+        try {
+            a.baud = korvex::readBaudRate(baud);
+        } catch (const Error& e) {
+            throw UsageError{std::string("--baud: ") + e.what()};
+        }
     }
+    if (from->count() > 0)
+        a.choice.fromLine = lineNumberOption(fromLine);
     a.programPath = options.files()[0];
     return a;
 }
@@ -80,25 +98,22 @@ std::string signalName(int signal) {
     return signal == SIGINT ? "Ctrl+C" : "SIGTERM";
 }
 
-// The stream has come to its end, or the controller is lost.
-bool streamEnded(const korvex::StreamEngine& engine) {
-    return engine.phase() == korvex::StreamPhase::Lost ||
-           (engine.outcome() != korvex::StreamOutcome::None &&
-            engine.phase() == korvex::StreamPhase::Ready);
-}
-
-// Opens the stream and waits for the controller to answer; throws for a stop asked for
-// meanwhile and for a controller that never answers.
-void waitForController(Sender& sender, korvex::StreamEngine& engine) {
+// Opens the stream and waits for the controller to answer, and where going on needs it, to say
+// where the wire stands; throws for a stop asked for meanwhile and for a controller that never
+// answers.
+void waitForController(Sender& sender, korvex::StreamSession& session, bool needPosition) {
     using korvex::StreamPhase;
-    sender.write(engine.open(sender.now()));
+    const korvex::StreamEngine& engine = session.engine();
+    sender.write(session.open(sender.now()));
     // Ready and idle, or at least answering: an alarm is for send() to refuse.
+    auto ready = [&] {
+        const korvex::ControllerStatus& status = engine.status();
+        return (engine.idle() && (!needPosition || (status.hasPosition && status.workKnown))) ||
+               (engine.phase() == StreamPhase::Ready &&
+                status.state == korvex::ControllerState::Alarm);
+    };
     sender.runUntil(
-        [&] {
-            return stopSignal.load() != 0 || engine.idle() || engine.phase() == StreamPhase::Lost ||
-                   (engine.phase() == StreamPhase::Ready &&
-                    engine.status().state.starts_with("Alarm"));
-        },
+        [&] { return stopSignal.load() != 0 || engine.phase() == StreamPhase::Lost || ready(); },
         kReadyWait);
     if (const int signal = stopSignal.load())
         throw Error("stopped by " + signalName(signal) + " before the program started");
@@ -106,37 +121,38 @@ void waitForController(Sender& sender, korvex::StreamEngine& engine) {
         throw Error(engine.failure().value_or("The controller is lost"));
 }
 
-// Where the wire came to rest, in machine positions, or why that is not known.
-std::string restingPlace(const korvex::StreamEngine& engine,
-                         const korvex::MachineProfile& profile) {
-    if (engine.phase() == korvex::StreamPhase::Lost)
-        return engine.failure().value_or("The controller is lost");
-    return "The wire stopped at " + wirePosition(engine.status(), profile) + " (machine positions)";
+// What going on will do, and on a terminal the operator's yes before any of it.
+void confirmSteps(Sender& sender, const korvex::PreparedSend& prepared, bool ask) {
+    for (const std::string& step : prepared.steps)
+        sender.print(step);
+    if (!ask || isatty(0) == 0)
+        return;
+    sender.print("Start? [y/N]");
+    std::string answer;
+    char c = 0;
+    while (::read(0, &c, 1) == 1 && c != '\n')
+        answer += c;
+    if (stopSignal.load() != 0 || (answer != "y" && answer != "Y" && answer != "yes"))
+        throw Error("not started: nothing was sent");
 }
 
-// Stops the wire for `signal`, reports where it stopped and whether the heat is off, and
-// throws the reason the program ended.
-[[noreturn]] void stopStreaming(Sender& sender, korvex::StreamEngine& engine,
-                                const korvex::MachineProfile& profile,
-                                const std::vector<korvex::ProgramLine>& sent, int signal) {
-    // The line the wire was on: the first one not yet acknowledged.
-    const std::size_t at = engine.progress(sender.now()).acknowledged;
-    sender.write(engine.stop(sender.now()));
-    const bool stopConfirmed = sender.runUntil([&] { return streamEnded(engine); }, kStopWait);
-    // The report of where the wire came to rest follows the stop's end.
-    sender.runUntil([] { return false; }, 0.3);
-    sender.showProgress(true);
-    sender.print(restingPlace(engine, profile));
-    sender.print(engine.heatMayBeOn() || !stopConfirmed
-                     ? "The heat may still be on: turn it off at the machine"
-                     : "The heat is off");
-    // A failure that had begun stopping the wire before the signal is the reason.
-    if (engine.outcome() == korvex::StreamOutcome::Failed && engine.failure())
-        throw Error(*engine.failure());
-    const korvex::ProgramLine& line = sent[std::min(at, sent.size() - 1)];
-    throw Error("stopped by " + signalName(signal) + " at line " +
-                korvex::integerText(static_cast<std::int64_t>(line.number)) + " (" + line.text +
-                ")");
+// The report of how the program ended: the line, where the wire stopped, the heat, and how to
+// go on.
+void printReport(Sender& sender, const korvex::StreamSession& session, const SendArgs& args) {
+    for (const std::string& line : session.endReportLines())
+        sender.print(line);
+    const auto& report = session.endReport();
+    if (report && report->continueFrom)
+        sender.print("To go on: korvex-cli send " + args.programPath + " --port " + args.port +
+                     " --machine " + args.machine + " --from-line " +
+                     korvex::integerText(static_cast<std::int64_t>(*report->continueFrom)));
+}
+
+// Stops the wire for `signal` and waits for the stop's end; the reason it ended is thrown after
+// the report.
+void stopStreaming(Sender& sender, korvex::StreamSession& session) {
+    sender.write(session.stop(sender.now()));
+    sender.runUntil([&] { return session.settled(); }, kStopWait);
 }
 
 } // namespace
@@ -144,27 +160,41 @@ std::string restingPlace(const korvex::StreamEngine& engine,
 int runSend(CommandArgs argv) {
     const SendArgs args = parseSend(argv);
     const korvex::MachineProfile profile = machineFor(args.machine);
-    korvex::StreamEngine engine(profile);
+    korvex::StreamSession session(profile);
     // A program the controller cannot take is refused before anything reaches it.
-    std::vector<korvex::ProgramLine> lines = korvex::readProgramLines(args.programPath, profile);
+    const std::vector<korvex::ProgramLine> lines =
+        korvex::readProgramLines(args.programPath, profile);
+    // So is a dry run of one whose heat cannot be left out.
+    if (args.choice.dryRun && !args.choice.fromLine)
+        session.prepare(lines, args.choice);
     SerialPort port(args.port, args.baud.value_or(static_cast<int>(profile.stream.baud)));
     catchStopSignals();
-    Sender sender(port, engine, profile);
-    waitForController(sender, engine);
-    const std::vector<korvex::ProgramLine> sent = lines;
-    sender.write(engine.send(std::move(lines), sender.now()));
+    Sender sender(port, session);
+    waitForController(sender, session, args.choice.fromLine.has_value());
+    const korvex::PreparedSend prepared = session.prepare(lines, args.choice);
+    confirmSteps(sender, prepared, args.choice.fromLine && !args.yes);
+    sender.write(session.send(lines, prepared, sender.now()));
     sender.startedStreaming();
 
     int signal = 0;
-    sender.runUntil([&] { return streamEnded(engine) || (signal = stopSignal.load()) != 0; },
-                    1e300);
-    if (signal != 0 && !streamEnded(engine))
-        stopStreaming(sender, engine, profile, sent, signal);
+    sender.runUntil([&] { return session.settled() || (signal = stopSignal.load()) != 0; }, 1e300);
+    if (signal != 0 && !session.settled())
+        stopStreaming(sender, session);
     sender.showProgress(true);
+    printReport(sender, session, args);
+    const korvex::StreamEngine& engine = session.engine();
     if (engine.outcome() == korvex::StreamOutcome::Finished &&
         engine.phase() == korvex::StreamPhase::Ready)
         return 0;
-    throw Error(engine.failure().value_or("The program did not finish"));
+    // A failure that had begun stopping the wire before the signal is the reason.
+    if (engine.outcome() == korvex::StreamOutcome::Failed || signal == 0 || !session.endReport())
+        throw Error(engine.failure().value_or("The program did not finish"));
+    const auto& report = session.endReport();
+    std::string at;
+    if (report->line)
+        at = " at line " + korvex::integerText(static_cast<std::int64_t>(report->line->number)) +
+             " (" + report->line->text + ")";
+    throw Error("stopped by " + signalName(signal) + at);
 }
 
 } // namespace korvex::cli

@@ -4,6 +4,7 @@
 
 #include "cli/command_support.h"
 #include "cli/terminal_text.h"
+#include "machine/stream_report.h"
 #include "model/number_text.h"
 
 #include <algorithm>
@@ -13,39 +14,8 @@
 
 namespace korvex::cli {
 
-namespace {
-
-// "M:SS" of whole seconds.
-std::string minutesText(double seconds) {
-    const auto whole = static_cast<std::int64_t>(std::max(0.0, seconds) + 0.5);
-    const std::int64_t s = whole % 60;
-    return korvex::integerText(whole / 60) + ":" + (s < 10 ? "0" : "") + korvex::integerText(s);
-}
-
-std::string progressLine(const StreamProgress& p) {
-    const auto total = static_cast<std::int64_t>(p.total);
-    const std::int64_t percent =
-        total == 0 ? 0 : static_cast<std::int64_t>(p.acknowledged) * 100 / total;
-    return "Sent " + korvex::integerText(static_cast<std::int64_t>(p.sent)) + "/" +
-           korvex::integerText(total) + ", acknowledged " +
-           korvex::integerText(static_cast<std::int64_t>(p.acknowledged)) + "/" +
-           korvex::integerText(total) + " (" + korvex::integerText(percent) + " %), elapsed " +
-           minutesText(p.elapsed) + ", remaining " + minutesText(p.remaining);
-}
-
-} // namespace
-
-std::string wirePosition(const ControllerStatus& status, const MachineProfile& profile) {
-    std::string where;
-    for (std::size_t i = 0; i < 4; ++i)
-        where += (i ? " " : "") + std::string(1, profile.axes[i]) + " " +
-                 korvex::fixedText(status.machine[i], profile.decimals);
-    return where;
-}
-
-Sender::Sender(SerialPort& port, StreamEngine& engine, const MachineProfile& profile)
-    : port_(port), engine_(engine), profile_(profile), start_(Clock::now()),
-      terminal_(isatty(2) != 0) {}
+Sender::Sender(SerialPort& port, StreamSession& session)
+    : port_(port), session_(session), start_(Clock::now()), terminal_(isatty(2) != 0) {}
 
 double Sender::now() const {
     return std::chrono::duration<double>(Clock::now() - start_).count();
@@ -62,23 +32,23 @@ void Sender::write(const std::string& bytes) {
 }
 
 void Sender::step() {
-    if (engine_.phase() != StreamPhase::Lost) {
+    if (session_.engine().phase() != StreamPhase::Lost) {
         std::string out;
         try {
             // The engine tells which of the bytes are the controller's answers.
             if (port_.wait(20))
                 if (const std::string bytes = port_.read(); !bytes.empty())
-                    out += engine_.received(bytes, now());
+                    out += session_.received(bytes, now());
         } catch (const PortGoneError&) {
             lost();
         }
-        out += engine_.tick(now());
+        out += session_.tick(now());
         write(out);
     } else {
         // Nothing more to hear; the loop only waits for its own limits.
         ::usleep(20000);
     }
-    for (const std::string& m : engine_.takeMessages())
+    for (const std::string& m : session_.takeMessages())
         print("controller: " + terminalSafe(m));
 }
 
@@ -88,9 +58,7 @@ void Sender::showProgress(bool last) {
     if (!last && t - lastProgress_ < interval)
         return;
     lastProgress_ = t;
-    std::string line = progressLine(engine_.progress(t));
-    if (engine_.status().hasPosition)
-        line += ", wire at " + wirePosition(engine_.status(), profile_);
+    std::string line = session_.progressLine(t);
     if (terminal_) {
         const std::size_t width = line.size();
         if (line.size() < shownWidth_)
@@ -117,7 +85,7 @@ void Sender::print(const std::string& text) {
 
 void Sender::lost() {
     portGone_ = true;
-    engine_.portLost(now());
+    session_.portLost(now());
 }
 
 } // namespace korvex::cli

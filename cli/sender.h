@@ -3,8 +3,7 @@
 #pragma once
 
 #include "cli/serial_port.h"
-#include "machine/machine_profile.h"
-#include "machine/stream_engine.h"
+#include "machine/stream_session.h"
 
 #include <chrono>
 #include <cstddef>
@@ -12,13 +11,11 @@
 
 namespace korvex::cli {
 
-// The wire's machine positions by the profile's axis letters: "X 1.00 Y 2.00 U 3.00 V 4.00".
-std::string wirePosition(const ControllerStatus& status, const MachineProfile& profile);
-
-// The streaming loop between a serial port and the engine, with its reports on standard error.
+// The streaming loop between a serial port and the streaming layer, with its reports on
+// standard error.
 class Sender {
   public:
-    Sender(SerialPort& port, StreamEngine& engine, const MachineProfile& profile);
+    Sender(SerialPort& port, StreamSession& session);
 
     double now() const;
 
@@ -44,7 +41,8 @@ class Sender {
 
     void startedStreaming() { streaming_ = true; }
 
-    // The progress line, with where the wire is once the controller has said: in place on a
+    // The progress line, with the heat and where the wire is once the controller has said: in
+    // place on a
     // terminal, five times a second at most; otherwise as a line of its own every five seconds.
     // `last` prints it whatever the time, and ends it.
     void showProgress(bool last);
@@ -58,8 +56,7 @@ class Sender {
     void lost();
 
     SerialPort& port_;
-    StreamEngine& engine_;
-    const MachineProfile& profile_;
+    StreamSession& session_;
     Clock::time_point start_;
     bool terminal_;
     bool streaming_ = false;

@@ -2,6 +2,7 @@
 // writes, and the signs of a port that has gone.
 #include "cli/serial_port.h"
 
+#include "machine/serial_settings.h"
 #include "model/number_text.h"
 
 #include <cerrno>
@@ -18,18 +19,50 @@ namespace korvex::cli {
 
 namespace {
 
-struct BaudRate {
-    int rate;
-    speed_t constant; // B0 for a rate without one, set through termios2
-};
-
-// Marlin's default of 250000 has no B constant; Linux takes it as a rate of its own.
-constexpr BaudRate kBaudRates[] = {
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {250000, B0},        {460800, B460800},
-    {500000, B500000},   {576000, B576000},   {921600, B921600},   {1000000, B1000000},
-    {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000},
-    {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000}};
+// The termios constant of each rate in the table; B0 for one without, set through termios2
+// (Marlin's default of 250000 has none; Linux takes it as a rate of its own).
+speed_t speedConstant(int rate) {
+    switch (rate) {
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    case 460800:
+        return B460800;
+    case 500000:
+        return B500000;
+    case 576000:
+        return B576000;
+    case 921600:
+        return B921600;
+    case 1000000:
+        return B1000000;
+    case 1152000:
+        return B1152000;
+    case 1500000:
+        return B1500000;
+    case 2000000:
+        return B2000000;
+    case 2500000:
+        return B2500000;
+    case 3000000:
+        return B3000000;
+    case 3500000:
+        return B3500000;
+    case 4000000:
+        return B4000000;
+    default:
+        return B0;
+    }
+}
 
 #ifdef __linux__
 // The kernel's termios2 (asm/termbits.h cannot be included beside termios.h): a rate by number.
@@ -67,36 +100,26 @@ bool goneErrno(int error) {
 
 } // namespace
 
-std::string baudRatesText() {
-    std::string text;
-    for (const BaudRate& b : kBaudRates)
-        text += (text.empty() ? "" : ", ") + integerText(b.rate);
-    return text;
-}
-
 SerialPort::SerialPort(const std::string& path, int baud) : path_(path) {
-    const BaudRate* rate = nullptr;
-    for (const BaudRate& b : kBaudRates)
-        if (b.rate == baud)
-            rate = &b;
-    if (!rate)
-        throw Error(integerText(baud) + " is not a baud rate korvex-cli sets: it takes " +
-                    baudRatesText());
+    // The rate is one of the table's: readBaudRate() is the one reading of a rate.
+    const speed_t constant = speedConstant(readBaudRate(integerText(baud)));
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         const int e = errno;
         if (e == ENOENT || e == ENXIO || e == ENODEV)
-            throw Error(korvex::Place{.file = path}, "no such port");
+            throw Error(portTroubleText(PortTrouble::NoSuchPort, path));
         if (e == EBUSY) // another program holds it with TIOCEXCL
-            throw Error(path + " is busy: another program has it open");
-        throw Error(korvex::Place{.file = path}, systemText(e));
+            throw Error(portTroubleText(PortTrouble::Busy, path));
+        if (e == EACCES || e == EPERM)
+            throw Error(portTroubleText(PortTrouble::Denied, path));
+        throw Error(portTroubleText(PortTrouble::Other, path, systemText(e)));
     }
     // From here on the destructor does not run: close on every error. The reason follows the
     // port's name, as the failure's place.
     auto fail = [&](std::string reason) {
         ::close(fd_);
         fd_ = -1;
-        throw Error(korvex::Place{.file = path}, std::move(reason));
+        throw Error(portTroubleText(PortTrouble::Other, path, reason));
     };
     // flock finds those who had it before us; TIOCEXCL, set only once it is ours, keeps others
     // from opening it after us.
@@ -105,7 +128,7 @@ SerialPort::SerialPort(const std::string& path, int baud) : path_(path) {
         if (e == EWOULDBLOCK) {
             ::close(fd_);
             fd_ = -1;
-            throw Error(path + " is busy: another program has it open");
+            throw Error(portTroubleText(PortTrouble::Busy, path));
         }
         fail(systemText(e));
     }
@@ -121,13 +144,16 @@ SerialPort::SerialPort(const std::string& path, int baud) : path_(path) {
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
-    if (rate->constant != B0 &&
-        (::cfsetispeed(&t, rate->constant) != 0 || ::cfsetospeed(&t, rate->constant) != 0))
+    if (constant != B0 && (::cfsetispeed(&t, constant) != 0 || ::cfsetospeed(&t, constant) != 0))
         fail(systemText(errno));
     if (::tcsetattr(fd_, TCSANOW, &t) != 0)
         fail(systemText(errno));
-    if (rate->constant == B0 && !setOtherRate(fd_, baud))
-        fail("the port does not take " + integerText(baud) + " baud: " + systemText(errno));
+    if (constant == B0 && !setOtherRate(fd_, baud)) {
+        const int e = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw Error(portTroubleText(PortTrouble::BaudRefused, path, systemText(e), baud));
+    }
     // Whatever the controller said before we listened is stale.
     ::tcflush(fd_, TCIOFLUSH);
 }
@@ -138,7 +164,8 @@ SerialPort::~SerialPort() {
 }
 
 void SerialPort::gone(std::string_view why) const {
-    throw PortGoneError(path_ + ": " + std::string(why));
+    throw PortGoneError(why.empty() ? portTroubleText(PortTrouble::Gone, path_)
+                                    : portTroubleText(PortTrouble::Other, path_, why));
 }
 
 bool SerialPort::wait(int timeoutMs) {
@@ -154,7 +181,7 @@ bool SerialPort::wait(int timeoutMs) {
     if (p.revents & POLLIN)
         return true; // read what is left first; the hang-up shows after
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
-        gone("the port has gone");
+        gone({});
     return false;
 }
 
@@ -176,7 +203,7 @@ std::string SerialPort::read() {
         if (goneErrno(errno)) {
             if (!bytes.empty())
                 return bytes; // the last words; the loss shows at the next read
-            gone("the port has gone");
+            gone({});
         }
         gone(systemText(errno));
     }
@@ -196,14 +223,14 @@ void SerialPort::write(std::string_view bytes) {
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             if (goneErrno(errno))
-                gone("the port has gone");
+                gone({});
             gone(systemText(errno));
         }
         if (Clock::now() >= deadline)
             gone("the port takes no more bytes");
         pollfd p{fd_, POLLOUT, 0};
         if (::poll(&p, 1, 50) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            gone("the port has gone");
+            gone({});
     }
 }
 

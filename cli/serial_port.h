@@ -33,13 +33,11 @@ class SerialPort {
     void write(std::string_view bytes);
 
   private:
+    // Gone for an empty `why`; otherwise the system's words.
     [[noreturn]] void gone(std::string_view why) const;
 
     std::string path_;
     int fd_ = -1;
 };
-
-// The baud rates a port is opened at, for the usage text and its error.
-std::string baudRatesText();
 
 } // namespace korvex::cli

@@ -16,6 +16,25 @@
 
 namespace korvex {
 
+int feedDecimals(double f) {
+    constexpr double kTen[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+    int d = 11;
+    for (double p : kTen) {
+        if (f < p)
+            break;
+        --d;
+    }
+    for (double scaled = f; d < kFixedDecimalsMax && scaled < 1 && scaled > 0; scaled *= 10)
+        ++d;
+    return std::max(d, 0);
+}
+
+std::string dwellText(const MachineProfile& p, double seconds) {
+    const bool ms = p.dwellUnit == DwellUnit::Milliseconds;
+    const double value = ms ? seconds * 1000 : seconds;
+    return fixedText(value, ms ? 0 : feedDecimals(value));
+}
+
 namespace {
 
 using Point = std::array<double, 4>; // positions as written, machine units, in Axis order
@@ -38,30 +57,8 @@ struct StepPlan {
     double slowedBy = 1;
 };
 
-// Twelve significant digits: 60 / F gives back the time to better than 1e-11, and the digits
-// times their power of ten stay below 2^40, where the fixed-point writer is fast.
-int feedDecimals(double f) {
-    constexpr double kTen[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
-    int d = 11;
-    for (double p : kTen) {
-        if (f < p)
-            break;
-        --d;
-    }
-    for (double scaled = f; d < kFixedDecimalsMax && scaled < 1 && scaled > 0; scaled *= 10)
-        ++d;
-    return std::max(d, 0);
-}
-
 [[noreturn]] void throwBadTime(std::size_t step, double t) {
     throw Error(stepPrefix(step) + "a time of " + numberText(t) + " s cannot be cut");
-}
-
-// A dwell's P word in the controller's unit: seconds as exact as a feed, or whole milliseconds.
-std::string dwellText(const MachineProfile& p, double seconds) {
-    const bool ms = p.dwellUnit == DwellUnit::Milliseconds;
-    const double value = ms ? seconds * 1000 : seconds;
-    return fixedText(value, ms ? 0 : feedDecimals(value));
 }
 
 std::string_view unitsText(const MachineProfile& p) {

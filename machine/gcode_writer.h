@@ -72,6 +72,14 @@ std::string accelerationLines(const GcodeSummary& summary, const MachineProfile&
 std::string accelerationText(double value);
 std::string accelerationUnit(Units units);
 
+// The decimals a feed is written with: twelve significant digits, so that 60 / F gives back a
+// move's time to better than 1e-11, and the digits times their power of ten stay below 2^40,
+// where the fixed-point writer is fast.
+int feedDecimals(double feed);
+
+// A dwell's P word in the profile's unit: seconds as exact as a feed, or whole milliseconds.
+std::string dwellText(const MachineProfile& profile, double seconds);
+
 // The profile's heat-on line with its power written in: what the program and a heat test send.
 std::string heatOnLine(const MachineProfile& profile);
 

@@ -40,6 +40,31 @@ std::optional<std::vector<double>> numbers(std::string_view list) {
 
 } // namespace
 
+ControllerState controllerState(std::string_view word) {
+    const std::size_t colon = word.find(':');
+    const std::string_view name = word.substr(0, colon);
+    const std::string_view sub = colon == std::string_view::npos ? "" : word.substr(colon + 1);
+    struct Name {
+        std::string_view word;
+        ControllerState state;
+    };
+    static constexpr Name kNames[] = {
+        {"Idle", ControllerState::Idle},   {"Run", ControllerState::Run},
+        {"Jog", ControllerState::Jog},     {"Home", ControllerState::Home},
+        {"Alarm", ControllerState::Alarm}, {"Door", ControllerState::Door},
+        {"Check", ControllerState::Check}, {"Sleep", ControllerState::Sleep},
+        {"Tool", ControllerState::Tool},
+    };
+    if (name == "Hold")
+        // grbl 1.1: Hold:0 once at rest, Hold:1 while slowing down. grbl 0.9 gives no
+        // substate and says Hold only once the hold has begun: taken as at rest, as before.
+        return sub == "0" || sub.empty() ? ControllerState::HoldDone : ControllerState::Hold;
+    for (const Name& n : kNames)
+        if (name == n.word)
+            return n.state;
+    return ControllerState::Unknown;
+}
+
 std::optional<int> reportWhole(std::string_view text) {
     const auto value = decimalNumber(text);
     // The range first: converting a double beyond int's range is undefined.
@@ -76,7 +101,8 @@ bool readGrblStatus(std::string_view line, const std::array<int, 4>& indices,
         return false;
     const std::vector<std::string_view> fields = split(line.substr(1, line.size() - 2), '|');
     ControllerStatus next = status;
-    next.state = std::string(fields[0]);
+    next.stateWord = std::string(fields[0]);
+    next.state = controllerState(fields[0]);
     std::optional<std::vector<double>> machine, work;
     for (std::size_t i = 1; i < fields.size(); ++i) {
         const std::string_view field = fields[i];
@@ -92,6 +118,7 @@ bool readGrblStatus(std::string_view line, const std::array<int, 4>& indices,
         else if (name == "WPos")
             work = values;
         else if (name == "WCO") {
+            next.workKnown = true;
             for (std::size_t a = 0; a < 4; ++a)
                 if (static_cast<std::size_t>(indices[a]) < values->size())
                     workOffset[a] = (*values)[static_cast<std::size_t>(indices[a])];
@@ -124,6 +151,7 @@ bool readGrblStatus(std::string_view line, const std::array<int, 4>& indices,
         for (std::size_t a = 0; a < 4; ++a)
             next.machine[a] = next.work[a] + workOffset[a];
         next.hasPosition = true;
+        next.workKnown = true;
     }
     status = std::move(next);
     return true;

@@ -9,12 +9,36 @@
 
 namespace korvex {
 
+// The controller's state, as grbl names it. HoldDone: in a feed hold with the wire at rest;
+// Hold: still slowing down. Unknown: a word it does not define, or before it has answered.
+enum class ControllerState {
+    Unknown,
+    Idle,
+    Run,
+    Hold,
+    HoldDone,
+    Jog,
+    Home,
+    Alarm,
+    Door,
+    Check,
+    Sleep,
+    Tool
+};
+
+// grbl's state word ("Idle", "Hold:0", "Door:1", "Alarm", ...), read as its state.
+ControllerState controllerState(std::string_view word);
+
 // What the controller last reported of itself.
 struct ControllerStatus {
-    std::string state;               // "Idle", "Run", "Hold:0", "Alarm", ...; "" before a report
+    std::string stateWord; // grbl's own word, for display; "" before a report, and for Marlin
+    ControllerState state = ControllerState::Unknown;
     std::array<double, 4> machine{}; // machine positions of the wire-end axes, in Axis order
     std::array<double, 4> work{};    // work positions: machine positions less the work offset
     bool hasPosition = false;
+    // Whether `work` is known: grbl reported work positions, or a work offset since the last
+    // reset; Marlin reported its position.
+    bool workKnown = false;
     double feed = 0;      // the feed now, machine units per minute
     int plannerFree = -1; // planner blocks free, -1 where not reported (or not a whole number)
     int bufferFree = -1;  // receive buffer bytes free, -1 where not reported (or not one)

@@ -4,17 +4,15 @@
 
 #include "files/line_reader.h"
 #include "machine/feed_length.h"
+#include "machine/gcode_words.h"
 #include "model/error.h"
 #include "model/failure.h"
 #include "model/number_text.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <optional>
-#include <system_error>
 
 namespace korvex {
 
@@ -80,61 +78,6 @@ class StrippedLine {
     bool paren_ = false;
     bool semicolon_ = false;
 };
-
-// A G-code number: a sign, digits and one point at most. Read with from_chars, which no locale
-// changes.
-std::optional<double> gcodeNumber(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    std::size_t digits = 0, points = 0;
-    for (const char c : s) {
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if (c == '.')
-            ++points;
-        else
-            return std::nullopt;
-    }
-    if (digits == 0 || points > 1)
-        return std::nullopt;
-    double v = 0;
-    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (res.ec != std::errc() || res.ptr != s.data() + s.size())
-        return std::nullopt;
-    return negative ? -v : v;
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool isLetter(char c) {
-    const char u = upper(c);
-    return u >= 'A' && u <= 'Z';
-}
-
-// G and M codes in tenths, so that G38.2 and G92.1 compare exactly; -1 for one far past any.
-int codeOf(double v) {
-    return std::abs(v) < 1e6 ? static_cast<int>(std::lround(v * 10)) : -1;
-}
-
-// Marlin's commands whose argument is free text (a message, a file name), not words.
-bool takesText(int mCode) {
-    switch (mCode) {
-    case 230:  // M23 select a file
-    case 280:  // M28 start writing a file
-    case 320:  // M32 select and start a file
-    case 1170: // M117 display a message
-    case 1180: // M118 echo a message
-    case 9280: // M928 start logging
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The words of one line that its time depends on.
 struct Words {
@@ -288,38 +231,10 @@ class ProgramTimer {
 
     Words words(std::string_view text, const std::string& prefix) const {
         Words w;
-        if (text.front() == '$') // a grbl system command ($H, $X, ...): no words to time
-            return w;
-        std::size_t i = 0;
-        const std::size_t n = text.size();
-        while (i < n) {
-            if (isBlank(text[i])) {
-                ++i;
-                continue;
-            }
-            const char letter = upper(text[i]);
-            const bool word = isLetter(text[i]);
-            if (word) {
-                ++i;
-                while (i < n && isBlank(text[i]))
-                    ++i;
-            }
-            const std::size_t start = i;
-            while (i < n && !isBlank(text[i]) && !isLetter(text[i]))
-                ++i;
-            const std::string_view value = text.substr(start, i - start);
-            const std::optional<double> v = gcodeNumber(value);
-            if (!v)
-                throw Error(prefix + ": \"" +
-                            std::string(value.empty() ? std::string_view(&letter, 1) : value) +
-                            "\" is not a number");
+        readGcodeWords(text, prefix, [&](char letter, double v) {
             switch (letter) {
             case 'G':
-                w.g.push_back(codeOf(*v));
-                break;
-            case 'M':
-                if (takesText(codeOf(*v)))
-                    return w;
+                w.g.push_back(gcodeCode(v));
                 break;
             case 'F':
                 w.f = v;
@@ -332,11 +247,11 @@ class ProgramTimer {
                 break;
             default:
                 for (std::size_t k = 0; k < 4; ++k)
-                    if (letter == upper(p_.axes[k]))
+                    if (letter == gcodeUpper(p_.axes[k]))
                         w.axis[k] = v;
                 break;
             }
-        }
+        });
         return w;
     }
 

@@ -36,6 +36,8 @@ class FakeDialogs : public Dialogs {
     QStringList machineOffered;                  // the machine each chooser selected at first
     std::function<bool(QDialog&)> modal;         // drives a modal dialog of ours; unset: Cancel
     int modalRuns = 0;
+    std::deque<int> choices; // the choice each question gets; none left: the last (Esc)
+    QStringList questions;   // each question's title and text, "TITLE: TEXT"
 
     bool execute(QWidget*, FileDialog& dialog) override {
         offered << dialog.fileName;
@@ -72,6 +74,15 @@ class FakeDialogs : public Dialogs {
     bool runModal(QDialog& dialog) override {
         ++modalRuns;
         return modal ? modal(dialog) : false;
+    }
+    int ask(QWidget*, const QString& title, const QString& text,
+            const QStringList& offered) override {
+        questions << title + ": " + text;
+        if (choices.empty())
+            return static_cast<int>(offered.size()) - 1;
+        const int answer = choices.front();
+        choices.pop_front();
+        return answer;
     }
 };
 

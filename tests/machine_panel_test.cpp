@@ -20,12 +20,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,7 +63,9 @@ class FakeGrbl : public SerialLink {
     QString errorOn;             // a line answered with error:20
     bool mute = false;           // answers nothing: a controller that has hung
     bool muteAfterError = false; // after its error, takes lines and answers none
+    bool banner = true;          // a reset prints its banner, which says the heat is off
     int noise = 0;               // lines of noise to send with its first answers
+    int answerDelayMs = 0;       // how long the lines it holds wait for their answers
 
     std::optional<QString> open(const QString& port, qint32 baud) override {
         openedPort = port;
@@ -75,7 +79,7 @@ class FakeGrbl : public SerialLink {
             return;
         for (const char c : bytes) {
             if (c == '?') {
-                out += "<" + state + "|MPos:" + mpos + "|FS:0,0>\r\n";
+                out += "<" + state + "|MPos:" + mpos + "|FS:0,0|WCO:0,0,0,0>\r\n";
             } else if (c == '!') {
                 state = "Hold:0";
             } else if (c == '~') {
@@ -85,7 +89,8 @@ class FakeGrbl : public SerialLink {
                 waiting.clear();
                 partial.clear();
                 state = "Idle";
-                out += kBanner;
+                if (banner)
+                    out += kBanner;
             } else if (c == char(0x9E)) {
                 // spindle stop in a hold: nothing to answer
             } else {
@@ -100,7 +105,7 @@ class FakeGrbl : public SerialLink {
                 }
             }
         }
-        QTimer::singleShot(0, this, [this] { answer(); });
+        QTimer::singleShot(answerDelayMs, this, [this] { answer(); });
     }
 
   private:
@@ -162,8 +167,8 @@ class MachinePanelTest : public QObject {
         QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(engine().idle(), 10000);
     }
-    void loadExample() {
-        dialogs->answers = {data("example.cut")};
+    void loadExample(const QString& path = data("example.cut")) {
+        dialogs->answers = {path};
         form().Button1->click();
         QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
         QVERIFY(!form().Vertex.empty());
@@ -171,6 +176,14 @@ class MachinePanelTest : public QObject {
     std::vector<ProgramLine> exampleLines() {
         const MachineProfile profile = builtInMachine(kMachine);
         return programLines(gcodeProgram(form().Vertex, profile, {}).text, profile);
+    }
+    // With KORVEX_PANEL_SHOTS set, the panel as it looks now, for a person to judge.
+    void look(const char* name) {
+        const QString folder = qEnvironmentVariable("KORVEX_PANEL_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(100); // the window's new size and heights, as the event loop gives them
+        panel->grab().save(folder + "/" + name + ".png");
     }
     // What went to the controller since `from`, without the status queries.
     QByteArray sentSince(qsizetype from) {
@@ -300,6 +313,7 @@ class MachinePanelTest : public QObject {
         QVERIFY(panel->pausedWarning->isVisibleTo(panel));
         QCOMPARE(panel->pausedWarning->text(), "Paused: the wire is hot and in the foam.");
         QTRY_COMPARE_WITH_TIMEOUT(panel->state->text(), "holding: Hold:0", 10000);
+        look("paused");
         from = grbl->got.size();
         panel->pauseButton->click();
         QVERIFY(sentSince(from).startsWith("~"));
@@ -371,6 +385,7 @@ class MachinePanelTest : public QObject {
         const ProgramLine& bad = *(hot + 2);
         grbl->errorOn = QString::fromStdString(bad.text);
         grbl->muteAfterError = true;
+        grbl->banner = false;
         panel->sendButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), StreamPhase::Ready, 20000);
         const QString expected = QString::fromStdString(
@@ -407,6 +422,7 @@ class MachinePanelTest : public QObject {
         QCOMPARE(dialogs->warningTitles, QStringList{"Machine"});
         QCOMPARE(dialogs->warnings, QStringList{expected});
         QCOMPARE(panel->failureText->text(), expected);
+        look("lost_port");
         QVERIFY(!panel->connected());
         QCOMPARE(panel->connectButton->text(), "Connect");
         QVERIFY(panel->connectButton->isEnabled());
@@ -479,6 +495,146 @@ class MachinePanelTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
         window->quitAction->trigger();
         QVERIFY(!window->isVisible());
+    }
+
+    // The panel's own close button under a running cut asks; keeping it open changes nothing,
+    // stopping and closing runs the whole stop sequence while the panel is out of sight.
+    void close_under_a_running_cut_asks_first() {
+        loadExample();
+        connectPanel();
+        panel->sendButton->click();
+        QCOMPARE(engine().phase(), StreamPhase::Streaming);
+        dialogs->choices = {1};
+        const qsizetype from = grbl->got.size();
+        QVERIFY(!panel->close());
+        QVERIFY(panel->isVisible());
+        QCOMPARE(dialogs->questions.size(), 1);
+        QVERIFY(dialogs->questions[0].startsWith("Close the machine panel: A program is running"));
+        QVERIFY(!sentSince(from).contains('!'));
+        QCOMPARE(engine().phase(), StreamPhase::Streaming);
+
+        dialogs->choices = {0};
+        QVERIFY(panel->close());
+        QVERIFY(!panel->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Stopped, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), StreamPhase::Ready, 10000);
+        QVERIFY(sentSince(from).startsWith("!\x9E\x18M5\n"));
+        QVERIFY(!engine().heatMayBeOn());
+        // Nothing runs and the wire is cold: it closes without a question.
+        dialogs->choices.clear();
+        window->connectAction->trigger();
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->close());
+        QCOMPARE(dialogs->questions.size(), 2);
+    }
+
+    // The heat is shown beside STOP: on with the heat test's countdown, off once answered.
+    void heat_shows_on_with_the_test_countdown_then_off() {
+        connectPanel();
+        QCOMPARE(panel->heat->text(), "Heat off");
+        panel->heatSeconds->setText("2");
+        panel->heatButton->click();
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        QCOMPARE(panel->heat->text(), "HEAT ON\ntest, 2 s left");
+        look("heat_test");
+        QVERIFY(panel->heat->styleSheet().contains("#c00000"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->heat->text(), "HEAT ON\ntest, 1 s left", 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->heat->text(), "Heat off", 5000);
+        QVERIFY(!engine().heatMayBeOn());
+    }
+
+    // A dry run: the program without its heat lines, said loudly while it runs.
+    void dry_run_sends_no_heat_line() {
+        loadExample();
+        connectPanel();
+        const MachineProfile profile = builtInMachine(kMachine);
+        QStringList want;
+        for (const ProgramLine& l : exampleLines())
+            if (l.text != heatOnLine(profile) && l.text != profile.heatOff)
+                want << QString::fromStdString(l.text);
+        const qsizetype before = grbl->lines.size();
+        panel->dryRun->setChecked(true);
+        panel->sendButton->click();
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        QVERIFY(panel->dryRunBanner->isVisibleTo(panel));
+        QVERIFY(panel->dryRunBanner->text().startsWith("DRY RUN"));
+        look("dry_run");
+        QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
+        QCOMPARE(grbl->lines.mid(before), want);
+        QVERIFY(!panel->dryRunBanner->isVisibleTo(panel));
+        QCOMPARE(panel->heat->text(), "Heat off");
+    }
+
+    // After STOP the panel says where the cut stopped, where the wire stands and that the heat
+    // is off, in place of the old progress; Continue from line N then heats the wire, goes back
+    // along the cut to that line and sends the rest of the program once.
+    void stop_reports_and_continue_goes_on_from_the_line() {
+        loadExample(korvex::test::example("wing.cut"));
+        connectPanel();
+        const std::vector<ProgramLine> lines = exampleLines();
+        const std::string heatOn = heatOnLine(builtInMachine(kMachine));
+        const auto hot = std::find_if(lines.begin(), lines.end(),
+                                      [&](const ProgramLine& l) { return l.text == heatOn; });
+        QVERIFY(lines.end() - hot > 8);
+        // The wire at the end of a move well inside the cut.
+        const auto middle = hot + (lines.end() - hot) / 2;
+        const ProgramLine& on = *middle;
+        const ProgramLine& next = *(middle + 1);
+        QByteArray at;
+        for (const char letter : {'X', 'Y', 'Z', 'A'}) {
+            const auto word = on.text.find(std::string(" ") + letter);
+            QVERIFY(word != std::string::npos);
+            const auto end = on.text.find(' ', word + 1);
+            at += (at.isEmpty() ? "" : ",") +
+                  QByteArray::fromStdString(on.text.substr(word + 2, end - word - 2));
+        }
+        panel->sendButton->click();
+        grbl->mpos = at;
+        panel->stopButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->endReport->text().isEmpty(), 10000);
+        QVERIFY2(!panel->log->toPlainText().contains("no line waiting"),
+                 qPrintable(panel->log->toPlainText()));
+        look("stopped");
+        const QString number = QString::number(next.number);
+        const QString report = panel->endReport->text();
+        QVERIFY2(report.contains("The wire stands on line " + number + " (" +
+                                 QString::fromStdString(next.text) + ")") ||
+                     report.contains("The wire stands on line " + QString::number(on.number)),
+                 qPrintable(report));
+        QVERIFY2(report.contains("The heat is off (confirmed by the controller)"),
+                 qPrintable(report));
+        QVERIFY2(report.contains("It can go on from line "), qPrintable(report));
+        QVERIFY(panel->progressText->text().startsWith("Stopped at line "));
+        QCOMPARE(panel->remaining->text(), "– (not finished)");
+        QCOMPARE(panel->heat->text(), "Heat off");
+        const int offered = panel->continueLine->value();
+        QVERIFY(offered == int(on.number) || offered == int(next.number));
+        QVERIFY(panel->log->toPlainText().contains("It can go on from line "));
+
+        // Cancel sends nothing; Start sends the rebuilt state, then the rest once.
+        const qsizetype before = grbl->lines.size();
+        panel->continueButton->click();
+        QCOMPARE(dialogs->questions.size(), 1);
+        QVERIFY2(dialogs->questions[0].startsWith("Continue from line " + QString::number(offered)),
+                 qPrintable(dialogs->questions[0]));
+        QCOMPARE(grbl->lines.size(), before);
+        dialogs->choices = {0};
+        grbl->answerDelayMs = 5;
+        panel->continueButton->click();
+        look("cutting");
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(engine().outcome(), StreamOutcome::Finished, 20000);
+        const QStringList sent = grbl->lines.mid(before);
+        QStringList rest;
+        for (const ProgramLine& l : lines)
+            if (l.number >= std::size_t(offered))
+                rest << QString::fromStdString(l.text);
+        QVERIFY(sent.size() > rest.size());
+        QCOMPARE(sent.mid(sent.size() - rest.size()), rest);
+        const QStringList rebuilt = sent.mid(0, sent.size() - rest.size());
+        QVERIFY2(rebuilt.contains(QString::fromStdString(heatOn)), qPrintable(rebuilt.join('\n')));
+        for (const QString& line : rebuilt)
+            QVERIFY2(!line.startsWith("G0"), qPrintable(line));
     }
 
     // A controller that stops answering with the heat on is lost: the panel says the wire may

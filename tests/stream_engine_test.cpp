@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,9 @@ TEST(GrblReports, status_reports_give_state_positions_feed_and_buffer) {
     ControllerStatus s;
     EXPECT_TRUE(readGrblStatus("<Run|MPos:10.000,20.500,-3.000,4.250|Bf:12,100|FS:600,1000>", xyza,
                                offset, s));
-    EXPECT_EQ(s.state, "Run");
+    EXPECT_EQ(s.stateWord, "Run");
+    EXPECT_EQ(s.state, ControllerState::Run);
+    EXPECT_FALSE(s.workKnown) << "machine positions only, no work offset yet";
     EXPECT_EQ(s.machine, (std::array<double, 4>{10, 20.5, -3, 4.25}));
     EXPECT_EQ(s.work, s.machine) << "no work offset reported yet";
     EXPECT_EQ(s.feed, 600);
@@ -75,7 +78,9 @@ TEST(GrblReports, status_reports_give_state_positions_feed_and_buffer) {
     // WPos with a work offset: the machine position follows; the offset is kept for later.
     EXPECT_TRUE(readGrblStatus("<Hold:0|WPos:1,2,3,4|WCO:10,10,10,10|F:0|Ov:100,100,100>", xyza,
                                offset, s));
-    EXPECT_EQ(s.state, "Hold:0");
+    EXPECT_EQ(s.stateWord, "Hold:0");
+    EXPECT_EQ(s.state, ControllerState::HoldDone);
+    EXPECT_TRUE(s.workKnown);
     EXPECT_EQ(s.work, (std::array<double, 4>{1, 2, 3, 4}));
     EXPECT_EQ(s.machine, (std::array<double, 4>{11, 12, 13, 14}));
     EXPECT_TRUE(readGrblStatus("<Idle|MPos:11,12,13,14>", xyza, offset, s));
@@ -89,7 +94,8 @@ TEST(GrblReports, status_reports_give_state_positions_feed_and_buffer) {
     for (const char* line : {"ok", "<Idle", "[MSG:Caution: Unlocked]", ""})
         EXPECT_FALSE(readGrblStatus(line, xyza, offset, s)) << line;
     EXPECT_TRUE(readGrblStatus("<Alarm|MPos:1,x,3,4>", xyza, offset, s));
-    EXPECT_EQ(s.state, "Alarm");
+    EXPECT_EQ(s.stateWord, "Alarm");
+    EXPECT_EQ(s.state, ControllerState::Alarm);
     EXPECT_EQ(s.machine, (std::array<double, 4>{11, 12, 13, 14}));
 }
 
@@ -227,9 +233,9 @@ TEST(StreamEngine, grbl_error_stops_with_hold_heat_off_and_reset) {
     EXPECT_EQ(e.received("<Hold:0|MPos:1,0,0,0>\r\n", now += 0.05),
               (std::string{kGrblSpindleStop, kGrblSoftReset}));
     EXPECT_EQ(e.received("\r\nGrbl 1.1h ['$' for help]\r\n", now += 0.5), "M5\n");
-    EXPECT_TRUE(e.heatMayBeOn());
+    EXPECT_EQ(e.heat(), HeatState::Off) << "the reset turns grbl's spindle output off";
+    EXPECT_TRUE(e.heatConfirmed());
     EXPECT_EQ(e.received("ok\r\n", now += 0.01), "?") << "where it stopped, for the report";
-    EXPECT_FALSE(e.heatMayBeOn());
     EXPECT_EQ(e.phase(), StreamPhase::Ready);
     EXPECT_EQ(e.outcome(), StreamOutcome::Failed);
     EXPECT_EQ(e.progress(now).acknowledged, 2u);
@@ -259,6 +265,30 @@ TEST(StreamEngine, stop_on_request_and_a_hold_that_never_ends) {
     EXPECT_FALSE(e.failure());
 }
 
+// grbl answers a reset while the wire still moves with ALARM:3 before its banner: the stop it
+// came from is still a stop, and its heat off still goes.
+TEST(StreamEngine, stop_whose_reset_raises_an_alarm_stays_a_stop_and_turns_the_heat_off) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    e.send(program({"M3 S1000", "G1 X1 F100"}), now);
+    EXPECT_EQ(e.stop(now += 1), "!?");
+    std::string late;
+    for (int i = 0; i < 200 && late.find(kGrblSoftReset) == std::string::npos; ++i) {
+        late += e.received("<Hold:1|MPos:0,0,0,0>\r\n", now += 0.05);
+        late += e.tick(now);
+    }
+    ASSERT_NE(late.find(kGrblSoftReset), std::string::npos);
+    e.takeMessages();
+    EXPECT_EQ(e.received("ALARM:3\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n",
+                         now += 0.1),
+              "M5\n");
+    EXPECT_EQ(e.received("error:9\r\n", now += 0.1), "?") << "refused in alarm: the stop ends";
+    EXPECT_EQ(e.phase(), StreamPhase::Ready);
+    EXPECT_EQ(e.outcome(), StreamOutcome::Stopped);
+    EXPECT_FALSE(e.failure());
+    EXPECT_FALSE(e.heatMayBeOn()) << "the reset's banner turned the heat off";
+}
+
 TEST(StreamEngine, hold_and_resume_send_nothing_more_in_between) {
     double now = 0;
     StreamEngine e = connectedGrbl(grblMachine(48), now);
@@ -277,9 +307,16 @@ TEST(StreamEngine, alarm_stops_the_stream_and_asks_for_unlock) {
     double now = 0;
     StreamEngine e = connectedGrbl(grblMachine(), now);
     e.send(program({"G1 X1 F100", "G1 X900"}), now);
-    e.received("ok\r\nALARM:2\r\n", now += 0.1);
+    EXPECT_EQ(e.received("ok\r\nALARM:2\r\n", now += 0.1), "M5\n")
+        << "the alarm has stopped the wire: only the heat off goes";
+    EXPECT_EQ(e.phase(), StreamPhase::Stopping);
+    EXPECT_EQ(e.received("error:9\r\n", now += 0.1), "?");
+    EXPECT_EQ(e.takeMessages(),
+              std::vector<std::string>{"M5: error 9: G-code locked out during alarm or jog state."})
+        << "its refusal in alarm is no second failure";
     EXPECT_EQ(e.phase(), StreamPhase::Ready);
     EXPECT_EQ(e.outcome(), StreamOutcome::Failed);
+    EXPECT_EQ(e.heat(), HeatState::Off) << "no heat was ever on";
     EXPECT_EQ(e.failure()->substr(0, 51), "ALARM:2: G-code motion target exceeds machine trave");
     EXPECT_NE(e.failure()->find("Line 2 (G1 X900)"), std::string::npos);
     e.received("[MSG:Reset to continue]\r\n<Alarm|MPos:1,0,0,0>\r\n", now += 0.1);
@@ -949,16 +986,358 @@ TEST(StreamEngine, a_failure_whose_heat_off_goes_unanswered_says_the_wire_may_be
     e.send(program({"M3 S1000", "G5 X2", "G1 X3"}), now);
     e.received("ok\r\nerror:20\r\n", now += 0.1);
     e.received("<Hold:0|MPos:1,0,0,0>\r\n", now += 0.05);
-    EXPECT_EQ(e.received("Grbl 1.1h ['$' for help]\r\n", now += 0.1), "M5\n");
-    for (int i = 0; i < 30 && e.phase() == StreamPhase::Stopping; ++i) {
-        e.tick(now += 0.2);
+    // No banner follows the reset, so nothing says the heat is off, and its M5 goes unanswered.
+    std::string out;
+    for (int i = 0; i < 60 && e.phase() == StreamPhase::Stopping; ++i) {
+        out += e.tick(now += 0.2);
         e.received("<Idle|MPos:1,0,0,0>\r\n", now);
     }
+    EXPECT_NE(out.find("M5\n"), std::string::npos);
     EXPECT_EQ(e.phase(), StreamPhase::Ready);
-    EXPECT_TRUE(e.heatMayBeOn());
+    EXPECT_EQ(e.heat(), HeatState::On);
     EXPECT_EQ(*e.failure(), "Line 2 (G5 X2): error 20: Unsupported or invalid g-code command "
                             "found in block. Its heat off was not confirmed: the wire may still "
                             "be hot; turn its heat off at the machine");
+}
+
+// ---------------------------------------------------------------- states, ends and heat
+
+TEST(GrblReports, state_words_read_as_states) {
+    struct Case {
+        const char* word;
+        ControllerState state;
+    };
+    const Case cases[] = {
+        {"Idle", ControllerState::Idle},       {"Run", ControllerState::Run},
+        {"Hold:0", ControllerState::HoldDone}, {"Hold:1", ControllerState::Hold},
+        {"Jog", ControllerState::Jog},         {"Home", ControllerState::Home},
+        {"Alarm", ControllerState::Alarm},     {"Door:0", ControllerState::Door},
+        {"Door:3", ControllerState::Door},     {"Check", ControllerState::Check},
+        {"Sleep", ControllerState::Sleep},     {"Tool", ControllerState::Tool},
+        {"", ControllerState::Unknown},        {"idle", ControllerState::Unknown},
+        {"Running", ControllerState::Unknown}, {"Idler", ControllerState::Unknown},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases)
+        EXPECT_EQ(controllerState(c.word), c.state) << c.word;
+}
+
+// Work positions are known from a work offset or work positions reported since the last
+// reset, and from Marlin's position reports.
+TEST(StreamEngine, work_positions_are_known_once_reported) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    EXPECT_FALSE(e.status().workKnown) << "machine positions only";
+    e.received("<Idle|MPos:1,2,3,4|WCO:1,1,1,1>\r\n", now += 0.1);
+    EXPECT_TRUE(e.status().workKnown);
+    EXPECT_EQ(e.status().work, (std::array<double, 4>{0, 1, 2, 3}));
+    e.received("Grbl 1.1h ['$' for help]\r\n", now += 0.1);
+    EXPECT_FALSE(e.status().workKnown) << "a reset may change the offset";
+    e.received("ok\r\n<Idle|WPos:0,0,0,0>\r\n", now += 0.1);
+    EXPECT_TRUE(e.status().workKnown);
+
+    StreamEngine m = connectedMarlin(now);
+    EXPECT_TRUE(m.status().workKnown) << "its M114 at connect";
+    EXPECT_EQ(m.status().stateWord, "") << "Marlin has no state words";
+    EXPECT_EQ(m.status().state, ControllerState::Idle);
+    m.send(program({"G1 X1 Y2 F600"}), now);
+    EXPECT_EQ(m.status().state, ControllerState::Run);
+    StreamEngine fresh(builtInMachine("marlin"));
+    fresh.open(now);
+    EXPECT_EQ(fresh.status().state, ControllerState::Unknown) << "before it answers";
+}
+
+// Every way a program ends: its outcome and reason recorded once, the line it ended at, and
+// the heat after it, with whether the engine's own heat off went out.
+TEST(StreamEngine, every_end_of_a_program_is_recorded_with_its_heat) {
+    const MachineProfile marlin = builtInMachine("marlin");
+    const std::string marlinHeat = heatOnLine(marlin);
+    const std::vector<ProgramLine> grblLines = program({"M3 S1000", "G1 X1 F100", "G1 X2", "M5"});
+    const std::vector<ProgramLine> marlinLines =
+        program({marlinHeat.c_str(), "G1 X1 Y2 F600", "M5"});
+    const std::string hot = ": the wire may still be hot; turn its heat off at the machine";
+    using Script = std::function<std::string(StreamEngine&, double&)>;
+    struct Case {
+        const char* name;
+        bool onMarlin;
+        Script run; // after the program has gone out; returns what the engine sent
+        StreamOutcome outcome;
+        std::string reason;
+        std::size_t line;
+        HeatState heat;
+        bool confirmed;
+        bool heatOffSent; // the engine's own heat off, besides the program's
+    };
+    const Case cases[] = {
+        {"finished", false,
+         [](StreamEngine& e, double& now) {
+             std::string out;
+             out += e.received("ok\r\nok\r\nok\r\nok\r\n", now += 0.1);
+             out += e.received(kIdle, now += 0.1);
+             return out;
+         },
+         StreamOutcome::Finished, "Finished", 4, HeatState::Off, true, false},
+        {"stopped", false,
+         [](StreamEngine& e, double& now) {
+             std::string out;
+             out += e.received("ok\r\n", now += 0.1);
+             out += e.stop(now += 0.1);
+             out += e.received("<Hold:0|MPos:0,0,0,0>\r\n", now += 0.05);
+             out += e.received("Grbl 1.1h ['$' for help]\r\n", now += 0.1);
+             out += e.received("ok\r\n", now += 0.1);
+             return out;
+         },
+         StreamOutcome::Stopped, "Stopped on request", 1, HeatState::Off, true, true},
+        {"error", false,
+         [](StreamEngine& e, double& now) {
+             std::string out;
+             out += e.received("ok\r\nerror:20\r\n", now += 0.1);
+             out += e.received("<Hold:0|MPos:0,0,0,0>\r\n", now += 0.05);
+             out += e.received("Grbl 1.1h ['$' for help]\r\n", now += 0.1);
+             out += e.received("ok\r\n", now += 0.1);
+             return out;
+         },
+         StreamOutcome::Failed, "Line 2 (G1 X1 F100): error 20: " + grblErrorMeaning(20), 1,
+         HeatState::Off, true, true},
+        {"alarm, its heat off refused", false,
+         [](StreamEngine& e, double& now) {
+             std::string out;
+             out += e.received("ok\r\nALARM:1\r\n", now += 0.1);
+             out += e.received("error:9\r\n", now += 0.1);
+             return out;
+         },
+         StreamOutcome::Failed,
+         "ALARM:1: " + grblAlarmMeaning(1) +
+             " The stream has stopped at Line 2 (G1 X1 F100); the wire may still be hot until "
+             "its heat is off. Its heat off was not confirmed" +
+             hot,
+         1, HeatState::Unknown, false, true},
+        {"alarm, then the reset it asks for", false,
+         [](StreamEngine& e, double& now) {
+             std::string out;
+             out += e.received("ok\r\nALARM:1\r\n", now += 0.1);
+             out += e.received("Grbl 1.1h ['$' for help]\r\n", now += 0.1);
+             out += e.received("error:9\r\n", now += 0.1);
+             return out;
+         },
+         StreamOutcome::Failed,
+         "ALARM:1: " + grblAlarmMeaning(1) +
+             " The stream has stopped at Line 2 (G1 X1 F100); the wire may still be hot until "
+             "its heat is off.",
+         1, HeatState::Off, true, true},
+        {"grbl reset mid-program", false,
+         [](StreamEngine& e, double& now) {
+             std::string out;
+             out += e.received("ok\r\nGrbl 1.1h ['$' for help]\r\n", now += 0.1);
+             out += e.received("ok\r\n", now += 0.1);
+             return out;
+         },
+         StreamOutcome::Failed,
+         "The controller reset itself at Line 2 (G1 X1 F100): the stream has stopped", 1,
+         HeatState::Off, true, true},
+        {"Marlin start mid-stream", true,
+         [](StreamEngine& e, double& now) {
+             std::string out;
+             out += e.received("ok\n", now += 0.1);
+             out += e.received("ok\n", now += 0.1);
+             out += e.received("start\n", now += 0.1);
+             out += e.received("ok\n", now += 0.1);
+             return out;
+         },
+         StreamOutcome::Failed,
+         "The controller reset itself at Line 2 (G1 X1 Y2 F600): the stream has stopped", 1,
+         HeatState::Off, true, true},
+        {"Marlin stopped", true,
+         [](StreamEngine& e, double& now) {
+             std::string out;
+             out += e.received("ok\n", now += 0.1);
+             out += e.received("ok\n", now += 0.1);
+             out += e.stop(now += 0.1);
+             out += e.received("ok\n", now += 0.1); // the line in flight: done before M410
+             out += e.received("ok\n", now += 0.1); // M410's
+             out += e.received("ok\n", now += 0.1); // the heat off's
+             return out;
+         },
+         StreamOutcome::Stopped, "Stopped on request", 2, HeatState::Off, true, true},
+        {"lost port", false,
+         [](StreamEngine& e, double& now) {
+             const std::string out = e.received("ok\r\n", now += 0.1);
+             e.portLost(now += 0.1);
+             return out;
+         },
+         StreamOutcome::Failed, "The port has gone" + hot, 1, HeatState::Unknown, false, false},
+        {"silent controller", true,
+         [](StreamEngine& e, double& now) {
+             std::string out = e.received("ok\n", now += 0.1);
+             out += e.received("ok\n", now += 0.1);
+             for (int i = 0; i < 20 && e.phase() != StreamPhase::Lost; ++i)
+                 out += e.tick(now += 0.5);
+             return out;
+         },
+         StreamOutcome::Failed, "The controller has not answered for 6.5 s" + hot, 1,
+         HeatState::Unknown, false, true},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double now = 0;
+        StreamEngine e = c.onMarlin ? connectedMarlin(now) : connectedGrbl(grblMachine(), now);
+        const double started = now;
+        e.send(c.onMarlin ? marlinLines : grblLines, now);
+        EXPECT_FALSE(e.lastEnd()) << "none while it runs";
+        const std::string out = c.run(e, now);
+        ASSERT_TRUE(e.lastEnd());
+        const StreamEnd& end = *e.lastEnd();
+        EXPECT_EQ(end.outcome, c.outcome);
+        EXPECT_EQ(e.outcome(), c.outcome);
+        EXPECT_EQ(end.reason, c.reason);
+        if (c.outcome == StreamOutcome::Failed)
+            EXPECT_EQ(e.failure().value_or(""), c.reason);
+        else
+            EXPECT_FALSE(e.failure());
+        EXPECT_EQ(end.line, c.line);
+        EXPECT_GT(end.at, started);
+        EXPECT_LE(end.at, now);
+        EXPECT_EQ(e.heat(), c.heat);
+        EXPECT_EQ(e.heatConfirmed(), c.confirmed);
+        EXPECT_EQ(out.find("M5\n") != std::string::npos, c.heatOffSent) << out;
+        EXPECT_TRUE(e.phase() == StreamPhase::Ready || e.phase() == StreamPhase::Lost);
+    }
+}
+
+TEST(StreamEngine, heat_follows_what_was_sent_and_answered) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    EXPECT_EQ(e.heat(), HeatState::Off);
+    EXPECT_FALSE(e.heatConfirmed()) << "at connect Korvex has only not turned it on";
+    EXPECT_EQ(e.heatTestLeft(now), std::nullopt);
+    // A heat test counts down to its heat off, and the heat is off once that is answered.
+    e.heatTest(3, now = 1);
+    EXPECT_EQ(e.heat(), HeatState::On);
+    EXPECT_EQ(e.heatTestLeft(2.5), 1.5);
+    e.received("ok\r\n", now = 1.1);
+    EXPECT_EQ(e.heatTestLeft(3.75), 0.25);
+    EXPECT_EQ(e.allows(StreamAction::Disconnect), false) << "not while the heat is on";
+    EXPECT_EQ(e.tick(now = 3.9), "?");
+    EXPECT_EQ(e.tick(now = 4), "M5\n");
+    EXPECT_EQ(e.heatTestLeft(now), std::nullopt);
+    EXPECT_EQ(e.heat(), HeatState::On) << "until the controller says it is off";
+    e.received("ok\r\n", now += 0.05);
+    EXPECT_EQ(e.heat(), HeatState::Off);
+    EXPECT_TRUE(e.heatConfirmed());
+    // A heat off refused leaves it unknown; a command that is the heat-on line turns it on.
+    e.command("M3 S1000", now);
+    EXPECT_EQ(e.heat(), HeatState::On);
+    e.received("ok\r\n", now += 0.1);
+    e.command("M5", now);
+    e.received("error:9\r\n", now += 0.1);
+    EXPECT_EQ(e.heat(), HeatState::Unknown);
+    EXPECT_TRUE(e.heatMayBeOn());
+    EXPECT_TRUE(e.allows(StreamAction::Disconnect)) << "only On keeps the controller connected";
+}
+
+// grbl answers lines as it takes them: a heat off answered while a later heat on waits in its
+// buffer leaves the wire hot.
+TEST(StreamEngine, heat_off_answered_before_a_later_heat_on_leaves_the_wire_hot) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    e.send(program({"M3 S1000", "G1 X1 F100", "M5", "M3 S1000", "G1 X2"}), now);
+    e.received("ok\r\nok\r\nok\r\n", now += 0.1);
+    EXPECT_TRUE(e.heatMayBeOn());
+    e.received("ok\r\nok\r\n", now += 0.1);
+    EXPECT_TRUE(e.heatMayBeOn());
+}
+
+TEST(StreamEngine, allows_what_each_phase_takes) {
+    using A = StreamAction;
+    const A all[] = {A::Send, A::Pause,    A::Resume, A::Stop, A::Command,
+                     A::Jog,  A::HeatTest, A::Unlock, A::Home, A::Disconnect};
+    using Setup = std::function<void(StreamEngine&, double&)>;
+    struct Case {
+        const char* name;
+        bool onMarlin;
+        Setup setup; // from a connected, idle engine
+        std::vector<A> allowed;
+    };
+    const std::vector<A> idle = {A::Send,     A::Stop,   A::Command, A::Jog,
+                                 A::HeatTest, A::Unlock, A::Home,    A::Disconnect};
+    const Case cases[] = {
+        {"connecting",
+         false,
+         [](StreamEngine& e, double& now) { e.open(now += 0.1); },
+         {A::Disconnect}},
+        {"idle", false, [](StreamEngine&, double&) {}, idle},
+        {"idle Marlin",
+         true,
+         [](StreamEngine&, double&) {},
+         {A::Send, A::Stop, A::Command, A::Jog, A::HeatTest, A::Home, A::Disconnect}},
+        {"a command unanswered",
+         false,
+         [](StreamEngine& e, double& now) { e.command("G0 X1", now); },
+         {A::Stop, A::Disconnect}},
+        {"heat test",
+         false,
+         [](StreamEngine& e, double& now) {
+             e.heatTest(5, now);
+             e.received("ok\r\n", now += 0.1);
+         },
+         {A::Send, A::Stop, A::Command, A::Jog, A::HeatTest, A::Unlock, A::Home}},
+        {"alarm",
+         false,
+         [](StreamEngine& e, double& now) { e.received("ALARM:1\r\n", now += 0.1); },
+         {A::Stop, A::Unlock, A::Home, A::Disconnect}},
+        {"streaming",
+         false,
+         [](StreamEngine& e, double& now) { e.send(program({"G1 X1 F100"}), now); },
+         {A::Pause, A::Stop}},
+        {"holding",
+         false,
+         [](StreamEngine& e, double& now) {
+             e.send(program({"G1 X1 F100"}), now);
+             e.hold(now);
+         },
+         {A::Resume, A::Stop}},
+        {"stopping",
+         false,
+         [](StreamEngine& e, double& now) {
+             e.send(program({"G1 X1 F100"}), now);
+             e.stop(now);
+         },
+         {}},
+        {"lost", false, [](StreamEngine& e, double& now) { e.portLost(now); }, {A::Disconnect}},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double now = 0;
+        StreamEngine e = c.onMarlin ? connectedMarlin(now) : connectedGrbl(grblMachine(), now);
+        c.setup(e, now);
+        for (const A a : all) {
+            const bool expected =
+                std::find(c.allowed.begin(), c.allowed.end(), a) != c.allowed.end();
+            EXPECT_EQ(e.allows(a), expected) << "action " << static_cast<int>(a);
+        }
+    }
+}
+
+TEST(StreamEngine, dry_run_refuses_a_heat_line_and_is_remembered) {
+    double now = 0;
+    StreamEngine e = connectedGrbl(grblMachine(), now);
+    EXPECT_EQ(errorOf([&] {
+                  e.send(program({"G1 X1 F100", "M3 S1000", "G1 X2"}), now, true);
+              }),
+              "Line 2 (M3 S1000) turns the heat on: a dry run sends no heat");
+    EXPECT_TRUE(e.idle()) << "nothing sent";
+    EXPECT_EQ(e.progress(now).total, 0u);
+    EXPECT_EQ(e.send(program({"G1 X1 F100", "M5"}), now, true), "G1 X1 F100\nM5\n");
+    EXPECT_TRUE(e.dryRun());
+    e.received("ok\r\nok\r\n", now += 0.1);
+    e.received(kIdle, now += 0.1);
+    ASSERT_TRUE(e.lastEnd());
+    EXPECT_EQ(e.lastEnd()->outcome, StreamOutcome::Finished);
+    e.send(program({"M3 S1000"}), now);
+    EXPECT_FALSE(e.dryRun());
+    EXPECT_FALSE(e.lastEnd()) << "a new program clears the last end";
 }
 
 } // namespace

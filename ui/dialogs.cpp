@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdlib>
 
@@ -72,6 +73,28 @@ bool QtDialogs::error(QWidget* parent, const QString& text) {
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Warning, title, forDisplay(text), QMessageBox::Ok, parent);
     box.exec();
+}
+
+int Dialogs::ask(QWidget*, const QString&, const QString&, const QStringList& choices) {
+    return static_cast<int>(choices.size()) - 1;
+}
+
+int QtDialogs::ask(QWidget* parent, const QString& title, const QString& text,
+                   const QStringList& choices) {
+    QMessageBox box(QMessageBox::Warning, title, forDisplay(text), QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, buttons.size() + 1 == choices.size()
+                                             ? QMessageBox::RejectRole
+                                             : QMessageBox::AcceptRole);
+    if (!buttons.isEmpty()) {
+        // The choice that changes nothing is the default: Enter never stops a cut by accident.
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.back()));
+        box.setEscapeButton(buttons.back());
+    }
+    box.exec();
+    const auto at = buttons.indexOf(box.clickedButton());
+    return at < 0 ? static_cast<int>(choices.size()) - 1 : static_cast<int>(at);
 }
 
 std::optional<QString> Dialogs::chooseMachine(QWidget*, const QStringList&, const QString&) {

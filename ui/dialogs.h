@@ -42,6 +42,10 @@ class Dialogs {
     // Runs a dialog of our own modally; true if it was accepted. Dialogs that run none answer
     // Cancel.
     virtual bool runModal(QDialog& dialog);
+    // A question with a button for each of `choices`, the last one also taken by Esc and the
+    // window's close button: the index of the choice. Dialogs that ask nothing answer the last.
+    virtual int ask(QWidget* parent, const QString& title, const QString& text,
+                    const QStringList& choices);
 };
 
 // The application title: the executable's file name without its extension, which the message
@@ -61,6 +65,8 @@ class QtDialogs : public Dialogs {
     std::optional<QString> chooseMachine(QWidget* parent, const QStringList& choices,
                                          const QString& current) override;
     bool runModal(QDialog& dialog) override;
+    int ask(QWidget* parent, const QString& title, const QString& text,
+            const QStringList& choices) override;
 };
 
 } // namespace korvex

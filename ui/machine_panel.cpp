@@ -5,7 +5,10 @@
 
 #include "machine/gcode_writer.h"
 #include "machine/program_lines.h"
+#include "machine/serial_settings.h"
 #include "machine/stream_engine.h"
+#include "machine/stream_report.h"
+#include "machine/stream_session.h"
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "ui/dialogs.h"
@@ -16,6 +19,7 @@
 #include "view/scene3d.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +34,7 @@
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,20 +47,9 @@ namespace {
 constexpr int kTickMilliseconds = 20;
 const QString kMachineTitle = QStringLiteral("Machine");
 constexpr std::array<const char*, 4> kTowerAxisNames{"XG", "YG", "XD", "YD"};
-constexpr std::array<int, 9> kBaudRates{9600,   19200,  38400,  57600, 115200,
-                                        230400, 250000, 460800, 921600};
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-// "1:05" or "1:02:05".
-QString durationText(double seconds) {
-    const auto total = static_cast<std::int64_t>(std::llround(std::max(0.0, seconds)));
-    const std::int64_t h = total / 3600, m = total / 60 % 60, s = total % 60;
-    auto two = [](std::int64_t v) { return (v < 10 ? "0" : "") + integerText(v); };
-    return text(h > 0 ? integerText(h) + ":" + two(m) + ":" + two(s)
-                      : integerText(m) + ":" + two(s));
 }
 
 QString countText(std::size_t n) {
@@ -64,13 +58,6 @@ QString countText(std::size_t n) {
 
 bool streamed(const std::string& name) {
     return builtInMachine(name).stream.protocol != StreamProtocol::None;
-}
-
-qint32 baudOf(const QString& entry) {
-    const auto rate = decimalNumber(entry.trimmed().toStdString());
-    if (!rate || *rate < 1 || *rate > 10000000 || *rate != std::floor(*rate))
-        throw Error("Baud rate: \"" + entry.toStdString() + "\" is not a rate in bits a second");
-    return static_cast<qint32>(*rate);
 }
 
 } // namespace
@@ -112,8 +99,9 @@ void MachinePanel::createConnectionControls() {
     }
     baud = new QComboBox(this);
     baud->setEditable(true);
-    for (int rate : kBaudRates)
-        baud->addItem(text(integerText(rate)));
+    for (const BaudRate& rate : baudRates())
+        if (rate.listed)
+            baud->addItem(text(integerText(rate.rate)));
     machine = new QComboBox(this);
     for (const std::string& name : builtInMachineNames())
         if (streamed(name))
@@ -153,6 +141,28 @@ void MachinePanel::createProgramControls() {
     failureText->setWordWrap(true);
     failureText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     failureText->setStyleSheet(QStringLiteral("color: #b00000;"));
+    endReport = new QLabel(this);
+    endReport->setWordWrap(true);
+    endReport->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    heat = new QLabel(this);
+    heat->setAlignment(Qt::AlignCenter);
+    heat->setMinimumWidth(230);
+    dryRunBanner = new QLabel(QStringLiteral("DRY RUN: no heat, the wire stays cold"), this);
+    dryRunBanner->setAlignment(Qt::AlignCenter);
+    dryRunBanner->setStyleSheet(QStringLiteral("color: white; background: #1f5fbf; "
+                                               "font-weight: bold; font-size: 13pt; "
+                                               "padding: 4px;"));
+    dryRun = new QCheckBox(QStringLiteral("Dry run (no heat)"), this);
+    dryRun->setToolTip(QStringLiteral("Sends the program with its heat lines left out, for "
+                                      "checking travel and clearances without foam"));
+    continueLine = new QSpinBox(this);
+    continueLine->setRange(1, 1);
+    continueLine->setToolTip(QStringLiteral("The program's line to go on from; the last stop "
+                                            "offers the line the wire stands on"));
+    continueButton = makeButton(QStringLiteral("Continue from line 1…"));
+    continueButton->setToolTip(QStringLiteral("Heat on, back along the cut from where the wire "
+                                              "stands to this line at the cutting speed, then "
+                                              "the rest of the program"));
     sendButton = makeButton(QStringLiteral("Send toolpath"));
     sendButton->setToolTip(QStringLiteral("The current toolpath, as Export G-code writes it for "
                                           "this machine"));
@@ -257,16 +267,26 @@ QGroupBox* MachinePanel::programGroup() {
     programGrid->addWidget(sendButton, 0, 0);
     programGrid->addWidget(sendFileButton, 0, 1);
     programGrid->addWidget(pauseButton, 0, 2);
-    programGrid->addWidget(progressBar, 1, 0, 1, 3);
+    programGrid->addWidget(dryRun, 1, 0);
+    auto* continueRow = new QHBoxLayout;
+    continueRow->addWidget(continueButton);
+    continueRow->addWidget(continueLine);
+    programGrid->addLayout(continueRow, 1, 1, 1, 2);
+    programGrid->addWidget(progressBar, 2, 0, 1, 3);
     auto* progressRow = new QFormLayout;
     progressRow->addRow(QStringLiteral("Sent/acknowledged"), progressText);
     progressRow->addRow(QStringLiteral("Elapsed"), elapsed);
     progressRow->addRow(QStringLiteral("Remaining"), remaining);
-    programGrid->addLayout(progressRow, 2, 0, 1, 3);
-    programGrid->addWidget(stopButton, 3, 0, 1, 3);
-    programGrid->addWidget(pausedWarning, 4, 0, 1, 3);
-    programGrid->addWidget(failureText, 5, 0, 1, 3);
-    programGrid->addWidget(show3d, 6, 0, 1, 3);
+    programGrid->addLayout(progressRow, 3, 0, 1, 3);
+    auto* stopRow = new QHBoxLayout;
+    stopRow->addWidget(stopButton, 1);
+    stopRow->addWidget(heat);
+    programGrid->addLayout(stopRow, 4, 0, 1, 3);
+    programGrid->addWidget(dryRunBanner, 5, 0, 1, 3);
+    programGrid->addWidget(pausedWarning, 6, 0, 1, 3);
+    programGrid->addWidget(failureText, 7, 0, 1, 3);
+    programGrid->addWidget(endReport, 8, 0, 1, 3);
+    programGrid->addWidget(show3d, 9, 0, 1, 3);
     return program;
 }
 
@@ -295,6 +315,8 @@ void MachinePanel::connectControls() {
     connect(machine, &QComboBox::activated, this, &MachinePanel::machineChosen);
     connect(sendButton, &QPushButton::clicked, this, &MachinePanel::sendToolpath);
     connect(sendFileButton, &QPushButton::clicked, this, &MachinePanel::sendFile);
+    connect(continueButton, &QPushButton::clicked, this, &MachinePanel::continueCut);
+    connect(continueLine, &QSpinBox::valueChanged, this, [this] { refresh(); });
     connect(pauseButton, &QPushButton::clicked, this, &MachinePanel::pauseOrResume);
     connect(stopButton, &QPushButton::clicked, this, &MachinePanel::stop);
     connect(unlockButton, &QPushButton::clicked, this, &MachinePanel::unlock);
@@ -336,10 +358,27 @@ void MachinePanel::restoreLastConnection() {
 
 MachinePanel::~MachinePanel() {
     // Whatever still runs is told to stop before the port closes.
-    if (connected_ && engine_)
-        write(engine_->stop(now()));
+    if (connected_ && session_)
+        write(session_->stop(now()));
     if (link_ != nullptr)
         link_->close();
+}
+
+void MachinePanel::closeEvent(QCloseEvent* event) {
+    if (busy()) {
+        const int choice = dialogs_.ask(
+            this, QStringLiteral("Close the machine panel"),
+            QStringLiteral("A program is running on the machine, or its heat may be on. Closing "
+                           "the panel takes STOP out of sight while the wire runs on."),
+            {QStringLiteral("Stop the wire and close"), QStringLiteral("Keep it open")});
+        if (choice != 0) {
+            event->ignore();
+            return;
+        }
+        // The panel only hides: its clock runs on and sees the stop through to the heat off.
+        stop();
+    }
+    QWidget::closeEvent(event);
 }
 
 void MachinePanel::setLink(SerialLink* link) {
@@ -353,13 +392,11 @@ void MachinePanel::setLink(SerialLink* link) {
 }
 
 bool MachinePanel::busy() const {
-    if (!connected_ || !engine_)
-        return false;
-    const StreamPhase phase = engine_->phase();
-    if (phase == StreamPhase::Lost)
-        return false; // nothing reaches it any more; its message said to turn the heat off
-    return phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
-           phase == StreamPhase::Stopping || engine_->heatMayBeOn();
+    return connected_ && session_ && session_->busy();
+}
+
+const StreamEngine* MachinePanel::engine() const {
+    return session_ ? &session_->engine() : nullptr;
 }
 
 double MachinePanel::now() const {
@@ -429,14 +466,14 @@ void MachinePanel::connectTo() {
     const auto profile = chosenProfile();
     if (!profile)
         return;
-    std::unique_ptr<StreamEngine> engine;
+    std::unique_ptr<StreamSession> session;
     qint32 rate = 0;
     const QString portName = port->currentText().trimmed();
     auto failure = failureOf([&] {
         if (portName.isEmpty())
             throw Error("Choose the controller's port");
-        rate = baudOf(baud->currentText());
-        engine = std::make_unique<StreamEngine>(*profile);
+        rate = readBaudRate(baud->currentText().toStdString());
+        session = std::make_unique<StreamSession>(*profile);
     });
     if (!failure)
         if (const auto refused = link_->open(portName, rate))
@@ -449,13 +486,17 @@ void MachinePanel::connectTo() {
     rememberPort(portName);
     rememberStreamMachine(machine->currentData().toString());
     rememberBaud(rate);
-    engine_ = std::move(engine);
+    session_ = std::move(session);
     connected_ = true;
     reported_.reset();
+    endShown_ = false;
     failureText->clear();
+    endReport->clear();
+    fitHeight(*failureText);
+    fitHeight(*endReport);
     note(QStringLiteral("Connected to %1 at %2 baud as %3")
              .arg(portName, text(integerText(rate)), text(profile->name)));
-    write(engine_->open(now()));
+    write(session_->open(now()));
     timer_->start(kTickMilliseconds);
     refresh();
 }
@@ -469,17 +510,18 @@ void MachinePanel::disconnect() {
 }
 
 void MachinePanel::received(const QByteArray& bytes) {
-    if (!connected_ || !engine_)
+    if (!connected_ || !session_)
         return;
-    write(engine_->received(std::string_view(bytes.constData(), std::size_t(bytes.size())), now()));
+    write(
+        session_->received(std::string_view(bytes.constData(), std::size_t(bytes.size())), now()));
     refresh();
 }
 
 void MachinePanel::lost(const QString& why) {
-    if (!connected_ || !engine_)
+    if (!connected_ || !session_)
         return;
     note(why);
-    engine_->portLost(now());
+    session_->portLost(now());
     timer_->stop();
     link_->close();
     connected_ = false;
@@ -487,9 +529,9 @@ void MachinePanel::lost(const QString& why) {
 }
 
 void MachinePanel::tick() {
-    if (!connected_ || !engine_)
+    if (!connected_ || !session_)
         return;
-    write(engine_->tick(now()));
+    write(session_->tick(now()));
     refresh();
 }
 
@@ -501,7 +543,7 @@ void MachinePanel::write(const std::string& bytes) {
 // ---------------------------------------------------------------- commands
 
 template <class F> void MachinePanel::run(const QString& title, F&& call) {
-    if (!connected_ || !engine_)
+    if (!connected_ || !session_)
         return;
     std::string out;
     const auto failure = failureOf([&] { out = call(); });
@@ -514,16 +556,12 @@ template <class F> void MachinePanel::run(const QString& title, F&& call) {
 void MachinePanel::sendToolpath() {
     run(QStringLiteral("Send"), [this] {
         const std::string program = gcodeProgram(work_.toolpath(), profile_, {}).text;
-        std::vector<ProgramLine> lines = programLines(program, profile_);
-        std::string out = engine_->send(std::move(lines), now());
-        reported_.reset();
-        failureText->clear();
-        return out;
+        return startProgram(programLines(program, profile_), std::nullopt);
     });
 }
 
 void MachinePanel::sendFile() {
-    if (!connected_ || !engine_)
+    if (!connected_ || !session_)
         return;
     FileDialog dialog{FileDialog::Kind::Open, QStringLiteral("Send G-code file"), sentFile_,
                       QStringLiteral("G-code (*.ngc *.nc *.gcode *.gc *.tap);;All files (*)")};
@@ -531,31 +569,61 @@ void MachinePanel::sendFile() {
         return;
     sentFile_ = dialog.fileName;
     run(QStringLiteral("Send file"), [this] {
-        std::vector<ProgramLine> lines = readProgramLines(pathText(sentFile_), profile_);
-        std::string out = engine_->send(std::move(lines), now());
-        reported_.reset();
-        failureText->clear();
-        return out;
+        return startProgram(readProgramLines(pathText(sentFile_), profile_), std::nullopt);
     });
+}
+
+void MachinePanel::continueCut() {
+    if (lastProgram_.empty())
+        return;
+    const auto from = static_cast<std::size_t>(continueLine->value());
+    run(QStringLiteral("Continue from line %1").arg(from),
+        [this, from] { return startProgram(lastProgram_, from); });
+}
+
+std::string MachinePanel::startProgram(std::vector<ProgramLine> program,
+                                       std::optional<std::size_t> fromLine) {
+    const PreparedSend prepared =
+        session_->prepare(program, {.dryRun = dryRun->isChecked(), .fromLine = fromLine});
+    if (fromLine) {
+        QString steps;
+        for (const std::string& step : prepared.steps)
+            steps += QStringLiteral("• ") + text(step) + QLatin1Char('\n');
+        const QString title = QStringLiteral("Continue from line %1").arg(*fromLine);
+        if (dialogs_.ask(this, title, steps.trimmed(),
+                         {QStringLiteral("Start"), QStringLiteral("Cancel")}) != 0)
+            return {};
+    }
+    std::string out = session_->send(program, prepared, now());
+    for (const std::string& step : prepared.steps)
+        note(text(step));
+    lastProgram_ = std::move(program);
+    reported_.reset();
+    endShown_ = false;
+    failureText->clear();
+    endReport->clear();
+    fitHeight(*failureText);
+    fitHeight(*endReport);
+    return out;
 }
 
 void MachinePanel::pauseOrResume() {
     run(QStringLiteral("Pause"), [this] {
-        return engine_->phase() == StreamPhase::Holding ? engine_->resume(now())
-                                                        : engine_->hold(now());
+        return session_->engine().phase() == StreamPhase::Holding ? session_->resume(now())
+                                                                  : session_->hold(now());
     });
 }
 
 void MachinePanel::stop() {
-    run(QStringLiteral("Stop"), [this] { return engine_->stop(now()); });
+    run(QStringLiteral("Stop"), [this] { return session_->stop(now()); });
 }
 
 void MachinePanel::unlock() {
-    run(QStringLiteral("Unlock"), [this] { return engine_->unlock(now()); });
+    run(QStringLiteral("Unlock"), [this] { return session_->unlock(now()); });
 }
 
 void MachinePanel::home() {
-    run(QStringLiteral("Home"), [this] { return engine_->home(now()); });
+    run(QStringLiteral("Home"), [this] { return session_->home(now()); });
 }
 
 void MachinePanel::sendCommand() {
@@ -563,7 +631,7 @@ void MachinePanel::sendCommand() {
     if (line.empty())
         return;
     run(QStringLiteral("Command"), [this, &line] {
-        std::string out = engine_->command(line, now());
+        std::string out = session_->command(line, now());
         note(QStringLiteral("> ") + text(line));
         command->clear();
         return out;
@@ -576,7 +644,7 @@ void MachinePanel::jog(Axis axis, int direction) {
         double speed = 0;
         withPlace({.field = "Jog feed"},
                   [&] { speed = readNumber(jogFeed->text().toStdString()); });
-        return engine_->jog(axis, direction * step, speed, now());
+        return session_->jog(axis, direction * step, speed, now());
     });
 }
 
@@ -585,7 +653,7 @@ void MachinePanel::heatTest() {
         double seconds = 0;
         withPlace({.field = "Heat test seconds"},
                   [&] { seconds = readNumber(heatSeconds->text().toStdString()); });
-        return engine_->heatTest(seconds, now());
+        return session_->heatTest(seconds, now());
     });
 }
 
@@ -596,15 +664,17 @@ void MachinePanel::note(const QString& line) {
 }
 
 void MachinePanel::refresh() {
-    const StreamEngine* e = engine_.get();
+    const StreamEngine* e = engine();
     const StreamPhase phase = e ? e->phase() : StreamPhase::Lost;
-    if (engine_)
-        for (const std::string& message : engine_->takeMessages())
+    if (session_)
+        for (const std::string& message : session_->takeMessages())
             note(text(message));
     showReports(e, phase);
     showProgress(e, phase);
+    showHeat(e);
     enableCommands(e, phase);
     reportFailure();
+    showEnd();
     followIn3d();
 }
 
@@ -615,8 +685,8 @@ void MachinePanel::showReports(const StreamEngine* e, StreamPhase phase) {
         QString shown = text(streamPhaseName(phase));
         if (!connected_ && phase != StreamPhase::Lost)
             shown = QStringLiteral("disconnected");
-        if (!e->status().state.empty())
-            shown += QStringLiteral(": ") + text(e->status().state);
+        if (!e->status().stateWord.empty())
+            shown += QStringLiteral(": ") + text(e->status().stateWord);
         state->setText(shown);
     }
     const ControllerStatus* status = e ? &e->status() : nullptr;
@@ -646,63 +716,139 @@ void MachinePanel::showProgress(const StreamEngine* e, StreamPhase phase) {
     const StreamProgress progress = e ? e->progress(now()) : StreamProgress{};
     progressBar->setMaximum(static_cast<int>(std::max<std::size_t>(progress.total, 1)));
     progressBar->setValue(static_cast<int>(progress.acknowledged));
-    progressText->setText(QStringLiteral("%1/%2 of %3")
-                              .arg(countText(progress.sent), countText(progress.acknowledged),
-                                   countText(progress.total)));
-    elapsed->setText(durationText(progress.elapsed));
-    remaining->setText(durationText(progress.remaining));
+    elapsed->setText(text(durationText(progress.elapsed)));
+    const auto& report = session_ ? session_->endReport() : std::nullopt;
+    if (report) {
+        // The stopped state, not the counts of a program that no longer runs.
+        QString at;
+        if (report->line)
+            at = QStringLiteral(" at line %1").arg(countText(report->line->number));
+        QString ended = QStringLiteral("Failed");
+        if (report->outcome == StreamOutcome::Stopped)
+            ended = QStringLiteral("Stopped");
+        else if (phase == StreamPhase::Lost)
+            ended = QStringLiteral("Lost");
+        progressText->setText(ended + at +
+                              QStringLiteral(" (%1/%2 of %3)")
+                                  .arg(countText(progress.sent), countText(progress.acknowledged),
+                                       countText(progress.total)));
+        remaining->setText(QStringLiteral("– (not finished)"));
+    } else {
+        progressText->setText(QStringLiteral("%1/%2 of %3")
+                                  .arg(countText(progress.sent), countText(progress.acknowledged),
+                                       countText(progress.total)));
+        remaining->setText(text(durationText(progress.remaining)));
+    }
     pausedWarning->setVisible(e && phase == StreamPhase::Holding);
+    pausedWarning->setText(e && e->heat() == HeatState::Off
+                               ? QStringLiteral("Paused: the wire is in the foam, its heat off.")
+                               : QStringLiteral("Paused: the wire is hot and in the foam."));
+    dryRunBanner->setVisible(session_ && session_->dryRun() &&
+                             (phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
+                              phase == StreamPhase::Stopping));
+}
+
+// A wrapped label's height for the width it has: the window's layout asks only for the height
+// of one line.
+void MachinePanel::fitHeight(QLabel& label) {
+    label.setMinimumHeight(
+        label.text().isEmpty() ? 0 : label.heightForWidth(std::max(label.width(), 320)));
+}
+
+// Big and in colour beside STOP: red while hot, amber while not known, grey when off.
+void MachinePanel::showHeat(const StreamEngine* e) {
+    QString colours = QStringLiteral("color: #404040; background: #e4e4e4;");
+    if (!e || !connected_) {
+        heat->setText(e && e->heat() != HeatState::Off ? QStringLiteral("HEAT UNKNOWN\nmay be hot")
+                                                       : QStringLiteral("Heat: –"));
+        if (e && e->heat() != HeatState::Off)
+            colours = QStringLiteral("color: black; background: #ffb000;");
+    } else {
+        // The state big on its first line, what qualifies it below.
+        heat->setText(
+            text(session_->heatText(now())).replace(QStringLiteral(": "), QStringLiteral("\n")));
+        if (e->heat() == HeatState::On)
+            colours = QStringLiteral("color: white; background: #c00000;");
+        else if (e->heat() == HeatState::Unknown)
+            colours = QStringLiteral("color: black; background: #ffb000;");
+    }
+    heat->setStyleSheet(colours + QStringLiteral(" font-weight: bold; font-size: 14pt; "
+                                                 "padding: 6px 12px; border-radius: 4px;"));
+}
+
+// How the last program ended, once the controller has said where the wire came to rest: in
+// the panel and the log, once; its line offered to go on from.
+void MachinePanel::showEnd() {
+    const auto& report = session_ ? session_->endReport() : std::nullopt;
+    if (!report || endShown_)
+        return;
+    endShown_ = true;
+    if (report->outcome == StreamOutcome::Stopped)
+        note(text(report->reason));
+    QStringList lines;
+    for (const std::string& line : session_->endReportLines())
+        lines << text(line);
+    for (const QString& line : lines)
+        note(line);
+    // A failure's reason is already on show above, in red; a stop's is said here.
+    if (report->outcome == StreamOutcome::Stopped)
+        lines.prepend(text(report->reason));
+    endReport->setText(lines.join(QLatin1Char('\n')));
+    fitHeight(*endReport);
+    continueLine->setRange(1, static_cast<int>(std::max<std::size_t>(
+                                  lastProgram_.empty() ? 1 : lastProgram_.back().number, 1)));
+    if (report->continueFrom)
+        continueLine->setValue(static_cast<int>(*report->continueFrom));
+    else if (report->line)
+        continueLine->setValue(static_cast<int>(report->line->number));
 }
 
 void MachinePanel::enableCommands(const StreamEngine* e, StreamPhase phase) {
-    const bool running = e && (phase == StreamPhase::Streaming || phase == StreamPhase::Holding ||
-                               phase == StreamPhase::Stopping);
     const bool live = connected_ && e;
-    const bool idle = live && e->idle();
-    const bool alarm =
-        live && phase == StreamPhase::Ready && e->status().state.starts_with("Alarm");
-    for (QWidget* w : {static_cast<QWidget*>(sendButton), static_cast<QWidget*>(sendFileButton),
-                       static_cast<QWidget*>(command), static_cast<QWidget*>(commandButton),
-                       static_cast<QWidget*>(heatButton)})
-        w->setEnabled(idle);
+    auto allows = [&](StreamAction action) { return live && e->allows(action); };
+    for (QWidget* w : {static_cast<QWidget*>(sendButton), static_cast<QWidget*>(sendFileButton)})
+        w->setEnabled(allows(StreamAction::Send));
+    command->setEnabled(allows(StreamAction::Command));
+    commandButton->setEnabled(allows(StreamAction::Command));
+    heatButton->setEnabled(allows(StreamAction::HeatTest));
     for (std::size_t k = 0; k < 4; ++k) {
-        jogMinus[k]->setEnabled(idle);
-        jogPlus[k]->setEnabled(idle);
+        jogMinus[k]->setEnabled(allows(StreamAction::Jog));
+        jogPlus[k]->setEnabled(allows(StreamAction::Jog));
     }
-    // Unlocking and homing are what an alarm asks for.
-    unlockButton->setEnabled(idle || alarm);
-    homeButton->setEnabled(idle || alarm);
-    pauseButton->setEnabled(live &&
-                            (phase == StreamPhase::Streaming || phase == StreamPhase::Holding));
+    continueButton->setText(QStringLiteral("Continue from line %1…").arg(continueLine->value()));
+    continueButton->setEnabled(allows(StreamAction::Send) && !lastProgram_.empty());
+    continueLine->setEnabled(allows(StreamAction::Send) && !lastProgram_.empty());
+    dryRun->setEnabled(allows(StreamAction::Send) || !live);
+    unlockButton->setEnabled(allows(StreamAction::Unlock));
+    homeButton->setEnabled(allows(StreamAction::Home));
+    pauseButton->setEnabled(allows(StreamAction::Pause) || allows(StreamAction::Resume));
     pauseButton->setText(live && phase == StreamPhase::Holding ? QStringLiteral("Resume")
                                                                : QStringLiteral("Pause"));
-    stopButton->setEnabled(live);
+    stopButton->setEnabled(allows(StreamAction::Stop));
     connectButton->setText(connected_ ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
-    // Not while the wire moves or may be hot: the stop comes first. A lost controller hears
-    // nothing more, so there is nothing to wait for.
-    connectButton->setEnabled(!connected_ || phase == StreamPhase::Lost ||
-                              (!running && !e->heatMayBeOn()));
+    connectButton->setEnabled(!connected_ || !e || e->allows(StreamAction::Disconnect));
     port->setEnabled(!connected_);
     baud->setEnabled(!connected_);
     machine->setEnabled(!connected_);
 }
 
 void MachinePanel::reportFailure() {
-    if (!engine_)
+    const StreamEngine* e = engine();
+    if (!e)
         return;
-    const auto& failure = engine_->failure();
-    const bool failed =
-        engine_->outcome() == StreamOutcome::Failed || engine_->phase() == StreamPhase::Lost;
+    const auto& failure = e->failure();
+    const bool failed = e->outcome() == StreamOutcome::Failed || e->phase() == StreamPhase::Lost;
     if (!failure || !failed || failure == reported_)
         return;
     reported_ = failure; // before the box: its event loop runs the panel meanwhile
     failureText->setText(text(*failure));
+    fitHeight(*failureText);
     note(text(*failure));
     dialogs_.warning(this, kMachineTitle, text(*failure));
 }
 
 void MachinePanel::followIn3d() {
-    const ControllerStatus* status = engine_ ? &engine_->status() : nullptr;
+    const ControllerStatus* status = engine() ? &engine()->status() : nullptr;
     if (!show3d->isChecked() || !connected_ || !status || !status->hasPosition) {
         Q_EMIT controllerWireMoved(std::nullopt);
         return;

@@ -4,6 +4,7 @@
 
 #include "document/work_document.h"
 #include "machine/machine_profile.h"
+#include "machine/program_lines.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <string>
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -21,6 +23,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTimer;
 
 namespace korvex {
@@ -28,6 +31,8 @@ namespace korvex {
 class Dialogs;
 class SerialLink;
 class StreamEngine;
+class StreamSession;
+struct PreparedSend;
 enum class StreamPhase;
 
 class MachinePanel : public QWidget {
@@ -46,7 +51,8 @@ class MachinePanel : public QWidget {
     // Whether closing now would leave the wire running or hot: a program runs, or the heat may
     // be on, and the controller still answers.
     bool busy() const;
-    const StreamEngine* engine() const { return engine_.get(); }
+    const StreamEngine* engine() const;
+    const StreamSession* session() const { return session_.get(); }
 
     // Connect
     QComboBox* port;
@@ -65,12 +71,18 @@ class MachinePanel : public QWidget {
     QLabel* elapsed;
     QLabel* remaining;
     QLabel* pausedWarning;
-    QLabel* failureText;
+    QLabel* failureText; // why the last program ended, where it failed
+    QLabel* endReport;   // the line, where the wire stopped, the heat, whether it can go on
+    QLabel* heat;        // beside STOP: on, off, unknown, the heat test's countdown
+    QLabel* dryRunBanner;
     // Commands
     QPushButton* sendButton;
     QPushButton* sendFileButton;
     QPushButton* pauseButton; // Pause / Resume
     QPushButton* stopButton;
+    QCheckBox* dryRun;           // sends leave the heat lines out
+    QSpinBox* continueLine;      // offered from the last stop
+    QPushButton* continueButton; // "Continue from line N…"
     QPushButton* unlockButton;
     QPushButton* homeButton;
     QLineEdit* command;
@@ -87,6 +99,7 @@ class MachinePanel : public QWidget {
     void connectOrDisconnect();
     void sendToolpath();
     void sendFile();
+    void continueCut();
     void pauseOrResume();
     void stop();
     void unlock();
@@ -94,6 +107,11 @@ class MachinePanel : public QWidget {
     void sendCommand();
     void jog(Axis axis, int direction);
     void heatTest();
+
+  protected:
+    // Closing under a running cut or a wire that may be hot asks first: stop the wire and
+    // close, or keep the panel open.
+    void closeEvent(QCloseEvent* event) override;
 
   Q_SIGNALS:
     // With Show in 3D view: where the controller reports the wire, in drawing units; none when
@@ -131,6 +149,12 @@ class MachinePanel : public QWidget {
     // The commands the controller's state allows now.
     void enableCommands(const StreamEngine* e, StreamPhase phase);
     void reportFailure();
+    void showHeat(const StreamEngine* e);
+    static void fitHeight(QLabel& label);
+    void showEnd();
+    // Sends `program` under the panel's choices; `fromLine` goes on from a stopped cut after
+    // showing what it will do.
+    std::string startProgram(std::vector<ProgramLine> program, std::optional<std::size_t> fromLine);
     void followIn3d();
     void note(const QString& text);
     std::optional<MachineProfile> chosenProfile();
@@ -138,7 +162,7 @@ class MachinePanel : public QWidget {
     const WorkDocument& work_;
     Dialogs& dialogs_;
     SerialLink* link_ = nullptr;
-    std::unique_ptr<StreamEngine> engine_;
+    std::unique_ptr<StreamSession> session_;
     MachineProfile profile_;
     bool connected_ = false;
     int machineIndex_ = -1; // the machine chosen before, for a cancelled profile file dialog
@@ -146,6 +170,10 @@ class MachinePanel : public QWidget {
     QTimer* timer_;
     QElapsedTimer clock_;
     std::optional<std::string> reported_; // the failure already warned of
+    bool endShown_ = false;               // the settled end's report is on show
+    // The last program sent and the line offered to go on from, kept across connections: a cut
+    // stopped by a lost port goes on after reconnecting.
+    std::vector<ProgramLine> lastProgram_;
 };
 
 } // namespace korvex

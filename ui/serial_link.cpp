@@ -2,23 +2,27 @@
 // port's errors in plain words.
 #include "ui/serial_link.h"
 
+#include "machine/serial_settings.h"
+
 namespace korvex {
 
 QString serialErrorText(const QString& port, QSerialPort::SerialPortError error,
                         const QString& detail) {
+    const std::string name = port.toStdString();
+    auto words = [&](PortTrouble trouble) {
+        return QString::fromStdString(portTroubleText(trouble, name, detail.toStdString()));
+    };
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
-        return port + QStringLiteral(": no such port");
+        return words(PortTrouble::NoSuchPort);
     case QSerialPort::PermissionError:
-        // Qt reports a port locked by another program and one this user may not open alike.
-        return port + QStringLiteral(" is busy: another program has it open (or this user may "
-                                     "not open it)");
+        return words(PortTrouble::BusyOrDenied);
     case QSerialPort::OpenError:
-        return port + QStringLiteral(" is already open");
+        return words(PortTrouble::AlreadyOpen);
     case QSerialPort::ResourceError:
-        return port + QStringLiteral(" has gone (unplugged?)");
+        return words(PortTrouble::Gone);
     default:
-        return port + QStringLiteral(": ") + detail;
+        return words(PortTrouble::Other);
     }
 }
 

@@ -5,7 +5,7 @@
 // Misbehaviours on request: an ok too many, a buffer size reported larger than it is, noise
 // glued to an ok or sent for ever in place of answers, a heat off never answered, a Marlin that
 // asks for every line again. A Marlin refuses M154 as unknown unless --auto-report, with which
-// it sends its position every M154 S<seconds>.
+// it sends its position every M154 S<seconds>. --at starts the axes where a stopped cut left them.
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -43,11 +43,13 @@ struct Options {
     long babbleAfter = 0; // after this many lines: no answers, an 'x' every 50 ms
     long floodAfter = 0;  // after this many lines: no answers, lines of noise as fast as it can
     bool muteAfterReset = false; // after a reset: lines taken, never answered; status still
+    bool noBanner = false;       // a reset prints no banner: nothing says it has happened
     bool resendAlways = false;   // Marlin: every numbered line is asked for again
     bool autoReport = false;     // Marlin: built with position reports of its own (M154)
     long timeLimit = 60;         // seconds: a test that forgets its fake does not leave it running
     std::string log;
     bool logStatus = false;
+    std::vector<double> at; // where the axes start: a wire left where a stopped cut left it
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -110,6 +112,8 @@ Options parse(int argc, char** argv) {
             o.floodAfter = number(next());
         } else if (a == "--mute-after-reset") {
             o.muteAfterReset = true;
+        } else if (a == "--no-banner") {
+            o.noBanner = true;
         } else if (a == "--resend-always") {
             o.resendAlways = true;
         } else if (a == "--auto-report") {
@@ -118,6 +122,17 @@ Options parse(int argc, char** argv) {
             o.timeLimit = number(next());
         } else if (a == "--log") {
             o.log = next();
+        } else if (a == "--at") {
+            std::string_view list = next();
+            while (!list.empty()) {
+                const std::size_t comma = std::min(list.find(','), list.size());
+                double value = 0;
+                const auto [end, ec] = std::from_chars(list.data(), list.data() + comma, value);
+                if (ec != std::errc() || end != list.data() + comma)
+                    usage("--at takes numbers separated by commas");
+                o.at.push_back(value);
+                list.remove_prefix(std::min(comma + 1, list.size()));
+            }
         } else if (a == "--log-status") {
             o.logStatus = true;
         } else {
@@ -157,6 +172,8 @@ class Fake {
         }
         axes_ = o_.marlin ? std::string("XYZUV") : std::string("XYZA");
         position_.assign(axes_.size(), 0.0);
+        for (std::size_t i = 0; i < o_.at.size() && i < position_.size(); ++i)
+            position_[i] = o_.at[i];
     }
 
     // Serves until the other side closes the terminal or the time limit; the exit status.
@@ -319,15 +336,21 @@ class Fake {
 
     bool running() const { return lineWaiting() || nowMs() < busyUntil_; }
 
-    std::string status() const {
+    std::string status() {
         const std::string state = alarm_ ? "Alarm" : hold_ ? "Hold:0" : running() ? "Run" : "Idle";
         std::string s = "<" + state + "|MPos:";
         for (std::size_t i = 0; i < position_.size(); ++i)
             s += (i ? "," : "") + fixed3(position_[i]);
         const long free =
             o_.reportFree >= 0 ? o_.reportFree : o_.buffer - static_cast<long>(rx_.size());
-        s += "|Bf:15," + whole(free) + "|FS:0,0>";
-        return s;
+        s += "|Bf:15," + whole(free) + "|FS:0,0";
+        // grbl sends its work offset in its first report and then every tenth or so.
+        if (reports_++ % 10 == 0) {
+            s += "|WCO:";
+            for (std::size_t i = 0; i < position_.size(); ++i)
+                s += (i ? "," : "") + fixed3(0);
+        }
+        return s + ">";
     }
 
     void reset() {
@@ -340,6 +363,9 @@ class Fake {
         hold_ = false;
         busyUntil_ = 0;
         muted_ = o_.muteAfterReset;
+        reports_ = 0;
+        if (o_.noBanner)
+            return;
         say("");
         say("Grbl 1.1h ['$' for help]");
         if (alarm_)
@@ -588,6 +614,7 @@ class Fake {
     std::string rx_;
     std::string axes_;
     std::vector<double> position_;
+    long reports_ = 0; // status reports sent
     bool alarm_ = false;
     bool hold_ = false;
     bool hung_ = false;

@@ -61,7 +61,7 @@ check "grbl lines" "$(cat "$work/grbl.lines")" "$(grep -v -e '^\$' -e '^<' "$wor
 check "grbl asks the build first" '$I' "$(head -n 1 "$work/grbl.log")"
 total=$(wc -l < "$work/grbl.lines")
 check_true "grbl progress" "$(tail -n 1 "$work/err")" \
-  "tail -n 1 '$work/err' | grep -q -x -E 'Sent $total/$total, acknowledged $total/$total \\(100 %\\), elapsed [0-9]+:[0-9]{2}, remaining 0:00, wire at X [-0-9.]+ Y [-0-9.]+ Z [-0-9.]+ A [-0-9.]+'"
+  "tail -n 1 '$work/err' | grep -q -x -E 'Sent $total/$total, acknowledged $total/$total \\(100 %\\), elapsed [0-9]+:[0-9]{2}, remaining 0:00, heat off, wire at X [-0-9.]+ Y [-0-9.]+ Z [-0-9.]+ A [-0-9.]+'"
 
 # Lines of one length, 26 bytes with their line end, through a buffer of four of them: one byte
 # more than the buffer takes counted in would overflow it.
@@ -141,7 +141,7 @@ fake_status
 start_fake alarm --protocol grbl --alarm-at 20
 "$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
 check "alarm status" 1 "$rc"
-check "alarm message" "korvex-cli: ALARM:1: Hard limit triggered. Machine position is likely lost due to sudden and immediate halt. Re-homing is highly recommended. The stream has stopped at Line $number20 ($line20); the wire may still be hot until its heat is off." \
+check "alarm message" "korvex-cli: ALARM:1: Hard limit triggered. Machine position is likely lost due to sudden and immediate halt. Re-homing is highly recommended. The stream has stopped at Line $number20 ($line20); the wire may still be hot until its heat is off. Its heat off was not confirmed: the wire may still be hot; turn its heat off at the machine" \
   "$(tail -n 1 "$work/err")"
 fake_status
 
@@ -168,8 +168,59 @@ stopped=$(grep '^G1' "$work/interrupt.log" | tail -n 1 | LC_ALL=C awk '
   { print "X " at($2) " Y " at($3) " Z " at($4) " A " at($5) }')
 check "interrupt position" "The wire stopped at $stopped (machine positions)" \
   "$(grep '^The wire stopped at' "$work/err")"
-check "interrupt heat" "1" "$(grep -c -x 'The heat is off' "$work/err")"
+check "interrupt heat" "1" "$(grep -c -x 'The heat is off (confirmed by the controller)' "$work/err")"
 fake_status
+
+# Going on from where Ctrl+C stopped it, on a fake whose axes start where the wire was left:
+# the program's state, the heat with its preheat, the way back along the cut at the cut's own
+# feeds (never a rapid), then the rest of the program once.
+offered=$(sed -n 's/^To go on: .* --from-line \([0-9][0-9]*\)$/\1/p' "$work/err")
+check_true "interrupt offers to go on" "$(cat "$work/err")" "[ -n '$offered' ]"
+left_at=$(grep '^G1' "$work/interrupt.log" | tail -n 1 |
+  awk '{ printf "%s,%s,%s,%s", substr($2, 2), substr($3, 2), substr($4, 2), substr($5, 2) }')
+start_fake resume --protocol grbl --at "$left_at"
+"$cli" send "$work/grbl.ngc" --port "$port" --from-line "$offered" 2>"$work/resume.err"; rc=$?
+check "resume status" "0 $(cat "$work/resume.err")" "$rc $(cat "$work/resume.err")"
+fake_ended "resume fake status"
+grep -v -e '^\$' -e '^<' "$work/resume.log" > "$work/resume.taken"
+sed -n "$offered,\$p" "$work/grbl.ngc" | sed -e '/^[(;]/d' -e '/^[[:space:]]*$/d' > "$work/resume.rest"
+rest_lines=$(wc -l < "$work/resume.rest")
+check "resume sends the rest once" "$(cat "$work/resume.rest")" \
+  "$(tail -n "$rest_lines" "$work/resume.taken")"
+check "resume rebuilds the state and heats" "$(printf 'G21\nG90\nG93\nM3 S1000\nG4 P2')" \
+  "$(head -n 5 "$work/resume.taken")"
+head -n "$(($(wc -l < "$work/resume.taken") - rest_lines))" "$work/resume.taken" | tail -n +6 \
+  > "$work/resume.back"
+check_true "resume goes back by cutting moves" "$(cat "$work/resume.back")" \
+  "[ -s '$work/resume.back' ] && ! grep -q -v -E '^G1 X[-0-9.]+ Y[-0-9.]+ Z[-0-9.]+ A[-0-9.]+ F[0-9.]+$' '$work/resume.back'"
+# The way back ends where line N starts: at the end of the move before it.
+before_n=$(head -n "$((offered - 1))" "$work/grbl.ngc" | grep '^G1' | tail -n 1 | cut -d ' ' -f 2-5)
+check "resume reaches line N's start" "$before_n" "$(tail -n 1 "$work/resume.back" | cut -d ' ' -f 2-5)"
+check_true "resume says what it does first" "$(head -n 6 "$work/resume.err")" \
+  "grep -q -x 'Turns the heat on as the program does: M3 S1000, and waits 2 s for the wire to heat: G4 P2' '$work/resume.err'"
+
+# Refused before anything moves: a line in the approach, a wire off the program's path.
+for refusal in "approach|$left_at|3|korvex-cli: Line 3 is in the approach, before the cut's first move with the heat on \\(line [0-9]+\\): send the program from its start instead" \
+  "off the path|0,0,0,0|$offered|korvex-cli: The wire stands [0-9.]+ mm off the program's path, more than 1 mm: a resume cannot tell where it stopped"; do
+  IFS='|' read -r name fake_at from expected <<< "$refusal"
+  start_fake "refused-$name" --protocol grbl --at "$fake_at"
+  "$cli" send "$work/grbl.ngc" --port "$port" --from-line "$from" 2>"$work/err"; rc=$?
+  check_true "resume refused: $name" "$rc $(tail -n 1 "$work/err")" \
+    "[ $rc = 1 ] && tail -n 1 '$work/err' | grep -q -x -E \"$expected\""
+  fake_status
+  check "resume refused: $name sends nothing" "" \
+    "$(grep -v -e '^\$' -e '^<' "$work/refused-$name.log")"
+done
+
+# A dry run: the program without its heat lines, said in every progress line.
+start_fake dry --protocol grbl
+"$cli" send "$work/grbl.ngc" --port "$port" --dry-run 2>"$work/err"; rc=$?
+check "dry run status" 0 "$rc"
+fake_ended "dry run fake status"
+check "dry run sends no heat line" "$(grep -v -x -e 'M3 S1000' -e 'M5' "$work/grbl.lines")" \
+  "$(grep -v -e '^\$' -e '^<' "$work/dry.log")"
+check_true "dry run said loudly" "$(tail -n 1 "$work/err")" \
+  "tail -n 1 '$work/err' | grep -q -E '^DRY RUN \(no heat\): Sent [0-9]+/[0-9]+, .*, heat off'"
 
 # Ctrl+C on Marlin, which has no feed hold: quick stop, heat off, and where the wire is.
 start_fake marlin-interrupt --protocol marlin --line-ms 30
@@ -190,7 +241,8 @@ stopped=$(grep '^G1' "$work/marlin-interrupt.log" | tail -n 1 | LC_ALL=C awk '
   { print "X " at($2) " Y " at($3) " U " at($4) " V " at($5) }')
 check "marlin interrupt position" "The wire stopped at $stopped (machine positions)" \
   "$(grep '^The wire stopped at' "$work/err")"
-check "marlin interrupt heat" "1" "$(grep -c -x 'The heat is off' "$work/err")"
+check "marlin interrupt heat" "1" \
+  "$(grep -c -x 'The heat is off (confirmed by the controller)' "$work/err")"
 fake_status
 
 # The port goes away in the middle of the program.
@@ -256,9 +308,10 @@ check_true "flood summarised" "$(wc -c < "$work/flood.err") bytes" \
   "[ $(wc -c < "$work/flood.err") -lt 4000 ] && grep -q -x -E 'controller: [0-9]+ more unrecognised lines' '$work/flood.err'"
 { head -n 40 "$work/grbl.ngc"; echo 'G4 P600'; tail -n +41 "$work/grbl.ngc"; } > "$work/dwell.ngc"
 misbehaves dwell "$silent" "$work/dwell.ngc" -- --protocol grbl --hang-after 30
-# An error, and the heat off after the reset never answered: the last line says so.
+# An error, a reset that prints no banner, and the heat off after it never answered: nothing
+# said the heat is off, and the last line says so.
 misbehaves mute "korvex-cli: Line $number20 \\(.*\\): error 20: Unsupported or invalid g-code command found in block\\. Its heat off was not confirmed: the wire may still be hot; turn its heat off at the machine" \
-  "$work/grbl.ngc" -- --protocol grbl --error-at 20 --mute-after-reset
+  "$work/grbl.ngc" -- --protocol grbl --error-at 20 --mute-after-reset --no-banner
 # Marlin asking for the same line for ever.
 misbehaves resend "korvex-cli: Marlin asked for Line [0-9]+ \(.*\) again 6 times: it never arrives whole, so the stream has stopped" \
   "$work/marlin.ngc" --machine marlin -- --protocol marlin --resend-always

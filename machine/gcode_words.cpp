@@ -1,0 +1,62 @@
+// The words of a G-code line: numbers, codes and the commands that take free text.
+#include "machine/gcode_words.h"
+
+#include "model/error.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace korvex {
+
+std::optional<double> gcodeNumber(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    std::size_t digits = 0, points = 0;
+    for (const char c : s) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0 || points > 1)
+        return std::nullopt;
+    double v = 0;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size())
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+int gcodeCode(double v) {
+    return std::abs(v) < 1e6 ? static_cast<int>(std::lround(v * 10)) : -1;
+}
+
+bool takesFreeText(int mCode) {
+    switch (mCode) {
+    case 230:  // M23 select a file
+    case 280:  // M28 start writing a file
+    case 320:  // M32 select and start a file
+    case 1170: // M117 display a message
+    case 1180: // M118 echo a message
+    case 9280: // M928 start logging
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace detail {
+void throwNotANumber(const std::string& prefix, std::string_view value, char letter) {
+    throw Error(prefix + ": \"" +
+                std::string(value.empty() ? std::string_view(&letter, 1) : value) +
+                "\" is not a number");
+}
+} // namespace detail
+
+} // namespace korvex

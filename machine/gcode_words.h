@@ -1,0 +1,75 @@
+// The words of a G-code line (a letter and its number), read the one way every reader of a
+// program reads them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+// A G-code number: a sign, digits and one point at most (no exponent, which no controller
+// takes). Read with from_chars, which no locale changes.
+std::optional<double> gcodeNumber(std::string_view s);
+
+inline char gcodeUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// G and M codes in tenths, so that G38.2 and G92.1 compare exactly; -1 for one far past any.
+int gcodeCode(double value);
+
+// Marlin's commands whose argument is free text (a message, a file name), not words; the code
+// in tenths.
+bool takesFreeText(int mCodeTenths);
+
+// Calls onWord(letter, value) for each word of `text` in order, the letter in upper case. A
+// grbl system command ($H, $X, ...) has no words, and the words end at an M code that takes
+// free text. Throws Error("PREFIX: \"x\" is not a number") for a word that is not one.
+template <class OnWord>
+void readGcodeWords(std::string_view text, const std::string& prefix, OnWord&& onWord);
+
+namespace detail {
+inline bool isWordBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+inline bool isWordLetter(char c) {
+    const char u = gcodeUpper(c);
+    return u >= 'A' && u <= 'Z';
+}
+[[noreturn]] void throwNotANumber(const std::string& prefix, std::string_view value, char letter);
+} // namespace detail
+
+template <class OnWord>
+void readGcodeWords(std::string_view text, const std::string& prefix, OnWord&& onWord) {
+    using detail::isWordBlank;
+    using detail::isWordLetter;
+    if (!text.empty() && text.front() == '$')
+        return;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        if (isWordBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        const char letter = gcodeUpper(text[i]);
+        if (isWordLetter(text[i])) {
+            ++i;
+            while (i < n && isWordBlank(text[i]))
+                ++i;
+        }
+        const std::size_t start = i;
+        while (i < n && !isWordBlank(text[i]) && !isWordLetter(text[i]))
+            ++i;
+        const std::string_view value = text.substr(start, i - start);
+        const std::optional<double> v = gcodeNumber(value);
+        if (!v)
+            detail::throwNotANumber(prefix, value, letter);
+        onWord(letter, *v);
+        if (letter == 'M' && takesFreeText(gcodeCode(*v)))
+            return;
+    }
+}
+
+} // namespace korvex
