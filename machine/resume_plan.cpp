@@ -399,12 +399,20 @@ std::optional<std::size_t> standingLine(const std::vector<ProgramLine>& program,
                                         std::optional<double> tolerance) {
     if (!wireAt)
         return std::nullopt;
-    const std::vector<PathLine> path = programPath(program, profile);
-    const std::optional<Standing> s = findStanding(path, *wireAt, toleranceOf(profile, tolerance),
+    const auto index = standingIndex(programPath(program, profile), profile, *wireAt, tolerance);
+    if (!index)
+        return std::nullopt;
+    return program[*index].number;
+}
+
+std::optional<std::size_t> standingIndex(const std::vector<PathLine>& path,
+                                         const MachineProfile& profile, const AxisPosition& wireAt,
+                                         std::optional<double> tolerance) {
+    const std::optional<Standing> s = findStanding(path, wireAt, toleranceOf(profile, tolerance),
                                                    samePassWindow(profile), nullptr);
     if (!s)
         return std::nullopt;
-    return program[s->index].number;
+    return s->index;
 }
 
 std::vector<ProgramLine> dryRunLines(const std::vector<ProgramLine>& program,

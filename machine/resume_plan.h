@@ -61,6 +61,11 @@ std::optional<std::size_t> standingLine(const std::vector<ProgramLine>& program,
                                         std::optional<AxisPosition> wireAt,
                                         std::optional<double> tolerance = std::nullopt);
 
+// The same for a program's path already read (programPath): the index of the line in it.
+std::optional<std::size_t> standingIndex(const std::vector<PathLine>& path,
+                                         const MachineProfile& profile, const AxisPosition& wireAt,
+                                         std::optional<double> tolerance = std::nullopt);
+
 // The program with its heat lines left out (dwells stay, so travel keeps its timing). Throws
 // Error("Line N (TEXT): ...") for a line that turns the heat on beside other words.
 std::vector<ProgramLine> dryRunLines(const std::vector<ProgramLine>& program,

@@ -7,6 +7,7 @@
 #include "model/error.h"
 #include "model/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvex {
@@ -16,6 +17,8 @@ namespace {
 // After a program ends the engine asks where the wire came to rest; the answer comes within a
 // status poll or two.
 constexpr double kRestReportWait = 0.5;
+// How often the wire's reported position is placed on the program's path, for the time left.
+constexpr double kFollowInterval = 0.5;
 
 std::string lineText(const ProgramLine& line) {
     return "line " + integerText(static_cast<std::int64_t>(line.number)) + " (" + line.text + ")";
@@ -35,14 +38,44 @@ StreamSession::StreamSession(const MachineProfile& profile) : profile_(profile),
 
 std::string StreamSession::received(std::string_view bytes, double now) {
     std::string out = engine_.received(bytes, now);
+    followWire(now);
     watchEnd(now);
     return out;
 }
 
 std::string StreamSession::tick(double now) {
     std::string out = engine_.tick(now);
+    followWire(now);
     watchEnd(now);
     return out;
+}
+
+// The wire only goes forward through a program: a later pass near an earlier one (a trailing
+// edge) never takes the line back.
+void StreamSession::followWire(double now) {
+    const StreamPhase phase = engine_.phase();
+    const ControllerStatus& status = engine_.status();
+    if ((phase != StreamPhase::Streaming && phase != StreamPhase::Holding) || path_.empty() ||
+        !status.hasPosition || !status.workKnown || now - lastFollow_ < kFollowInterval)
+        return;
+    lastFollow_ = now;
+    const auto index = standingIndex(path_, profile_, status.work);
+    if (!index)
+        return;
+    const std::size_t number = program_[*index].number;
+    for (std::size_t i = wireLine_; i < streamed_.size(); ++i)
+        if (streamed_[i].number == number) {
+            wireLine_ = i;
+            wirePlaced_ = true;
+            return;
+        }
+}
+
+double StreamSession::remaining(double now) const {
+    const StreamProgress progress = engine_.progress(now);
+    if (!wirePlaced_ || engine_.lastEnd() || wireLine_ >= secondsAfter_.size())
+        return progress.remaining;
+    return std::max(progress.remaining, secondsAfter_[wireLine_]);
 }
 
 void StreamSession::portLost(double now) {
@@ -107,6 +140,17 @@ std::string StreamSession::send(const std::vector<ProgramLine>& program,
     std::string out = engine_.send(prepared.lines, now, prepared.dryRun);
     program_ = program;
     streamed_ = prepared.lines;
+    secondsAfter_.assign(streamed_.size() + 1, 0);
+    for (std::size_t i = streamed_.size(); i-- > 0;)
+        secondsAfter_[i] = secondsAfter_[i + 1] + streamed_[i].seconds;
+    wireLine_ = 0;
+    wirePlaced_ = false;
+    lastFollow_ = -1e300;
+    try {
+        path_ = programPath(program_, profile_);
+    } catch (const Error&) {
+        path_.clear(); // a program the path cannot read is followed by its answers alone
+    }
     dryRun_ = prepared.dryRun;
     endSeenAt_.reset();
     settledAt_.reset();
@@ -130,7 +174,9 @@ std::string StreamSession::heatText(double now) const {
 }
 
 std::string StreamSession::progressLine(double now) const {
-    std::string line = progressText(engine_.progress(now));
+    StreamProgress progress = engine_.progress(now);
+    progress.remaining = remaining(now);
+    std::string line = progressText(progress);
     switch (engine_.heat()) {
     case HeatState::On:
         line += ", heat on";

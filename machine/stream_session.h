@@ -5,6 +5,7 @@
 
 #include "machine/machine_profile.h"
 #include "machine/program_lines.h"
+#include "machine/program_path.h"
 #include "machine/stream_engine.h"
 
 #include <cstddef>
@@ -85,6 +86,10 @@ class StreamSession {
     bool settled() const { return settledAt_.has_value(); }
     bool dryRun() const { return dryRun_; }
 
+    // Seconds of the program still to run: from the line the wire stands on where the
+    // controller's position puts it on the program's path, else from the first line not yet
+    // acknowledged (which a controller with a deep planner acknowledges long before it runs).
+    double remaining(double now) const;
     // "Sent 120/310, acknowledged 112/310 (36 %), elapsed 1:05, remaining 3:40, heat on, wire
     // at X ...", with "DRY RUN (no heat): " before it in a dry run.
     std::string progressLine(double now) const;
@@ -100,12 +105,18 @@ class StreamSession {
 
   private:
     void watchEnd(double now);
+    void followWire(double now);
     std::optional<EndReport> makeReport() const;
 
     MachineProfile profile_;
     StreamEngine engine_;
     std::vector<ProgramLine> program_;
     std::vector<ProgramLine> streamed_; // what went out for it
+    std::vector<PathLine> path_;        // the program's path, for where the wire stands
+    std::vector<double> secondsAfter_;  // of streamed_, from each line on, and 0
+    std::size_t wireLine_ = 0;          // the streamed line the wire is on, by its position
+    bool wirePlaced_ = false;
+    double lastFollow_ = -1e300;
     bool dryRun_ = false;
     std::optional<double> endSeenAt_; // when the engine was first seen ready after an end
     std::optional<double> settledAt_;

@@ -1,6 +1,7 @@
 // The streaming layer both edges share: what it prepares for a send, the heat it names, and
 // the report of how a program ended, over scripted exchanges with a grbl engine.
 #include "machine/program_lines.h"
+#include "machine/stream_report.h"
 #include "machine/stream_session.h"
 #include "test_support.h"
 
@@ -81,6 +82,32 @@ TEST(StreamSession, a_stop_reports_the_line_the_wire_stands_on_and_offers_it) {
     ASSERT_GT(again.lines.size(), 4u);
     EXPECT_EQ(again.lines[again.lines.size() - 4].text, "G1 X20 Y0 Z20 A0 F6");
     EXPECT_EQ(again.lines.back().text, "M2");
+}
+
+// A controller with a deep planner acknowledges lines long before it runs them: the time left
+// follows the wire's position, never going back where the path passes near itself.
+TEST(StreamSession, time_left_follows_the_wire_not_the_answers) {
+    Connected c;
+    c.session.send(c.program, c.session.prepare(c.program, {}), c.now);
+    c.answerAll("5.000,0.000,5.000,0.000");
+    c.answerAll("5.000,0.000,5.000,0.000");
+    ASSERT_EQ(c.session.engine().progress(c.now).acknowledged, c.program.size());
+    c.session.received("<Run|MPos:5.000,0.000,5.000,0.000|FS:0,0>\r\n", c.now += 0.6);
+    double fromLine8 = 0;
+    for (std::size_t i = 7; i < c.program.size(); ++i)
+        fromLine8 += c.program[i].seconds;
+    ASSERT_GT(fromLine8, c.program[7].seconds);
+    EXPECT_DOUBLE_EQ(c.session.remaining(c.now), fromLine8);
+    EXPECT_NE(c.session.progressLine(c.now).find("remaining " + durationText(fromLine8)),
+              std::string::npos)
+        << c.session.progressLine(c.now);
+    // A report back on an earlier line, as where the path passes near itself, does not take
+    // the wire's line back.
+    c.session.received("<Run|MPos:15.000,0.000,15.000,0.000|FS:0,0>\r\n", c.now += 0.6);
+    const double fromLine9 = fromLine8 - c.program[7].seconds;
+    EXPECT_DOUBLE_EQ(c.session.remaining(c.now), fromLine9);
+    c.session.received("<Run|MPos:5.000,0.000,5.000,0.000|FS:0,0>\r\n", c.now += 0.6);
+    EXPECT_DOUBLE_EQ(c.session.remaining(c.now), fromLine9);
 }
 
 TEST(StreamSession, a_lost_port_reports_what_is_not_known) {

@@ -737,7 +737,7 @@ void MachinePanel::showProgress(const StreamEngine* e, StreamPhase phase) {
         progressText->setText(QStringLiteral("%1/%2 of %3")
                                   .arg(countText(progress.sent), countText(progress.acknowledged),
                                        countText(progress.total)));
-        remaining->setText(text(durationText(progress.remaining)));
+        remaining->setText(text(durationText(session_ ? session_->remaining(now()) : 0)));
     }
     pausedWarning->setVisible(e && phase == StreamPhase::Holding);
     pausedWarning->setText(e && e->heat() == HeatState::Off

@@ -245,6 +245,26 @@ check "marlin interrupt heat" "1" \
   "$(grep -c -x 'The heat is off (confirmed by the controller)' "$work/err")"
 fake_status
 
+# Going on with Marlin, whose fake takes XYZUV: the per-minute program's rest once, after its
+# own heat-on line and preheat and the way back.
+offered=$(sed -n 's/^To go on: .* --from-line \([0-9][0-9]*\)$/\1/p' "$work/err")
+left_at=$(grep '^G1' "$work/marlin-interrupt.log" | tail -n 1 |
+  awk '{ printf "%s,%s,0,%s,%s", substr($2, 2), substr($3, 2), substr($4, 2), substr($5, 2) }')
+start_fake marlin-resume --protocol marlin --at "$left_at"
+"$cli" send "$work/marlin.ngc" --port "$port" --machine marlin --from-line "$offered" \
+  2>"$work/resume.err"; rc=$?
+check "marlin resume status" "0" "$rc"
+fake_ended "marlin resume fake status"
+grep -v -x -e 'M110 N0' -e 'M154 S1' -e 'M114 R' -e 'M114' -e 'M400' "$work/marlin-resume.log" \
+  > "$work/resume.taken"
+sed -n "$offered,\$p" "$work/marlin.ngc" | sed -e '/^[(;]/d' -e '/^[[:space:]]*$/d' \
+  > "$work/resume.rest"
+rest_lines=$(wc -l < "$work/resume.rest")
+check "marlin resume sends the rest once" "$(cat "$work/resume.rest")" \
+  "$(tail -n "$rest_lines" "$work/resume.taken")"
+check "marlin resume rebuilds the state and heats" "$(printf 'G21\nG90\nM3 S255\nG4 P2000')" \
+  "$(head -n 4 "$work/resume.taken")"
+
 # The port goes away in the middle of the program.
 start_fake gone --protocol grbl --exit-after 30
 "$cli" send "$work/grbl.ngc" --port "$port" 2>"$work/err"; rc=$?
