@@ -657,9 +657,11 @@ bool StreamEngine::allows(StreamAction action) const {
     const bool idleOrAlarm = idle() || (ready && link_.status.state == ControllerState::Alarm);
     switch (action) {
     case StreamAction::Send:
+    case StreamAction::HeatTest:
+        // A heat test's own heat off would come in the middle of what follows it.
+        return idle() && !heatOffAt_;
     case StreamAction::Command:
     case StreamAction::Jog:
-    case StreamAction::HeatTest:
         return idle();
     case StreamAction::Pause:
         return link_.phase == StreamPhase::Streaming;
@@ -690,6 +692,8 @@ void StreamEngine::check(StreamAction action, std::string_view what) const {
         throw Error(cannot + ": " + failure_.value_or("the connection is lost"));
     if (link_.phase != StreamPhase::Ready)
         throw Error(cannot + " while a program runs");
+    if (heatOffAt_ && (action == StreamAction::Send || action == StreamAction::HeatTest))
+        throw Error(cannot + " while a heat test runs: its heat off would follow in the middle");
     const ControllerStatus& status = link_.status;
     if (status.state == ControllerState::Alarm) {
         std::string way;

@@ -244,9 +244,7 @@ std::vector<std::string> StreamSession::endReportLines() const {
         lines.push_back(report->heatConfirmed ? "The heat is off (confirmed by the controller)"
                                               : "The heat is off (it was not turned on)");
         break;
-    case HeatState::On:
-        lines.push_back("The heat is on");
-        break;
+    case HeatState::On: // its heat off went out, unanswered
     case HeatState::Unknown:
         lines.push_back("The heat may still be on: turn it off at the machine");
         break;

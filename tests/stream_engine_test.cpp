@@ -1218,6 +1218,11 @@ TEST(StreamEngine, heat_follows_what_was_sent_and_answered) {
     e.received("ok\r\n", now = 1.1);
     EXPECT_EQ(e.heatTestLeft(3.75), 0.25);
     EXPECT_EQ(e.allows(StreamAction::Disconnect), false) << "not while the heat is on";
+    EXPECT_EQ(errorOf([&] {
+                  e.send(program({"M3 S1000", "G1 X1 F100"}), now);
+              }),
+              "Cannot send a program while a heat test runs: its heat off would follow in the "
+              "middle");
     EXPECT_EQ(e.tick(now = 3.9), "?");
     EXPECT_EQ(e.tick(now = 4), "M5\n");
     EXPECT_EQ(e.heatTestLeft(now), std::nullopt);
@@ -1281,7 +1286,8 @@ TEST(StreamEngine, allows_what_each_phase_takes) {
              e.heatTest(5, now);
              e.received("ok\r\n", now += 0.1);
          },
-         {A::Send, A::Stop, A::Command, A::Jog, A::HeatTest, A::Unlock, A::Home}},
+         // Its heat off would come in the middle of a program sent now.
+         {A::Stop, A::Command, A::Jog, A::Unlock, A::Home}},
         {"alarm",
          false,
          [](StreamEngine& e, double& now) { e.received("ALARM:1\r\n", now += 0.1); },
