@@ -14,6 +14,7 @@ namespace korvex {
 
 class Dialogs;
 class MachinePanel;
+class MaterialsWindow;
 class TForm1;
 class TForm2;
 class View3dWindow;
@@ -38,6 +39,7 @@ class MainWindow : public QMainWindow {
     QAction* quitAction;    // File → Quit
     QAction* view3dAction;  // View → 3D view
     QAction* connectAction; // Machine → Connect…
+    QAction* materialsAction; // Machine → Materials…
     // The client area's frame: it scrolls the form when the window is smaller than the form.
     QScrollArea* clientArea;
 
@@ -55,6 +57,7 @@ class MainWindow : public QMainWindow {
     // The 3D view and the machine panel, each made on first use and brought to the front.
     void show3dView();
     void showMachinePanel();
+    void showMaterials();
     // The panel's wire drawn in the 3D view, once both are made.
     void followController();
 
@@ -63,6 +66,7 @@ class MainWindow : public QMainWindow {
     TForm1* form_;
     View3dWindow* view3d_ = nullptr;
     MachinePanel* panel_ = nullptr;
+    MaterialsWindow* materials_ = nullptr;
 };
 
 } // namespace korvex
