@@ -709,10 +709,17 @@ std::string calibrationJobText(std::string_view machine) {
         .dFace = 100, .gFace = 500, .front = 40, .back = 190, .bottom = 20, .height = 100};
     job.setup.safeHeight = 140;
     job.calibration = CalibrationCut{};
-    return "# Edit the machine, the block (where the scrap foam sits), the strips' width and\n"
-           "# their speeds; the kerf keys are not used: the passes are cut at the programmed\n"
-           "# width, so each strip's measured width tells its kerf.\n" +
-           jobToml(job, "");
+    // The edits to make follow the file's own opening lines.
+    std::string text = jobToml(job, "");
+    const std::size_t body = text.find("\n\n") + 1;
+    return text.insert(body,
+                       "# Edit the machine, the block (where the scrap foam sits), the strips' "
+                       "width and\n"
+                       "# their speeds. [cut] speed is the wire's on its way in, from one strip "
+                       "to the next\n"
+                       "# and out. The kerf keys are not used: the passes are cut at the "
+                       "programmed width,\n"
+                       "# so each strip's measured width tells its kerf.\n");
 }
 
 void writeJobFile(const std::string& path, const Job& job) {

@@ -196,8 +196,9 @@ const NumberKey<Calibration> kCalibrationNumbers[] = {
      Calibration{}.width, KeyRange::Positive, KeyUnit::Length, "Strip width",
      "Programmed width of each strip: its two passes this far apart, no kerf applied"},
     {"calibration", "margin", [](Calibration& c) -> double& { return c.margin; },
-     Calibration{}.margin, KeyRange::NonNegative, KeyUnit::Length, "Top margin",
-     "How far below the block's top the first strip's upper pass runs"},
+     Calibration{}.margin, KeyRange::Positive, KeyUnit::Length, "Top margin",
+     "How far below the block's top the first strip's upper pass runs: more than half the "
+     "widest kerf, so that the pass cuts the strip's upper face"},
     {"calibration", "gap", [](Calibration& c) -> double& { return c.gap; },
      Calibration{}.gap, KeyRange::Positive, KeyUnit::Length, "Gap",
      "Foam left between one strip and the next: more than the widest kerf"},
