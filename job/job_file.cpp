@@ -352,8 +352,40 @@ PanelPart olderPanelOf(const TomlTable& top, std::string_view source, const std:
     return part;
 }
 
+// The [calibration] table: its numbers, and its speeds as a list of numbers.
+CalibrationCut calibrationOf(const TomlTable& top, std::string_view source) {
+    const ListKey<CalibrationCut>& speeds = calibrationSpeeds();
+    const std::span<const NumberKey<CalibrationCut>> numbers = calibrationNumbers();
+    const TomlTable t(top.table("calibration"), "calibration.", source,
+                      keysOf<CalibrationCut>("calibration", numbers, {}, {speeds.name}));
+    CalibrationCut cut;
+    readNumbers(numbers, Tables{{"calibration", &t}}, cut);
+    if (t.has(speeds.name)) {
+        const toml::array& list = t.array(speeds.name);
+        std::vector<double>& out = speeds.field(cut);
+        out.clear();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            out.push_back(t.numberOf(list[i], inQuotes(speeds.path(i))));
+    }
+    return cut;
+}
+
 Job jobFrom(const toml::table& root, std::string_view source, const std::string& folder,
             bool& older) {
+    if (root.contains("calibration")) {
+        older = false;
+        if (const toml::node* part = root.get("part"))
+            throw Error(tomlPlace(source, part->source().begin),
+                        "A calibration job cuts its strips and no parts: give [calibration] "
+                        "or [[part]], not both");
+        const TomlTable top(
+            root, "", source,
+            {"machine", "towers", "block", "cut", "material", "entry", "calibration"});
+        Job job;
+        job.setup = setupOf(top, source, folder);
+        job.calibration = calibrationOf(top, source);
+        return job;
+    }
     older = !root.contains("part") && (root.contains("panel") || root.contains("root"));
     const TomlTable top(root, "", source,
                         older ? std::vector<std::string_view>{"machine", "towers", "block", "cut",
@@ -544,6 +576,17 @@ std::string shapeToml(const ShapePart& p, const std::string& folder) {
     return t;
 }
 
+std::string calibrationToml(const CalibrationCut& cut) {
+    std::string t = "\n[calibration]\n";
+    const ListKey<CalibrationCut>& speeds = calibrationSpeeds();
+    std::string list;
+    for (const double speed : speeds.get(cut))
+        list += (list.empty() ? "" : ", ") + tomlNumber(speed);
+    t += keyLine(speeds.name, "[" + list + "]", unitText(speeds.unit), speeds.tooltip);
+    t += numbersToml(calibrationNumbers(), "calibration", cut);
+    return t;
+}
+
 // A slot's keys as the starting job shows them, commented out: a choice's comment after the
 // writer's spacing, the numbers' comments in one column.
 std::string starterSlotToml() {
@@ -614,9 +657,14 @@ Job readJob(const std::string& path) {
 }
 
 std::string jobToml(const Job& job, const std::string& folder) {
-    std::string t = "# Korvex job: a setup and the parts cut from its block, in order.\n"
-                    "# Lengths in mm; positions along the wire from the D tower plane.\n\n";
+    std::string t = job.calibration
+                        ? "# Korvex calibration job: straight strips cut at several speeds, "
+                          "whose widths measure the kerf.\n"
+                        : "# Korvex job: a setup and the parts cut from its block, in order.\n";
+    t += "# Lengths in mm; positions along the wire from the D tower plane.\n\n";
     t += setupToml(job.setup, folder);
+    if (job.calibration)
+        t += calibrationToml(*job.calibration);
     for (const JobPart& part : job.parts) {
         t += "\n[[part]]\n";
         t += textsToml(std::span(&partNameKey(), 1), "", part);
@@ -649,6 +697,29 @@ std::string starterJobToml(std::string_view kind) {
         more = "\n# A spar slot, one table for each:\n# [[part.slot]]\n" + starterSlotToml();
     }
     return jobToml(job, "") + more;
+}
+
+std::string calibrationJobText(std::string_view machine) {
+    Job job;
+    job.setup = defaultSetup();
+    job.setup.machine = std::string(machine);
+    // A block of scrap: tall enough for the default strips, its front clear of the machine's
+    // x = 0 by more than the lead-in.
+    job.setup.block = {
+        .dFace = 100, .gFace = 500, .front = 40, .back = 190, .bottom = 20, .height = 100};
+    job.setup.safeHeight = 140;
+    job.calibration = CalibrationCut{};
+    // The edits to make follow the file's own opening lines.
+    std::string text = jobToml(job, "");
+    const std::size_t body = text.find("\n\n") + 1;
+    return text.insert(body,
+                       "# Edit the machine, the block (where the scrap foam sits), the strips' "
+                       "width and\n"
+                       "# their speeds. [cut] speed is the wire's on its way in, from one strip "
+                       "to the next\n"
+                       "# and out. The kerf keys are not used: the passes are cut at the "
+                       "programmed width,\n"
+                       "# so each strip's measured width tells its kerf.\n");
 }
 
 void writeJobFile(const std::string& path, const Job& job) {

@@ -32,6 +32,10 @@ std::string jobToml(const Job& job, const std::string& folder);
 // one part whose profile files the operator names, with the optional keys shown commented out.
 std::string starterJobToml(std::string_view kind);
 
+// A commented calibration job to start from, on `machine` (a built-in name or a profile file):
+// a block of scrap, the default strips' width, speeds and placement, every key explained.
+std::string calibrationJobText(std::string_view machine);
+
 // Writes jobToml through the safe writer, paths relative to the file's folder.
 void writeJobFile(const std::string& path, const Job& job);
 

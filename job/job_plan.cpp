@@ -2,6 +2,7 @@
 // in their order, run again with longer steps where the machine's acceleration needs them.
 #include "job/job_plan.h"
 
+#include "job/calibration_plan.h"
 #include "job/plan_budget.h"
 #include "job/plan_checks.h"
 #include "job/plan_stages.h"
@@ -52,6 +53,8 @@ JobPlan planned(const Job& job, const std::vector<PartPlan>& placed, const Machi
 JobPlan planJob(const Job& job) {
     checkJob(job);
     const MachineProfile machine = namedMachineProfile(job.setup.machine);
+    if (job.calibration)
+        return planCalibration(job, machine);
     const std::vector<PartPlan> placed = placeParts(job);
     // Short steps are the ones a controller cannot keep in time: once planned, the towers'
     // speeds tell how long a step must be, and vertices closer than that are paired anew.

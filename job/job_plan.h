@@ -10,6 +10,7 @@
 #include "model/vertex.h"
 #include "profiles/profile_import.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -60,8 +61,20 @@ struct PartPlan {
     const JobFace& tip() const { return rootIsG ? d : g; }
 };
 
+// One strip of a calibration job as it is cut.
+struct StripPlan {
+    std::size_t number = 0; // from 1, the top strip first
+    double speed = 0;       // of its passes at both faces, drawing units per second
+    StripLevels levels;
+    std::size_t first = 0; // its steps: the lead-in to its upper pass to its notch's way out
+    std::size_t last = 0;
+    std::array<std::size_t, 2> passes{}; // the two steps through the block, upper then lower
+    double time = 0;                     // seconds, first to last
+};
+
 struct JobPlan {
     std::vector<PartPlan> parts;
+    std::vector<StripPlan> strips; // a calibration job's, which has no parts
     // At the tower planes: each part's entry, cut and exit, the travel from each part's exit to
     // the next part's entry between them. Step 0 is the first entry point, with no time.
     TVertexArray toolpath;
@@ -80,6 +93,7 @@ struct JobPlan {
     double accelerationStep = 0; // the step the acceleration asks for at the designed speeds
 };
 
+// A calibration job is planned as its strips (job/calibration_plan.h) instead of parts.
 // Reads the profiles and the machine and plans the cut. Throws Error for a job that cannot be
 // cut, naming the part: a value out of range (JobValueError), a profile or machine file at fault
 // (named), profiles that do not pair, a core that cannot be shaped, an entry, exit or travel that

@@ -1,6 +1,7 @@
 // The summary of a planned job: what korvex-cli prints and the job dialog shows.
 #include "job/job_plan.h"
 
+#include "job/calibration_plan.h"
 #include "job/job_keys.h"
 #include "model/number_text.h"
 
@@ -39,6 +40,8 @@ std::string coreText(const PanelPart& panel) {
 } // namespace
 
 std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advice) {
+    if (job.calibration)
+        return calibrationSummaryText(job, plan);
     const auto face = [advice](const char* name, const JobProfile& p, const JobFace& f,
                                const std::string& size) {
         std::string text = "  " + std::string(name) + ": " + p.file + " (" +
@@ -86,8 +89,8 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
     if (plan.joinedSteps > 0)
         t += "Steps joined within " + numberText(job.setup.tolerance) +
              " for the controller's acceleration and its " +
-             numberText(plan.machine.blocksPerSecond) + " blocks a second: " +
-             integerText(static_cast<std::int64_t>(plan.joinedSteps)) + "\n";
+             numberText(plan.machine.blocksPerSecond) +
+             " blocks a second: " + integerText(static_cast<std::int64_t>(plan.joinedSteps)) + "\n";
     t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +
          " units/s\n";
     return t + accelerationLines(plan.machineCheck, plan.machine) + "\n" + slowDownText(job, plan);

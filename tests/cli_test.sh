@@ -812,4 +812,46 @@ for case in \
 done
 check "job usage writes nothing" "" "$(find "$work" -name 'u.*')"
 
+# A calibration job plans, and writes G-code and cut files, through job like any other: its
+# summary names each strip and what to measure, and a job of too few speeds writes nothing.
+cat > "$work/cal.toml" <<'EOF'
+machine = "linuxcnc"
+[towers]
+g_tower = 1000
+[block]
+d_face = 200
+g_face = 800
+front = 50
+back = 250
+bottom = 10
+height = 80
+[cut]
+speed = 3
+speed_at = "root"
+[material]
+kerf_a = 0.5
+[entry]
+from = "above"
+safe_height = 120
+[calibration]
+speeds = [7, 0.9, 2, 3.5, 1.2]
+width = 8
+gap = 4
+EOF
+for ext in ngc cut; do
+  "$cli" job "$work/cal.toml" -o "$work/cal.$ext" >"$work/out_$ext" 2>"$work/err"; rc=$?
+  check "calibration job .$ext" "0 " "$rc $(cat "$work/err")"
+done
+check "calibration strip" "Strip 5 (below strip 4) at 1.2 mm/s: measure its width at the root and the tip face with a caliper, light pressure" \
+  "$(grep '^Strip 5 (' "$work/out_ngc")"
+check "calibration csv" "  speed,root,tip|  7,ROOT,TIP|  0.9,ROOT,TIP" "$(grep -A2 '^  speed,root,tip' "$work/out_ngc" | paste -sd'|')"
+check "calibration kerf not applied" "1" "$(grep -c 'no kerf is applied to the passes' "$work/out_cut")"
+steps=$(sed -n 's/^Steps: \([0-9]*\)  Total time.*/\1/p' "$work/out_ngc")
+check "calibration cut file steps" "$steps" "$(wc -l < "$work/cal.cut" | tr -d ' ')"
+check "calibration G-code steps" "($steps steps," "$(sed -n 2p "$work/cal.ngc" | cut -d' ' -f1-2)"
+sed 's/^speeds = .*/speeds = [1, 2, 3]/' "$work/cal.toml" > "$work/cal3.toml"
+"$cli" job "$work/cal3.toml" -o "$work/cal3.ngc" >/dev/null 2>"$work/err"; rc=$?
+check "calibration of three speeds" "1 korvex-cli: $work/cal3.toml:20:10: \"calibration.speeds\" must hold at least 4 speeds, one a strip, not 3" "$rc $(cat "$work/err")"
+check "calibration refused writes nothing" "no" "$([ -e "$work/cal3.ngc" ] && echo yes || echo no)"
+
 finish
