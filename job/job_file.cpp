@@ -5,6 +5,7 @@
 #include "files/toml_table.h"
 #include "job/job_keys.h"
 #include "machine/machine_profile.h"
+#include "profiles/naca_section.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,9 +21,9 @@ namespace {
 // The setup's tables, in the order the file holds them.
 constexpr std::string_view kSetupTables[] = {"towers", "block", "cut", "material", "entry"};
 
-// A relative path in a job is relative to the job's folder.
+// A relative path in a job is relative to the job's folder; a section's name is no path.
 std::string fromFolder(const std::string& folder, const std::string& path) {
-    if (folder.empty() || path.empty() || path.front() == '/')
+    if (folder.empty() || path.empty() || path.front() == '/' || namesNacaSection(path))
         return path;
     return (std::filesystem::path(folder) / path).lexically_normal().string();
 }
@@ -508,7 +509,9 @@ std::string profileToml(const std::string& table, const JobProfile& p, const std
                         std::string chordLine) {
     std::string t = "\n[" + table + "]\n";
     JobProfile relative = p;
-    relative.file = toFolder(folder, p.file);
+    // A section's name is no path.
+    if (!namesNacaSection(p.file))
+        relative.file = toFolder(folder, p.file);
     const auto texts = profileTexts();
     t += textsToml(texts.first(1), "", relative);
     t += chordLine;
@@ -678,25 +681,35 @@ std::string jobToml(const Job& job, const std::string& folder) {
     return t;
 }
 
-std::string starterJobToml(std::string_view kind) {
+Job starterJob(std::string_view kind) {
     Job job = defaultJob();
-    std::string more;
     if (kind == "shape") {
         ShapePart shape = defaultShape();
         shape.g.file = "g_face.dxf";
         shape.d.file = "d_face.dxf";
         job.parts = {JobPart{"shape", shape}};
+    } else {
+        PanelPart panel = defaultPanel();
+        panel.root.file = "naca:2412";
+        panel.tip.file = "naca:0010";
+        job.parts = {JobPart{"panel", panel}};
+    }
+    return job;
+}
+
+std::string starterJobToml(std::string_view kind) {
+    std::string more;
+    if (kind == "shape")
         more = "\n# A drawing of several outlines takes one by its layer or the point it lies "
                "nearest:\n"
                "# [part.g]\n# layer = \"CUT\"\n# near = [100.0, 50.0]\n";
-    } else {
-        PanelPart panel = defaultPanel();
-        panel.root.file = "root.dat";
-        panel.tip.file = "tip.dat";
-        job.parts = {JobPart{"panel", panel}};
-        more = "\n# A spar slot, one table for each:\n# [[part.slot]]\n" + starterSlotToml();
-    }
-    return jobToml(job, "") + more;
+    else
+        more = "\n# A profile is an airfoil table, a DXF drawing or a NACA section made from its "
+               "digits:\n# naca:2412 (four), naca:23012 (five), naca:2412:open (the classic open "
+               "trailing edge).\n"
+               "\n# A spar slot, one table for each:\n# [[part.slot]]\n" +
+               starterSlotToml();
+    return jobToml(starterJob(kind), "") + more;
 }
 
 std::string calibrationJobText(std::string_view machine) {

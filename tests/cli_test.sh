@@ -761,9 +761,29 @@ for kind in wing shape; do
   "$cli" job --new $kind > "$jobs/new_$kind.toml" 2>"$work/err"; rc=$?
   check "job --new $kind" "0 " "$rc $(cat "$work/err")"
 done
-sed 's/"root.dat"/"root_naca2412.dat"/; s/"tip.dat"/"tip_naca0010.dat"/' "$jobs/new_wing.toml" > "$jobs/started.toml"
-"$cli" job "$jobs/started.toml" -o "$work/started.cut" >"$work/out" 2>"$work/err"; rc=$?
-check "job --new wing plans" "0 Part 1 \"panel\": panel" "$rc $(head -n 1 "$work/out")$(cat "$work/err")"
+# The starting wing's profiles are NACA sections: it plans as it is, to G-code as to a cut file,
+# from any folder.
+(cd "$work" && "$cli" job "$jobs/new_wing.toml" -o "$work/started.ngc" >"$work/out" 2>"$work/err"); rc=$?
+check "job --new wing plans" "0 Part 1 \"panel\": panel|  Root: naca:2412 (NACA), chord 200 at position 600|  Tip: naca:0010 (NACA), chord 150 at position 0" \
+  "$rc $(head -n 3 "$work/out" | paste -sd '|')$(cat "$work/err")"
+check "job --new wing writes its program" "yes" "$(grep -q '^M2' "$work/started.ngc" && echo yes || echo no)"
+sed 's/"naca:2412"/"naca:4415:open"/; s/"naca:0010"/"NACA:23012"/' "$jobs/new_wing.toml" > "$jobs/sections.toml"
+"$cli" job "$jobs/sections.toml" -o "$work/sections.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "job of other sections plans" "0   Root: naca:4415:open (NACA), chord 200 at position 600" "$rc $(sed -n 2p "$work/out")$(cat "$work/err")"
+sed 's/"naca:0010"/"naca:0010:shut"/' "$jobs/new_wing.toml" > "$jobs/badsection.toml"
+"$cli" job "$jobs/badsection.toml" -o "$work/badsection.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "job of a malformed section" "1 korvex-cli: Part 1 \"panel\": naca:0010:shut: \":shut\" is not a trailing edge: a NACA section is named naca:2412, naca:23012 or, with the classic open trailing edge, naca:2412:open" "$rc $(cat "$work/err")"
+check "job of a malformed section writes nothing" "no" "$([ -e "$work/badsection.cut" ] && echo yes || echo no)"
+
+# import takes sections where it takes files: each at its chord, the report saying what it made.
+"$cli" import naca:2412 naca:0010:open --chord-g 300 --chord-d 180 -o "$work/sections_import.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "import of sections" "0 G: naca:2412 (NACA): 301 points, 300 × 36.5 mm|D: naca:0010:open (NACA): 301 points, 180 × 18 mm" \
+  "$rc $(head -n 2 "$work/out" | paste -sd '|')$(cat "$work/err")"
+# The open edge's upper end stands 0.105 % of the chord above it.
+check "import of sections starts at the trailing edges" "T:0 XG:300 YG:0 XD:180 YD:0.1890" \
+  "$(head -n 1 "$work/sections_import.cut" | tr -d '\r' | awk '{ sub("YD:", "", $5); printf "%s %s %s %s YD:%.4f", $1, $2, $3, $4, $5 }')"
+"$cli" import naca:24x2 -o "$work/bad_import.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "import of a malformed section" "1 korvex-cli: naca:24x2: \"24x2\" is not four or five digits: a NACA section is named naca:2412, naca:23012 or, with the classic open trailing edge, naca:2412:open" "$rc $(cat "$work/err")"
 
 # Job errors: the text's at PATH:LINE:COLUMN, a profile by its path beside the job; status 1.
 sed 's/^span = /spam = /' "$jobs/wing_panel.toml" > "$jobs/typo.toml"
