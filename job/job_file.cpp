@@ -370,39 +370,6 @@ Job jobFrom(const toml::table& root, std::string_view source, const std::string&
     return job;
 }
 
-// Shortest text that reads back to the same double, always as a TOML float: the shortest text of
-// a large whole number is its digits (1e20 is "100000000000000000000"), which TOML would read as
-// an integer beyond 64 bits.
-std::string tomlNumber(double value) {
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-    std::string text(buf, end);
-    if (text.find_first_of(".e") == std::string::npos)
-        text += ".0";
-    return text;
-}
-
-// A TOML basic string: quotes, backslashes and control characters escaped.
-std::string tomlString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out(1, '"');
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
-            out += "\\u00";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
-}
-
 std::string pointToml(Point2 p) {
     return "[" + tomlNumber(p.x) + ", " + tomlNumber(p.y) + "]";
 }
@@ -653,10 +620,7 @@ std::string starterJobToml(std::string_view kind) {
 
 void writeJobFile(const std::string& path, const Job& job) {
     const std::string text = jobToml(job, std::filesystem::path(path).parent_path().string());
-    SafeFileWriter file(path);
-    std::memcpy(file.reserve(text.size()), text.data(), text.size());
-    file.advance(text.size());
-    file.commit();
+    writeWholeFile(path, text);
 }
 
 } // namespace korvex
