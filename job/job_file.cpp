@@ -5,12 +5,14 @@
 #include "files/toml_table.h"
 #include "job/job_keys.h"
 #include "machine/machine_profile.h"
+#include "materials/material_library.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <span>
 
@@ -53,10 +55,11 @@ using Tables = std::map<std::string_view, const TomlTable*, std::less<>>;
 
 template <class T>
 void readNumbers(std::span<const NumberKey<T>> keys, const Tables& tables, T& value,
-                 std::string_view skip = {}) {
+                 std::initializer_list<std::string_view> skip = {}) {
     for (const NumberKey<T>& key : keys) {
         const auto found = tables.find(key.table);
-        if (found == tables.end() || key.name == skip || !key.used(value))
+        if (found == tables.end() || std::find(skip.begin(), skip.end(), key.name) != skip.end() ||
+            !key.used(value))
             continue;
         const TomlTable& t = *found->second;
         if (t.has(key.name))
@@ -183,7 +186,7 @@ PanelPart panelOf(const TomlTable& part, const TomlTable& root, const TomlTable&
         const TomlTable t(*node.as_table(), "slot[" + std::to_string(i++) + "].", source, slotKeys);
         SparSlot slot;
         const Tables slotTables{{"", &t}};
-        readNumbers(slotNumbers(), slotTables, slot, "tip_at");
+        readNumbers(slotNumbers(), slotTables, slot, {"tip_at"});
         slot.tipAt = t.has("tip_at") ? t.number("tip_at") : slot.rootAt;
         readChoices(slotChoices(), slotTables, slot);
         panel.slots.push_back(slot);
@@ -216,6 +219,24 @@ std::vector<std::string_view> setupKeysOf(std::string_view table) {
     return keys;
 }
 
+// The kerf of the library's material that the job names; refused, naming the material and the
+// folder, where the library has none.
+void kerfFromLibrary(JobSetup& s, const TomlTable& material) {
+    const std::optional<Material> found = findMaterial(s.material);
+    if (found && found->fit) {
+        s.kerfA = found->fit->a;
+        s.kerfB = found->fit->b;
+        return;
+    }
+    material.fail(material.node("name"),
+                  std::string(found ? "The material " : "No material ") + inQuotes(s.material) +
+                      (found ? " has no fitted kerf" : "") + " in the library (" +
+                      materialFolder() + "), and the job gives no " + material.name("kerf_a") +
+                      " and " + material.name("kerf_b") +
+                      ": give them, or save the material there (korvex-cli calibrate --fit "
+                      "MEASUREMENTS.csv --save NAME)");
+}
+
 JobSetup setupOf(const TomlTable& top, std::string_view source, const std::string& folder) {
     JobSetup s;
     // The top level's texts before its tables', so that errors come in the file's order.
@@ -236,9 +257,18 @@ JobSetup setupOf(const TomlTable& top, std::string_view source, const std::strin
                                          setupKeysOf(name))
                             .first->second;
     readChoices(setupChoices(), tables, s);
+    // A named material without a kerf of the job's own takes the library's.
+    const TomlTable& material = *tables.at("material");
+    const bool fromLibrary =
+        material.has("name") && !material.has("kerf_a") && !material.has("kerf_b");
     // The choices decide which keys are used (an entry from points needs no safe height).
-    readNumbers(setupNumbers(), tables, s);
+    if (fromLibrary)
+        readNumbers(setupNumbers(), tables, s, {"kerf_a", "kerf_b"});
+    else
+        readNumbers(setupNumbers(), tables, s);
     texts(tables, false);
+    if (fromLibrary)
+        kerfFromLibrary(s, material);
     for (const PointKey<JobSetup>& key : setupPoints())
         if (key.used(s))
             key.field(s) = pointOf(*tables.at(key.table), key.name);

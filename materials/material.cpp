@@ -25,6 +25,9 @@ std::string fitToml(const KerfFit& fit) {
                     "speed to both faces of every strip\n";
     t += line("kerf_a", tomlNumber(fit.a), "mm: the wire and its melt skin");
     t += line("kerf_b", tomlNumber(fit.b), "mm²/s: the heat per length over the foam's density");
+    // A starting value was never measured: it has no errors, R² or speeds to show.
+    if (fit.aError == 0 && fit.bError == 0 && fit.r2 == 0 && fit.minSpeed == 0 && fit.maxSpeed == 0)
+        return t;
     t += line("kerf_a_error", tomlNumber(fit.aError), "mm: standard errors of kerf_a and kerf_b");
     t += line("kerf_b_error", tomlNumber(fit.bError), "");
     t += line("r2", tomlNumber(fit.r2), "R²: 1 where every strip lies on the curve");
@@ -116,9 +119,9 @@ std::string materialToml(const Material& m) {
     t += line("width", tomlNumber(m.width), "mm: the strips' programmed width");
     t += line("calibrated", m.calibrated ? "true" : "false",
               "false: a starting value nobody measured");
-    if (m.fit)
-        t += fitToml(*m.fit);
-    return t + measurementsToml(m.measurements);
+    // The measurements' key before the [fit] table, which would otherwise hold it.
+    t += measurementsToml(m.measurements);
+    return m.fit ? t + fitToml(*m.fit) : t;
 }
 
 Material parseMaterial(std::string_view text, std::string_view source) {
