@@ -6,12 +6,14 @@
 #include "job/job_keys.h"
 #include "machine/machine_profile.h"
 #include "profiles/naca_section.h"
+#include "materials/material_library.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <span>
 
@@ -54,10 +56,11 @@ using Tables = std::map<std::string_view, const TomlTable*, std::less<>>;
 
 template <class T>
 void readNumbers(std::span<const NumberKey<T>> keys, const Tables& tables, T& value,
-                 std::string_view skip = {}) {
+                 std::initializer_list<std::string_view> skip = {}) {
     for (const NumberKey<T>& key : keys) {
         const auto found = tables.find(key.table);
-        if (found == tables.end() || key.name == skip || !key.used(value))
+        if (found == tables.end() || std::find(skip.begin(), skip.end(), key.name) != skip.end() ||
+            !key.used(value))
             continue;
         const TomlTable& t = *found->second;
         if (t.has(key.name))
@@ -184,7 +187,7 @@ PanelPart panelOf(const TomlTable& part, const TomlTable& root, const TomlTable&
         const TomlTable t(*node.as_table(), "slot[" + std::to_string(i++) + "].", source, slotKeys);
         SparSlot slot;
         const Tables slotTables{{"", &t}};
-        readNumbers(slotNumbers(), slotTables, slot, "tip_at");
+        readNumbers(slotNumbers(), slotTables, slot, {"tip_at"});
         slot.tipAt = t.has("tip_at") ? t.number("tip_at") : slot.rootAt;
         readChoices(slotChoices(), slotTables, slot);
         panel.slots.push_back(slot);
@@ -217,6 +220,24 @@ std::vector<std::string_view> setupKeysOf(std::string_view table) {
     return keys;
 }
 
+// The kerf of the library's material that the job names; refused, naming the material and the
+// folder, where the library has none.
+void kerfFromLibrary(JobSetup& s, const TomlTable& material) {
+    const std::optional<Material> found = findMaterial(s.material);
+    if (found && found->fit) {
+        s.kerfA = found->fit->a;
+        s.kerfB = found->fit->b;
+        return;
+    }
+    material.fail(material.node("name"),
+                  std::string(found ? "The material " : "No material ") + inQuotes(s.material) +
+                      (found ? " has no fitted kerf" : "") + " in the library (" +
+                      materialFolder() + "), and the job gives no " + material.name("kerf_a") +
+                      " and " + material.name("kerf_b") +
+                      ": give them, or save the material there (korvex-cli calibrate --fit "
+                      "MEASUREMENTS.csv --save NAME)");
+}
+
 JobSetup setupOf(const TomlTable& top, std::string_view source, const std::string& folder) {
     JobSetup s;
     // The top level's texts before its tables', so that errors come in the file's order.
@@ -237,9 +258,18 @@ JobSetup setupOf(const TomlTable& top, std::string_view source, const std::strin
                                          setupKeysOf(name))
                             .first->second;
     readChoices(setupChoices(), tables, s);
+    // A named material without a kerf of the job's own takes the library's.
+    const TomlTable& material = *tables.at("material");
+    const bool fromLibrary =
+        material.has("name") && !material.has("kerf_a") && !material.has("kerf_b");
     // The choices decide which keys are used (an entry from points needs no safe height).
-    readNumbers(setupNumbers(), tables, s);
+    if (fromLibrary)
+        readNumbers(setupNumbers(), tables, s, {"kerf_a", "kerf_b"});
+    else
+        readNumbers(setupNumbers(), tables, s);
     texts(tables, false);
+    if (fromLibrary)
+        kerfFromLibrary(s, material);
     for (const PointKey<JobSetup>& key : setupPoints())
         if (key.used(s))
             key.field(s) = pointOf(*tables.at(key.table), key.name);
@@ -401,39 +431,6 @@ Job jobFrom(const toml::table& root, std::string_view source, const std::string&
     else
         job.parts = partsOf(top, source, folder);
     return job;
-}
-
-// Shortest text that reads back to the same double, always as a TOML float: the shortest text of
-// a large whole number is its digits (1e20 is "100000000000000000000"), which TOML would read as
-// an integer beyond 64 bits.
-std::string tomlNumber(double value) {
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-    std::string text(buf, end);
-    if (text.find_first_of(".e") == std::string::npos)
-        text += ".0";
-    return text;
-}
-
-// A TOML basic string: quotes, backslashes and control characters escaped.
-std::string tomlString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out(1, '"');
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
-            out += "\\u00";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
 }
 
 std::string pointToml(Point2 p) {
@@ -737,10 +734,7 @@ std::string calibrationJobText(std::string_view machine) {
 
 void writeJobFile(const std::string& path, const Job& job) {
     const std::string text = jobToml(job, std::filesystem::path(path).parent_path().string());
-    SafeFileWriter file(path);
-    std::memcpy(file.reserve(text.size()), text.data(), text.size());
-    file.advance(text.size());
-    file.commit();
+    writeWholeFile(path, text);
 }
 
 } // namespace korvex

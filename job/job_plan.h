@@ -7,6 +7,7 @@
 #include "machine/gcode_writer.h"
 #include "machine/kept_times.h"
 #include "machine/machine_profile.h"
+#include "materials/material.h"
 #include "model/vertex.h"
 #include "profiles/profile_import.h"
 
@@ -91,9 +92,26 @@ struct JobPlan {
     // machine's acceleration keeps at speed and for its controller's block rate.
     std::size_t joinedSteps = 0;
     double accelerationStep = 0; // the step the acceleration asks for at the designed speeds
+    // The library's material of the job's name (materials/material_library.h), where it has one.
+    std::optional<Material> material;
+    // What the material's measurements say of the plan (kerfGuards), one sentence each.
+    std::vector<std::string> kerfGuards;
 };
 
 // A calibration job is planned as its strips (job/calibration_plan.h) instead of parts.
+// A kerf this much wider than the job plans for cuts 0.1 mm deeper into the part at each side:
+// about the scatter of the measured kerf itself and of a caliper on foam, so less stays hidden
+// in what the fit cannot tell, and more shows as a step in the surface.
+inline constexpr double kMostKerfWidening = 0.2; // mm
+
+// The guards of a plan whose material has a fit with a speed range: each part's face whose
+// speeds over its cut's moves, as designed, reach outside the speeds the material was measured
+// at; and each part's dwells in the foam (a + b / v grows without bound as the wire stands)
+// and the machine's slow-downs that widen a face's kerf, by the job's b, more than
+// kMostKerfWidening. `designed` is the toolpath as timed before the machine's slow-downs.
+std::vector<std::string> kerfGuards(const Job& job, const JobPlan& plan,
+                                    const TVertexArray& designed);
+
 // Reads the profiles and the machine and plans the cut. Throws Error for a job that cannot be
 // cut, naming the part: a value out of range (JobValueError), a profile or machine file at fault
 // (named), profiles that do not pair, a core that cannot be shaped, an entry, exit or travel that
@@ -119,6 +137,12 @@ Job sideOfJob(const Job& job, Side side);
 // short for the machine's, how many and how long it takes.
 std::string jobSummaryText(const Job& job, const JobPlan& plan,
                            UnitAdvice advice = chooseUnitInForm);
+
+// The summary's line on the library's material: the kerf it gives and the speeds it was
+// measured at, or the job's kerf where that differs (the one used); then the kerf guards. Empty
+// where the library lacks the material, and for a starting material used as it is (each part's
+// kerf line marks it uncalibrated).
+std::string materialText(const Job& job, const JobPlan& plan);
 
 // "Machine slow-downs: N steps, +S s (P %); the largest at step K (its part, or a travel), F
 // times as long, its kerf W wider at the root, W at the tip": what slowing where the machine

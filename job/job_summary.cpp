@@ -78,8 +78,10 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
              fixedText(part.root().kerf, 3) + " at " + fixedText(part.root().speed, 2) +
              " units/s, " + (part.isPanel ? "tip " : "D ") + fixedText(part.tip().kerf, 3) +
              " at " + fixedText(part.tip().speed, 2) + " units/s";
+        // A starting material is marked wherever it is named: its sizes are nobody's measure.
         if (!job.setup.material.empty())
-            t += " (" + job.setup.material + ")";
+            t += " (" + job.setup.material +
+                 (plan.material && !plan.material->calibrated ? ", uncalibrated" : "") + ")";
         t += "\n  Steps: " + integerText(static_cast<std::int64_t>(part.exit - part.entry + 1)) +
              "  Time: " + fixedText(part.time, 1) + " s\n";
     }
@@ -93,7 +95,9 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
              " blocks a second: " + integerText(static_cast<std::int64_t>(plan.joinedSteps)) + "\n";
     t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +
          " units/s\n";
-    return t + accelerationLines(plan.machineCheck, plan.machine) + "\n" + slowDownText(job, plan);
+    t += accelerationLines(plan.machineCheck, plan.machine) + "\n" + slowDownText(job, plan);
+    const std::string material = materialText(job, plan);
+    return material.empty() ? t : t + "\n" + material;
 }
 
 } // namespace korvex

@@ -7,6 +7,9 @@ probe=${3:-}
 data=$root/tests/data
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The library of materials is the test's own, never the user's.
+export XDG_DATA_HOME=$work/data
+library=$work/data/korvex/materials
 . "$(dirname "$0")/checks.sh"
 
 # The worked example: two profiles to the three-line cut file, byte for byte.
@@ -619,7 +622,7 @@ check "job root" "  Root: $jobs/root_naca2412.dat (Selig), chord 250 at position
 check "job tip (root face less the span)" "  Tip: $jobs/tip_naca0010.dat (Selig), chord 180 at position 200" "$(sed -n 3p "$work/out")"
 # kerf_a + kerf_b / speed = 0.4 + 1.2 / 3 at the root, whose speed the job sets.
 check "job root kerf" "  Kerf: root 0.8 at 3 units/s, tip" "$(sed -n 's/\(, tip\).*/\1/p' "$work/out")"
-check "job material" "(EPS 20 kg/m3)" "$(sed -n 's/^  Kerf: .* (/(/p' "$work/out")"
+check "job material" "(EPS 20 kg/m3, uncalibrated)" "$(sed -n 's/^  Kerf: .* (/(/p' "$work/out")"
 # Steps, total time and tower speeds again from the cut file itself.
 check "job steps and time" \
   "$(tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' '{ t += $2 } END { s = sprintf("%.1f", t); sub(/\.0$/, "", s); printf "Steps: %d  Total time: %s s", NR, s }')" \
@@ -873,5 +876,94 @@ sed 's/^speeds = .*/speeds = [1, 2, 3]/' "$work/cal.toml" > "$work/cal3.toml"
 "$cli" job "$work/cal3.toml" -o "$work/cal3.ngc" >/dev/null 2>"$work/err"; rc=$?
 check "calibration of three speeds" "1 korvex-cli: $work/cal3.toml:20:10: \"calibration.speeds\" must hold at least 4 speeds, one a strip, not 3" "$rc $(cat "$work/err")"
 check "calibration refused writes nothing" "no" "$([ -e "$work/cal3.ngc" ] && echo yes || echo no)"
+
+# calibrate --fit: strips of a foam of kerf 0.35 + 1.1 / v, measured to a micrometre, give that
+# kerf back; the material as TOML on standard output, the fit's table on standard error.
+strips() { # width, a, b: a measurement file of the default speeds
+  printf '# calibration cut\nspeed,root,tip\n'
+  for v in 1 1.5 2 3 4 6; do
+    awk -v w="$1" -v a="$2" -v b="$3" -v v="$v" 'BEGIN { k = a + b / v; printf "%s, %.6f, %.6f  # strip\n", v, w - k, w - k }'
+  done
+}
+strips 10 0.35 1.1 > "$work/cal.csv"
+strips 20 0.2 0.8 > "$work/wide.csv"
+near() { # name, expected, actual: within 1e-4
+  check_true "$1" "$3 near $2" "awk -v e='$2' -v a='$3' 'BEGIN { exit !(a - e < 1e-4 && e - a < 1e-4) }'"
+}
+"$cli" calibrate --fit "$work/cal.csv" >"$work/cal.toml" 2>"$work/err"; rc=$?
+check "calibrate status" 0 "$rc"
+check "calibrate names the material after its file" 'name = "cal"' "$(sed -n 2p "$work/cal.toml")"
+near "calibrate kerf_a" 0.35 "$(sed -n 's/^kerf_a = \([^ ]*\).*/\1/p' "$work/cal.toml")"
+near "calibrate kerf_b" 1.1 "$(sed -n 's/^kerf_b = \([^ ]*\).*/\1/p' "$work/cal.toml")"
+check "calibrate speed range" "min_speed = 1.0|max_speed = 6.0" "$(grep -o '^m.._speed = [0-9.]*' "$work/cal.toml" | paste -sd '|')"
+check "calibrate strips kept" "6" "$(grep -c '^  \[' "$work/cal.toml")"
+check "calibrate table head" "kerf = a + b / speed, strips 10 mm wide|a = 0.35 ± 0 mm|b = 1.1 ± 0 mm²/s|R² = 1|speed (mm/s)  kerf root  kerf tip  predicted  residual" "$(head -n 5 "$work/err" | paste -sd '|')"
+check "calibrate table row" "           3      0.717     0.717      0.717         0" "$(sed -n 9p "$work/err")"
+check "calibrate table rows" "11" "$(wc -l < "$work/err")"
+"$cli" calibrate --fit "$work/wide.csv" --width 20 >"$work/wide.toml" 2>/dev/null
+near "calibrate --width kerf_a" 0.2 "$(sed -n 's/^kerf_a = \([^ ]*\).*/\1/p' "$work/wide.toml")"
+check "calibrate --width kept" "width = 20.0" "$(grep -o '^width = [0-9.]*' "$work/wide.toml")"
+check "calibrate without --save stores nothing" "no" "$([ -e "$library" ] && echo yes || echo no)"
+
+# --save stores the same bytes in the library; materials lists and shows them.
+"$cli" calibrate --fit "$work/cal.csv" --save "XPS blue" >"$work/saved.toml" 2>/dev/null; rc=$?
+check "calibrate --save status" 0 "$rc"
+check "calibrate --save bytes" "$(od -c < "$work/saved.toml")" "$(od -c < "$library/XPS blue.toml")"
+check "calibrate --save names it" 'name = "XPS blue"' "$(sed -n 2p "$library/XPS blue.toml")"
+"$cli" materials >"$work/out" 2>"$work/err"; rc=$?
+check "materials status" "0 " "$rc $(cat "$work/err")"
+check "materials list" "EPS 20 kg/m3 (uncalibrated)|XPS blue" "$(sed 's/  .*//' "$work/out" | paste -sd '|')"
+check "materials list details" "kerf_a 0.4, kerf_b 1.2, EPS" "$(sed -n '1s/^EPS 20 kg\/m3 (uncalibrated)  //p' "$work/out")"
+check "materials show" "$(od -c < "$library/XPS blue.toml")" "$("$cli" materials "XPS blue" | od -c)"
+"$cli" materials nosuch >/dev/null 2>"$work/err"; rc=$?
+check "materials missing" "1 korvex-cli: No material \"nosuch\" in the library ($library)" "$rc $(cat "$work/err")"
+
+# Refusals: the file and line named, nothing stored.
+printf 'speed,root,tip\n1,8.5,8.5\n2,9.1,9.1\n1,8.51,8.49\n' > "$work/two.csv"
+printf 'speed,root,tip\n1,8.5,8.5\n2,9.1,x\n' > "$work/bad.csv"
+for case in \
+  "two speeds|calibrate --fit two.csv --save two|two.csv: A fit needs strips cut at three different speeds at least, not 2: a and b cannot be told apart from noise with fewer" \
+  "bad number|calibrate --fit bad.csv --save bad|bad.csv: line 3: tip: \"x\" is an invalid float" \
+  "missing file|calibrate --fit none.csv|none.csv: File not found" \
+  "width zero|calibrate --fit cal.csv --width 0|cal.csv: The programmed width must be above 0 mm, not 0"; do
+  IFS='|' read -r name args message <<< "$case"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$cli" $args >"$work/out" 2>"$work/err"); rc=$?
+  check "calibrate refuses: $name" "1 korvex-cli: $message|" "$rc $(cat "$work/err")|$(cat "$work/out")"
+done
+check "calibrate refusals store nothing" "XPS blue.toml" "$(ls "$library")"
+for case in \
+  "calibrate|calibrate needs --fit MEASUREMENTS.csv" \
+  "calibrate --fit cal.csv --save a/b|--save a/b: a material's name holds a \"/\"" \
+  "calibrate cal.csv|calibrate takes its measurement file after --fit" \
+  "materials a b|materials takes one material's name at most"; do
+  IFS='|' read -r args message <<< "$case"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$cli" $args >/dev/null 2>"$work/err"); rc=$?
+  check "calibrate usage [$args]" "2 korvex-cli: $message" "$rc $(head -n 1 "$work/err")"
+done
+
+# A job naming a library material takes its kerf; one naming a missing material is refused with
+# the folder named; a material measured slower than the job cuts warns, and --strict refuses.
+named_job() { # material's lines
+  awk -v m="$1" '/^\[material\]/ { print; print m; skip = 1; next } /^\[/ { skip = 0 } !skip' "$jobs/wing_panel.toml" > "$jobs/named.toml"
+}
+named_job 'name = "XPS blue"'
+"$cli" job "$jobs/named.toml" -o "$work/named.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "job with a library material" "0 " "$rc $(cat "$work/err")"
+check "job library kerf" "  Kerf: root 0.717 at 3 units/s" "$(sed -n 's/\(units\/s\), tip.*/\1/p' "$work/out")"
+check "job library material line" "Material: XPS blue from the library: kerf_a 0.35, kerf_b 1.1, measured at 1 to 6 mm/s" "$(grep '^Material: ' "$work/out")"
+named_job 'name = "XPS grey"'
+"$cli" job "$jobs/named.toml" -o "$work/named.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "job with a missing material" "1 korvex-cli: $jobs/named.toml:44:8: No material \"XPS grey\" in the library ($library), and the job gives no \"material.kerf_a\" and \"material.kerf_b\": give them, or save the material there (korvex-cli calibrate --fit MEASUREMENTS.csv --save NAME)" "$rc $(cat "$work/err")"
+printf 'speed,root,tip\n0.5,7.0,7.0\n1,8.4,8.4\n2,9.1,9.1\n' > "$work/slow.csv"
+"$cli" calibrate --fit "$work/slow.csv" --save slow >/dev/null 2>&1
+named_job 'name = "slow"'
+"$cli" job "$jobs/named.toml" -o "$work/named.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "job outside the measured speeds" "0 Warning: Part 1: the root face's speeds 3 to 3 mm/s reach outside the 0.5 to 2 mm/s \"slow\" was measured at: its kerf there is a guess" "$rc $(grep '^Warning: Part 1: the root' "$work/out")"
+rm -f "$work/named.cut"
+"$cli" job "$jobs/named.toml" -o "$work/named.cut" --strict >"$work/out" 2>"$work/err"; rc=$?
+check "job --strict refuses outside the measured speeds" "1 korvex-cli: Part 1: the root face's speeds 3 to 3 mm/s reach outside the 0.5 to 2 mm/s \"slow\" was measured at: its kerf there is a guess (refused with --strict)" "$rc $(cat "$work/err")"
+check "job --strict writes nothing" "no" "$([ -e "$work/named.cut" ] && echo yes || echo no)"
 
 finish
