@@ -3,6 +3,7 @@
 
 #include "cli/command_options.h"
 #include "cli/command_support.h"
+#include "job/job_file.h"
 #include "materials/kerf_fit.h"
 #include "materials/material.h"
 #include "materials/material_library.h"
@@ -57,8 +58,11 @@ int fitMeasurements(const std::string& path, double width, const std::string& sa
 } // namespace
 
 int runCalibrate(CommandArgs argv) {
-    std::string fitPath, widthText, saveAs;
+    std::string fitPath, widthText, saveAs, machine = "grbl-mega-5x";
+    bool fresh = false;
     CommandOptions options;
+    options.flag("--new", fresh);
+    const CLI::Option* machineGiven = options.value("--machine", machine);
     const CLI::Option* fit = options.value("--fit", fitPath);
     const CLI::Option* width = options.value("--width", widthText);
     const CLI::Option* save = options.value("--save", saveAs);
@@ -66,10 +70,18 @@ int runCalibrate(CommandArgs argv) {
     options.rejectUnknown();
     if (!options.files().empty())
         throw UsageError{"calibrate takes its measurement file after --fit"};
-    // calibrate --new [--machine NAME|FILE] (printing a calibration job to cut) goes here,
-    // beside --fit: the two are one command's two halves, the cut and its measuring.
+    // The two halves of one command: the cut, and its measuring.
+    if (fresh) {
+        if (fit->count() > 0 || width->count() > 0 || save->count() > 0)
+            throw UsageError{"calibrate --new prints a calibration job and takes only --machine"};
+        machineFor(machine); // a machine that does not exist is refused before anything prints
+        writeOut(korvex::calibrationJobText(machine));
+        return 0;
+    }
+    if (machineGiven->count() > 0)
+        throw UsageError{"--machine goes with calibrate --new"};
     if (fit->count() == 0)
-        throw UsageError{"calibrate needs --fit MEASUREMENTS.csv"};
+        throw UsageError{"calibrate needs --new or --fit MEASUREMENTS.csv"};
     if (save->count() > 0) {
         const std::string why = korvex::unsafeNameReason(saveAs);
         if (!why.empty())

@@ -877,6 +877,20 @@ sed 's/^speeds = .*/speeds = [1, 2, 3]/' "$work/cal.toml" > "$work/cal3.toml"
 check "calibration of three speeds" "1 korvex-cli: $work/cal3.toml:20:10: \"calibration.speeds\" must hold at least 4 speeds, one a strip, not 3" "$rc $(cat "$work/err")"
 check "calibration refused writes nothing" "no" "$([ -e "$work/cal3.ngc" ] && echo yes || echo no)"
 
+# calibrate --new prints a calibration job that plans as it is, for the machine named; a machine
+# that does not exist is refused before anything prints.
+for machine in grbl-mega-5x marlin linuxcnc; do
+  "$cli" calibrate --new --machine "$machine" > "$work/new-cal.toml" 2>"$work/err"; rc=$?
+  check "calibrate --new $machine" "0 \"$machine\"" \
+    "$rc $(sed -n 's/^machine = \("[^"]*"\).*/\1/p' "$work/new-cal.toml")"
+  "$cli" job "$work/new-cal.toml" -o "$work/new-cal.ngc" >"$work/out" 2>"$work/err"; rc=$?
+  check "calibrate --new $machine plans" "0 " "$rc $(cat "$work/err")"
+  check_true "calibrate --new $machine says what to measure" "$(grep -c '^Strip [0-9]' "$work/out")" \
+    "[ $(grep -c '^Strip [0-9].*: measure its width at the root and the tip face' "$work/out") -ge 4 ]"
+done
+"$cli" calibrate --new --machine nosuch > "$work/out" 2>"$work/err"; rc=$?
+check "calibrate --new unknown machine" "2 0" "$rc $(wc -c < "$work/out" | tr -d ' ')"
+
 # calibrate --fit: strips of a foam of kerf 0.35 + 1.1 / v, measured to a micrometre, give that
 # kerf back; the material as TOML on standard output, the fit's table on standard error.
 strips() { # width, a, b: a measurement file of the default speeds
@@ -933,7 +947,9 @@ for case in \
 done
 check "calibrate refusals store nothing" "XPS blue.toml" "$(ls "$library")"
 for case in \
-  "calibrate|calibrate needs --fit MEASUREMENTS.csv" \
+  "calibrate|calibrate needs --new or --fit MEASUREMENTS.csv" \
+  "calibrate --new --fit cal.csv|calibrate --new prints a calibration job and takes only --machine" \
+  "calibrate --fit cal.csv --machine marlin|--machine goes with calibrate --new" \
   "calibrate --fit cal.csv --save a/b|--save a/b: a material's name holds a \"/\"" \
   "calibrate cal.csv|calibrate takes its measurement file after --fit" \
   "materials a b|materials takes one material's name at most"; do

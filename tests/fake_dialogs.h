@@ -38,7 +38,7 @@ class FakeDialogs : public Dialogs {
     int modalRuns = 0;
     std::deque<int> choices; // the choice each question gets; none left: the last (Esc)
     std::deque<std::optional<QString>> texts; // each text asked for, or nullopt for Cancel
-    QStringList questions;   // each question's title and text, "TITLE: TEXT"
+    QStringList questions;                    // each question's title and text, "TITLE: TEXT"
 
     bool execute(QWidget*, FileDialog& dialog) override {
         offered << dialog.fileName;

@@ -95,15 +95,17 @@ class MaterialsWindowTest : public QObject {
         window->fitButton->click();
         QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
         const QString shown = window->fitText->text();
-        QVERIFY2(shown.contains("a = 0.400") && shown.contains("b = 1.200"), qPrintable(shown));
-        QVERIFY2(shown.contains("R² = 1.0000"), qPrintable(shown));
-        QCOMPARE(window->table->item(0, 3)->text(), "1.600"); // 0.4 + 1.2 / 1
-        QCOMPARE(window->table->item(0, 5)->text(), "0.000");
+        QVERIFY2(
+            shown.startsWith("kerf = a + b / speed: a = 0.4 ± 0 mm, b = 1.2 ± 0 mm²/s, R² = 1"),
+            qPrintable(shown));
+        QVERIFY2(shown.contains("Measured from 1 to 6 mm/s"), qPrintable(shown));
+        QCOMPARE(window->table->item(0, 3)->text(), "1.6"); // 0.4 + 1.2 / 1
+        QCOMPARE(window->table->item(0, 5)->text(), "0");
         const QList<QAbstractSeries*> series = window->chartView->chart()->series();
         QCOMPARE(series.size(), 3);
         QCOMPARE(static_cast<QScatterSeries*>(series[0])->count(), 6);
         QCOMPARE(series[0]->name(), "Root face");
-        QVERIFY(series[2]->name().startsWith("Fitted: 0.400 + 1.200 / speed"));
+        QCOMPARE(series[2]->name(), "Fitted: 0.4 + 1.2 / speed");
         QStringList titles;
         for (QAbstractAxis* axis : window->chartView->chart()->axes())
             titles << axis->titleText();

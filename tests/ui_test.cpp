@@ -396,8 +396,10 @@ class UiTest : public QObject {
         QCOMPARE(menus[1]->text(), QString("&View"));
         QCOMPARE(menus[1]->menu()->actions(), QList<QAction*>{window.view3dAction});
         QCOMPARE(menus[2]->text(), QString("&Machine"));
-        QCOMPARE(menus[2]->menu()->actions(), QList<QAction*>{window.connectAction});
+        QCOMPARE(menus[2]->menu()->actions(),
+                 (QList<QAction*>{window.connectAction, window.materialsAction}));
         QCOMPARE(window.connectAction->text(), QString("&Connect…"));
+        QCOMPARE(window.materialsAction->text(), QString("&Materials…"));
         QCOMPARE(menus[3]->text(), QString("&Help"));
         QStringList items;
         for (const QAction* a : menus[0]->menu()->actions())

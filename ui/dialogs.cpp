@@ -97,8 +97,7 @@ int QtDialogs::ask(QWidget* parent, const QString& title, const QString& text,
     return at < 0 ? static_cast<int>(choices.size()) - 1 : static_cast<int>(at);
 }
 
-std::optional<QString> Dialogs::askText(QWidget*, const QString&, const QString&,
-                                        const QString&) {
+std::optional<QString> Dialogs::askText(QWidget*, const QString&, const QString&, const QString&) {
     return std::nullopt;
 }
 

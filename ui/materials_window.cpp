@@ -2,8 +2,8 @@
 // the measured kerf and the fitted curve on Qt Charts.
 #include "ui/materials_window.h"
 
-#include "calibration/calibration_job.h"
 #include "files/safe_file_writer.h"
+#include "job/job_file.h"
 #include "machine/machine_profile.h"
 #include "materials/material_library.h"
 #include "model/failure.h"
@@ -26,11 +26,10 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTableWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <algorithm>
-#include <cstring>
 
 namespace korvex {
 
@@ -175,10 +174,8 @@ void MaterialsWindow::refreshList(const QString& select) {
     const QSignalBlocker quiet(list);
     list->clear();
     for (const Material& m : materials) {
-        auto* item = new QListWidgetItem(text(m.name) + (m.calibrated ? QString()
-                                                                       : QStringLiteral(
-                                                                             " (uncalibrated)")),
-                                         list);
+        auto* item = new QListWidgetItem(
+            text(m.name) + (m.calibrated ? QString() : QStringLiteral(" (uncalibrated)")), list);
         item->setData(Qt::UserRole, text(m.name));
         item->setData(Qt::UserRole + 1, !m.calibrated);
         if (text(m.name) == select)
@@ -200,15 +197,14 @@ void MaterialsWindow::materialChosen() {
     if (!item)
         return;
     std::optional<Material> material;
-    if (const auto failure = detailedFailureOf([&] {
-            material = findMaterial(item->data(Qt::UserRole).toString().toStdString());
-        }))
+    if (const auto failure = detailedFailureOf(
+            [&] { material = findMaterial(item->data(Qt::UserRole).toString().toStdString()); }))
         dialogs_.warning(this, kTitle, text(*failure));
     if (material)
-        show(*material);
+        showMaterial(*material);
 }
 
-void MaterialsWindow::show(const Material& m) {
+void MaterialsWindow::showMaterial(const Material& m) {
     name->setText(text(m.name));
     foam->setText(text(m.foam));
     density->setText(m.density ? text(numberText(*m.density)) : QString());
@@ -224,8 +220,8 @@ void MaterialsWindow::renameMaterial() {
     const QString from = chosenName();
     if (from.isEmpty() || chosenIsBuiltIn_)
         return;
-    const auto to = dialogs_.askText(this, QStringLiteral("Rename material"),
-                                     QStringLiteral("New name"), from);
+    const auto to =
+        dialogs_.askText(this, QStringLiteral("Rename material"), QStringLiteral("New name"), from);
     if (!to || to->trimmed().isEmpty() || *to == from)
         return;
     if (const auto failure = detailedFailureOf(
@@ -264,11 +260,7 @@ void MaterialsWindow::newCalibrationJob() {
     if (!dialogs_.execute(this, dialog))
         return;
     const auto failure = detailedFailureOf([&] {
-        const std::string job = calibrationJobText(machine->toStdString());
-        SafeFileWriter file(pathText(dialog.fileName));
-        std::memcpy(file.reserve(job.size()), job.data(), job.size());
-        file.advance(job.size());
-        file.commit();
+        writeWholeFile(pathText(dialog.fileName), calibrationJobText(machine->toStdString()));
     });
     if (failure) {
         dialogs_.warning(this, QStringLiteral("New calibration job"), text(*failure));
@@ -428,8 +420,8 @@ void MaterialsWindow::plot(const std::vector<KerfMeasurement>& rows,
     chart->addSeries(tip);
     if (fit) {
         auto* curve = new QLineSeries;
-        curve->setName(QStringLiteral("Fitted: %1 + %2 / speed")
-                           .arg(number(fit->a, 3), number(fit->b, 3)));
+        curve->setName(
+            QStringLiteral("Fitted: %1 + %2 / speed").arg(number(fit->a, 3), number(fit->b, 3)));
         const double from = fit->minSpeed * 0.8, to = fit->maxSpeed * 1.1;
         for (int i = 0; i <= 60; ++i) {
             const double v = from + (to - from) * i / 60;

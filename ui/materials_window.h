@@ -65,7 +65,7 @@ class MaterialsWindow : public QWidget {
     void createControls();
     void layoutControls();
     void connectControls();
-    void show(const Material& material);
+    void showMaterial(const Material& material);
     void showMeasurements(const std::vector<KerfMeasurement>& rows);
     std::vector<KerfMeasurement> measurements() const;
     double programmedWidth() const;
