@@ -82,8 +82,10 @@ class MaterialsWindowTest : public QObject {
         QVERIFY2(!names.isEmpty(), "the starting materials are listed");
         for (const QString& n : names)
             QVERIFY2(n.endsWith(" (uncalibrated)"), qPrintable(n));
-        window->list->setCurrentRow(0);
+        QCOMPARE(window->list->currentRow(), 0);
         QVERIFY(!window->renameButton->isEnabled());
+        QVERIFY2(window->fitText->text().startsWith("Starting values, measured by nobody"),
+                 qPrintable(window->fitText->text()));
         QVERIFY(!window->deleteButton->isEnabled());
         QVERIFY(!window->name->text().isEmpty());
     }
@@ -110,6 +112,10 @@ class MaterialsWindowTest : public QObject {
         for (QAbstractAxis* axis : window->chartView->chart()->axes())
             titles << axis->titleText();
         QCOMPARE(titles, (QStringList{"Speed (mm/s)", "Kerf (mm)"}));
+        // The list taking the focus keeps what was typed.
+        window->list->setFocus();
+        QTest::qWait(50);
+        QCOMPARE(window->table->rowCount(), 6);
         look("fit");
     }
 

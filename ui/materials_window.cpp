@@ -56,6 +56,11 @@ std::optional<double> optionalNumber(const QLineEdit& field, const char* what) {
     return value;
 }
 
+// A fit of strips measured over a range of speeds, not a starting material's values.
+bool measured(const KerfFit& fit) {
+    return fit.maxSpeed > 0;
+}
+
 QTableWidgetItem* readOnly(const QString& shown) {
     auto* item = new QTableWidgetItem(shown);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -181,6 +186,10 @@ void MaterialsWindow::refreshList(const QString& select) {
         if (text(m.name) == select)
             list->setCurrentItem(item);
     }
+    // Always one chosen: a list that gains the focus with none would choose one itself, and
+    // replace the strips being typed.
+    if (!list->currentItem() && list->count() > 0)
+        list->setCurrentRow(0);
     materialChosen();
 }
 
@@ -370,11 +379,18 @@ void MaterialsWindow::showFit(const std::optional<KerfFit>& fit) {
         return;
     }
     QStringList lines;
-    lines << QStringLiteral("kerf = a + b / speed: a = %1 ± %2 mm, b = %3 ± %4 mm²/s, R² = %5")
-                 .arg(number(fit->a, 3), number(fit->aError, 3), number(fit->b, 3),
-                      number(fit->bError, 3), number(fit->r2, 4));
-    lines << QStringLiteral("Measured from %1 to %2 mm/s")
-                 .arg(text(numberText(fit->minSpeed)), text(numberText(fit->maxSpeed)));
+    if (measured(*fit)) {
+        lines << QStringLiteral("kerf = a + b / speed: a = %1 ± %2 mm, b = %3 ± %4 mm²/s, R² = %5")
+                     .arg(number(fit->a, 3), number(fit->aError, 3), number(fit->b, 3),
+                          number(fit->bError, 3), number(fit->r2, 4));
+        lines << QStringLiteral("Measured from %1 to %2 mm/s")
+                     .arg(text(numberText(fit->minSpeed)), text(numberText(fit->maxSpeed)));
+    } else {
+        lines << QStringLiteral("Starting values, measured by nobody: kerf = %1 + %2 / speed. "
+                                "Cut a calibration job and type its strips' widths to measure "
+                                "your own.")
+                     .arg(number(fit->a, 3), number(fit->b, 3));
+    }
     for (const std::string& warning : fit->warnings)
         lines << QStringLiteral("⚠ ") + text(warning);
     fitText->setText(lines.join(QLatin1Char('\n')));
@@ -420,9 +436,12 @@ void MaterialsWindow::plot(const std::vector<KerfMeasurement>& rows,
     chart->addSeries(tip);
     if (fit) {
         auto* curve = new QLineSeries;
-        curve->setName(
-            QStringLiteral("Fitted: %1 + %2 / speed").arg(number(fit->a, 3), number(fit->b, 3)));
-        const double from = fit->minSpeed * 0.8, to = fit->maxSpeed * 1.1;
+        curve->setName((measured(*fit) ? QStringLiteral("Fitted: %1 + %2 / speed")
+                                       : QStringLiteral("Starting values: %1 + %2 / speed"))
+                           .arg(number(fit->a, 3), number(fit->b, 3)));
+        // Over the speeds measured, or a foam cutter's usual ones for values measured by nobody.
+        const double from = measured(*fit) ? fit->minSpeed * 0.8 : 1;
+        const double to = measured(*fit) ? fit->maxSpeed * 1.1 : 6;
         for (int i = 0; i <= 60; ++i) {
             const double v = from + (to - from) * i / 60;
             curve->append(v, fit->a + fit->b / v);
@@ -437,6 +456,8 @@ void MaterialsWindow::plot(const std::vector<KerfMeasurement>& rows,
     auto* y = new QValueAxis;
     y->setTitleText(QStringLiteral("Kerf (mm)"));
     y->setRange(0, top * 1.15);
+    x->applyNiceNumbers();
+    y->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* series : chart->series()) {
