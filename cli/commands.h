@@ -19,5 +19,7 @@ int runMachines(CommandArgs args);
 int runImport(CommandArgs args);
 int runJob(CommandArgs args);
 int runSend(CommandArgs args);
+int runCalibrate(CommandArgs args);
+int runMaterials(CommandArgs args);
 
 } // namespace korvex::cli

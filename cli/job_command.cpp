@@ -145,8 +145,11 @@ int runJob(CommandArgs argv) {
     // anything is printed or written.
     const korvex::GcodeOptions gcodeOptions{
         .source = args.jobPath, .strict = true, .strictAcceleration = args.strict};
-    for (const Program& p : programs)
+    for (const Program& p : programs) {
         korvex::checkGcode(p.plan.toolpath, p.plan.machine, gcodeOptions);
+        if (args.strict && !p.plan.kerfGuards.empty())
+            throw korvex::Error(p.plan.kerfGuards.front() + " (refused with --strict)");
+    }
     savePrograms(programs, args, gcodeOptions);
     return 0;
 }

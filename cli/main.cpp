@@ -45,6 +45,9 @@ constexpr const char* kUsage =
     "                    [--near-g X Y] [--near-d X Y] [--start X Y]\n"
     "  korvex-cli job JOB.toml -o OUT.cut|OUT.ngc [--each-side] [--strict]\n"
     "  korvex-cli job --new wing|shape > JOB.toml\n"
+    "  korvex-cli calibrate --new [--machine NAME|FILE.toml] > CALIBRATION.toml\n"
+    "  korvex-cli calibrate --fit MEASUREMENTS.csv [--width MM] [--save NAME]\n"
+    "  korvex-cli materials [NAME]\n"
     "  korvex-cli send PROGRAM.ngc --port DEV [--baud N] [--machine NAME|FILE.toml]\n"
     "                 [--dry-run] [--from-line N [--yes]]\n"
     "  korvex-cli --help | --version\n"
@@ -110,7 +113,22 @@ constexpr const char* kUsage =
     "                           left halves, and its mirror image, the towers exchanged\n"
     "           --new KIND      print a commented starting job: wing or shape\n"
     "           --strict        refuse a step too short for the machine's acceleration too,\n"
-    "                           instead of counting it\n"
+    "                           instead of counting it, a face speed outside the speeds\n"
+    "                           the job's material was measured at, and a dwell or a\n"
+    "                           slow-down in the foam that widens its kerf over 0.2 mm\n"
+    "calibrate --new prints a commented calibration job: straight strips of a set width cut\n"
+    "         at several speeds, to plan, cut and measure like any job.\n"
+    "           --machine       a built-in machine (default grbl-mega-5x) or a profile file\n"
+    "calibrate --fit reads the widths of a calibration cut's strips (CSV: a header line\n"
+    "         speed,root,tip, then one row a strip in mm/s and mm; # comments), fits\n"
+    "         kerf = a + b / speed, prints the material as TOML on standard output and the\n"
+    "         fit (a, b, R², each strip's kerf, prediction and residual, the warnings) on\n"
+    "         standard error.\n"
+    "           --width MM      the strips' programmed width (default 10)\n"
+    "           --save NAME     also store the material in the library as NAME\n"
+    "materials lists the library of materials (in $XDG_DATA_HOME/korvex/materials, else\n"
+    "         ~/.local/share/korvex/materials) and the built-in starting ones; NAME prints\n"
+    "         one's file.\n"
     "send     streams a G-code program to a grbl-family or Marlin controller over a serial\n"
     "         port, showing its progress on standard error; Ctrl+C stops the wire, turns the\n"
     "         heat off and says why it ended, the line, where the wire stopped and the heat.\n"
@@ -132,11 +150,11 @@ struct Command {
 
 int dispatch(std::span<const std::string_view> args) {
     using namespace korvex::cli;
-    static const Command commands[] = {{"convert", runConvert},   {"total", runTotal},
-                                       {"render", runRender},     {"render3d", runRender3d},
-                                       {"speeds", runSpeeds},     {"gcode", runGcode},
-                                       {"machines", runMachines}, {"import", runImport},
-                                       {"job", runJob},           {"send", runSend}};
+    static const Command commands[] = {
+        {"convert", runConvert},   {"total", runTotal},         {"render", runRender},
+        {"render3d", runRender3d}, {"speeds", runSpeeds},       {"gcode", runGcode},
+        {"machines", runMachines}, {"import", runImport},       {"job", runJob},
+        {"send", runSend},         {"calibrate", runCalibrate}, {"materials", runMaterials}};
     if (args.empty())
         throw UsageError{"no command given"};
     if (args[0] == "--help" || args[0] == "-h") {

@@ -459,4 +459,11 @@ void SafeFileWriter::commit() {
     finish();
 }
 
+void writeWholeFile(const std::string& path, std::string_view text) {
+    SafeFileWriter file(path);
+    std::memcpy(file.reserve(text.size()), text.data(), text.size());
+    file.advance(text.size());
+    file.commit();
+}
+
 } // namespace korvex

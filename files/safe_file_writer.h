@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvex {
@@ -40,5 +41,8 @@ class SafeFileWriter {
     std::vector<char> buffer_;
     std::size_t used_ = 0;
 };
+
+// The whole of `text` written to `path` through a SafeFileWriter and committed.
+void writeWholeFile(const std::string& path, std::string_view text);
 
 } // namespace korvex

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -285,6 +286,37 @@ toml::table parseToml(std::string_view text, std::string_view source) {
     } catch (const toml::parse_error& e) {
         throw Error(tomlPlace(source, e.source().begin), std::string(e.description()));
     }
+}
+
+// The shortest text of a large whole number is its digits, which TOML reads as an integer.
+std::string tomlNumber(double value) {
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    std::string text(buf, end);
+    if (text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+// A TOML basic string: quotes, backslashes and control characters escaped.
+std::string tomlString(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out(1, '"');
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
 }
 
 std::string inQuotes(std::string_view text) {

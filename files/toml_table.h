@@ -36,6 +36,13 @@ toml::table parseToml(std::string_view text, std::string_view source);
 // The text between double quotation marks.
 std::string inQuotes(std::string_view text);
 
+// Shortest text that reads back to the same double, always as a TOML float (1e20 is not the
+// integer "100000000000000000000", beyond 64 bits).
+std::string tomlNumber(double value);
+
+// A TOML basic string: quotes, backslashes and control characters escaped.
+std::string tomlString(std::string_view text);
+
 // The file (SOURCE) and its line and column: the place of every error found in a TOML text,
 // which reads "SOURCE:LINE:COLUMN: what is wrong".
 Place tomlPlace(std::string_view source, const toml::source_position& at);

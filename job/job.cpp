@@ -6,6 +6,7 @@
 #include "model/size_limits.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <tuple>
 
@@ -191,6 +192,37 @@ void checkShape(const KeyPlace& at, const ShapePart& p, const JobSetup& s) {
     at.inBlock("d_face", "The D face", p.dFace, s.block);
 }
 
+std::string count(std::size_t n) {
+    return integerText(static_cast<std::int64_t>(n));
+}
+
+// The strips are cut from the block: every pass within its height, the notch within its depth.
+void checkCalibration(const KeyPlace& top, const CalibrationCut& cut, const JobBlock& block) {
+    top.numbers(calibrationNumbers(), cut);
+    const ListKey<CalibrationCut>& speeds = calibrationSpeeds();
+    if (cut.speeds.size() < speeds.fewest)
+        top.failKey(speeds.path(), "must hold at least " + count(speeds.fewest) +
+                                       " speeds, one a strip, not " + count(cut.speeds.size()));
+    for (std::size_t i = 0; i < cut.speeds.size(); ++i) {
+        const std::string name = std::string(speeds.name) + "[" + std::to_string(i) + "]";
+        const NumberKey<CalibrationCut> each{speeds.table, name,          nullptr,
+                                             std::nullopt, speeds.range,  speeds.unit,
+                                             speeds.label, speeds.tooltip};
+        checkRange(each, cut.speeds[i], top.at);
+    }
+    const double depth = stackDepth(cut);
+    if (!(depth < block.height))
+        top.fail(speeds.path(),
+                 "The strips do not fit the block: " + count(cut.speeds.size()) + " strips " +
+                     numberText(cut.width) + " wide, " + numberText(cut.gap) + " apart, from " +
+                     numberText(cut.margin) + " below its top, reach " + numberText(depth) +
+                     " down, and the block is " + numberText(block.height) + " high");
+    if (!(block.back - block.front > kNotchDepth))
+        top.fail("block.back", "The block's depth from front to back, " +
+                                   numberText(block.back - block.front) +
+                                   ", must exceed the strips' notch of " + numberText(kNotchDepth));
+}
+
 } // namespace
 
 JobSetup defaultSetup() {
@@ -219,7 +251,7 @@ ShapePart defaultShape() {
 }
 
 Job defaultJob() {
-    return {defaultSetup(), {JobPart{"", defaultPanel()}}};
+    return {defaultSetup(), {JobPart{"", defaultPanel()}}, std::nullopt};
 }
 
 const JobProfile& tipProfile(const PanelPart& panel) {
@@ -276,6 +308,10 @@ std::string partTitle(const Job& job, std::size_t index) {
 
 void checkJob(const Job& job) {
     checkSetup(job.setup);
+    if (job.calibration) {
+        checkCalibration(KeyPlace{}, *job.calibration, job.setup.block);
+        return;
+    }
     if (job.parts.empty())
         throw JobValueError({.key = "part"}, "The job has no parts to cut");
     for (std::size_t i = 0; i < job.parts.size(); ++i) {

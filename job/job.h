@@ -2,6 +2,7 @@
 // in order, described completely enough to make the toolpath.
 #pragma once
 
+#include "calibration/calibration_cut.h"
 #include "files/dxf_drawing.h"
 #include "geometry/placement.h"
 #include "model/error.h"
@@ -142,6 +143,8 @@ struct JobPart {
 struct Job {
     JobSetup setup;
     std::vector<JobPart> parts; // cut in this order
+    // Given: the job cuts these strips from its block, and no parts, to measure the kerf.
+    std::optional<CalibrationCut> calibration;
 
     bool operator==(const Job&) const = default;
 };
@@ -173,7 +176,8 @@ std::string partTitle(const Job& job, std::size_t index);
 
 // Every value on its own and against the others: ranges of each key (job/job_keys.h); faces
 // between the towers and inside the block; cuts and slots within the chord; the safe height
-// above the block. Throws JobValueError naming the first key at fault.
+// above the block; a calibration's strips, at least kFewestStrips of them, within the block's
+// height. Throws JobValueError naming the first key at fault.
 void checkJob(const Job& job);
 
 // Nothing for a face at `position` along the wire between the block's D and G faces, else the

@@ -5,12 +5,15 @@
 #include "files/toml_table.h"
 #include "job/job_keys.h"
 #include "machine/machine_profile.h"
+#include "profiles/naca_section.h"
+#include "materials/material_library.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <span>
 
@@ -20,9 +23,9 @@ namespace {
 // The setup's tables, in the order the file holds them.
 constexpr std::string_view kSetupTables[] = {"towers", "block", "cut", "material", "entry"};
 
-// A relative path in a job is relative to the job's folder.
+// A relative path in a job is relative to the job's folder; a section's name is no path.
 std::string fromFolder(const std::string& folder, const std::string& path) {
-    if (folder.empty() || path.empty() || path.front() == '/')
+    if (folder.empty() || path.empty() || path.front() == '/' || namesNacaSection(path))
         return path;
     return (std::filesystem::path(folder) / path).lexically_normal().string();
 }
@@ -53,10 +56,11 @@ using Tables = std::map<std::string_view, const TomlTable*, std::less<>>;
 
 template <class T>
 void readNumbers(std::span<const NumberKey<T>> keys, const Tables& tables, T& value,
-                 std::string_view skip = {}) {
+                 std::initializer_list<std::string_view> skip = {}) {
     for (const NumberKey<T>& key : keys) {
         const auto found = tables.find(key.table);
-        if (found == tables.end() || key.name == skip || !key.used(value))
+        if (found == tables.end() || std::find(skip.begin(), skip.end(), key.name) != skip.end() ||
+            !key.used(value))
             continue;
         const TomlTable& t = *found->second;
         if (t.has(key.name))
@@ -183,7 +187,7 @@ PanelPart panelOf(const TomlTable& part, const TomlTable& root, const TomlTable&
         const TomlTable t(*node.as_table(), "slot[" + std::to_string(i++) + "].", source, slotKeys);
         SparSlot slot;
         const Tables slotTables{{"", &t}};
-        readNumbers(slotNumbers(), slotTables, slot, "tip_at");
+        readNumbers(slotNumbers(), slotTables, slot, {"tip_at"});
         slot.tipAt = t.has("tip_at") ? t.number("tip_at") : slot.rootAt;
         readChoices(slotChoices(), slotTables, slot);
         panel.slots.push_back(slot);
@@ -216,6 +220,24 @@ std::vector<std::string_view> setupKeysOf(std::string_view table) {
     return keys;
 }
 
+// The kerf of the library's material that the job names; refused, naming the material and the
+// folder, where the library has none.
+void kerfFromLibrary(JobSetup& s, const TomlTable& material) {
+    const std::optional<Material> found = findMaterial(s.material);
+    if (found && found->fit) {
+        s.kerfA = found->fit->a;
+        s.kerfB = found->fit->b;
+        return;
+    }
+    material.fail(material.node("name"),
+                  std::string(found ? "The material " : "No material ") + inQuotes(s.material) +
+                      (found ? " has no fitted kerf" : "") + " in the library (" +
+                      materialFolder() + "), and the job gives no " + material.name("kerf_a") +
+                      " and " + material.name("kerf_b") +
+                      ": give them, or save the material there (korvex-cli calibrate --fit "
+                      "MEASUREMENTS.csv --save NAME)");
+}
+
 JobSetup setupOf(const TomlTable& top, std::string_view source, const std::string& folder) {
     JobSetup s;
     // The top level's texts before its tables', so that errors come in the file's order.
@@ -236,9 +258,18 @@ JobSetup setupOf(const TomlTable& top, std::string_view source, const std::strin
                                          setupKeysOf(name))
                             .first->second;
     readChoices(setupChoices(), tables, s);
+    // A named material without a kerf of the job's own takes the library's.
+    const TomlTable& material = *tables.at("material");
+    const bool fromLibrary =
+        material.has("name") && !material.has("kerf_a") && !material.has("kerf_b");
     // The choices decide which keys are used (an entry from points needs no safe height).
-    readNumbers(setupNumbers(), tables, s);
+    if (fromLibrary)
+        readNumbers(setupNumbers(), tables, s, {"kerf_a", "kerf_b"});
+    else
+        readNumbers(setupNumbers(), tables, s);
     texts(tables, false);
+    if (fromLibrary)
+        kerfFromLibrary(s, material);
     for (const PointKey<JobSetup>& key : setupPoints())
         if (key.used(s))
             key.field(s) = pointOf(*tables.at(key.table), key.name);
@@ -352,8 +383,40 @@ PanelPart olderPanelOf(const TomlTable& top, std::string_view source, const std:
     return part;
 }
 
+// The [calibration] table: its numbers, and its speeds as a list of numbers.
+CalibrationCut calibrationOf(const TomlTable& top, std::string_view source) {
+    const ListKey<CalibrationCut>& speeds = calibrationSpeeds();
+    const std::span<const NumberKey<CalibrationCut>> numbers = calibrationNumbers();
+    const TomlTable t(top.table("calibration"), "calibration.", source,
+                      keysOf<CalibrationCut>("calibration", numbers, {}, {speeds.name}));
+    CalibrationCut cut;
+    readNumbers(numbers, Tables{{"calibration", &t}}, cut);
+    if (t.has(speeds.name)) {
+        const toml::array& list = t.array(speeds.name);
+        std::vector<double>& out = speeds.field(cut);
+        out.clear();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            out.push_back(t.numberOf(list[i], inQuotes(speeds.path(i))));
+    }
+    return cut;
+}
+
 Job jobFrom(const toml::table& root, std::string_view source, const std::string& folder,
             bool& older) {
+    if (root.contains("calibration")) {
+        older = false;
+        if (const toml::node* part = root.get("part"))
+            throw Error(tomlPlace(source, part->source().begin),
+                        "A calibration job cuts its strips and no parts: give [calibration] "
+                        "or [[part]], not both");
+        const TomlTable top(
+            root, "", source,
+            {"machine", "towers", "block", "cut", "material", "entry", "calibration"});
+        Job job;
+        job.setup = setupOf(top, source, folder);
+        job.calibration = calibrationOf(top, source);
+        return job;
+    }
     older = !root.contains("part") && (root.contains("panel") || root.contains("root"));
     const TomlTable top(root, "", source,
                         older ? std::vector<std::string_view>{"machine", "towers", "block", "cut",
@@ -368,39 +431,6 @@ Job jobFrom(const toml::table& root, std::string_view source, const std::string&
     else
         job.parts = partsOf(top, source, folder);
     return job;
-}
-
-// Shortest text that reads back to the same double, always as a TOML float: the shortest text of
-// a large whole number is its digits (1e20 is "100000000000000000000"), which TOML would read as
-// an integer beyond 64 bits.
-std::string tomlNumber(double value) {
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-    std::string text(buf, end);
-    if (text.find_first_of(".e") == std::string::npos)
-        text += ".0";
-    return text;
-}
-
-// A TOML basic string: quotes, backslashes and control characters escaped.
-std::string tomlString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out(1, '"');
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
-            out += "\\u00";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
 }
 
 std::string pointToml(Point2 p) {
@@ -476,7 +506,9 @@ std::string profileToml(const std::string& table, const JobProfile& p, const std
                         std::string chordLine) {
     std::string t = "\n[" + table + "]\n";
     JobProfile relative = p;
-    relative.file = toFolder(folder, p.file);
+    // A section's name is no path.
+    if (!namesNacaSection(p.file))
+        relative.file = toFolder(folder, p.file);
     const auto texts = profileTexts();
     t += textsToml(texts.first(1), "", relative);
     t += chordLine;
@@ -541,6 +573,17 @@ std::string shapeToml(const ShapePart& p, const std::string& folder) {
     for (const ProfileKey<ShapePart>& key : shapeProfiles())
         t += profileToml("part." + std::string(key.name), key.get(p), folder,
                          numbersToml(shapeNumbers(), key.name, p));
+    return t;
+}
+
+std::string calibrationToml(const CalibrationCut& cut) {
+    std::string t = "\n[calibration]\n";
+    const ListKey<CalibrationCut>& speeds = calibrationSpeeds();
+    std::string list;
+    for (const double speed : speeds.get(cut))
+        list += (list.empty() ? "" : ", ") + tomlNumber(speed);
+    t += keyLine(speeds.name, "[" + list + "]", unitText(speeds.unit), speeds.tooltip);
+    t += numbersToml(calibrationNumbers(), "calibration", cut);
     return t;
 }
 
@@ -614,9 +657,14 @@ Job readJob(const std::string& path) {
 }
 
 std::string jobToml(const Job& job, const std::string& folder) {
-    std::string t = "# Korvex job: a setup and the parts cut from its block, in order.\n"
-                    "# Lengths in mm; positions along the wire from the D tower plane.\n\n";
+    std::string t = job.calibration
+                        ? "# Korvex calibration job: straight strips cut at several speeds, "
+                          "whose widths measure the kerf.\n"
+                        : "# Korvex job: a setup and the parts cut from its block, in order.\n";
+    t += "# Lengths in mm; positions along the wire from the D tower plane.\n\n";
     t += setupToml(job.setup, folder);
+    if (job.calibration)
+        t += calibrationToml(*job.calibration);
     for (const JobPart& part : job.parts) {
         t += "\n[[part]]\n";
         t += textsToml(std::span(&partNameKey(), 1), "", part);
@@ -630,33 +678,63 @@ std::string jobToml(const Job& job, const std::string& folder) {
     return t;
 }
 
-std::string starterJobToml(std::string_view kind) {
+Job starterJob(std::string_view kind) {
     Job job = defaultJob();
-    std::string more;
     if (kind == "shape") {
         ShapePart shape = defaultShape();
         shape.g.file = "g_face.dxf";
         shape.d.file = "d_face.dxf";
         job.parts = {JobPart{"shape", shape}};
+    } else {
+        PanelPart panel = defaultPanel();
+        panel.root.file = "naca:2412";
+        panel.tip.file = "naca:0010";
+        job.parts = {JobPart{"panel", panel}};
+    }
+    return job;
+}
+
+std::string starterJobToml(std::string_view kind) {
+    std::string more;
+    if (kind == "shape")
         more = "\n# A drawing of several outlines takes one by its layer or the point it lies "
                "nearest:\n"
                "# [part.g]\n# layer = \"CUT\"\n# near = [100.0, 50.0]\n";
-    } else {
-        PanelPart panel = defaultPanel();
-        panel.root.file = "root.dat";
-        panel.tip.file = "tip.dat";
-        job.parts = {JobPart{"panel", panel}};
-        more = "\n# A spar slot, one table for each:\n# [[part.slot]]\n" + starterSlotToml();
-    }
-    return jobToml(job, "") + more;
+    else
+        more = "\n# A profile is an airfoil table, a DXF drawing or a NACA section made from its "
+               "digits:\n# naca:2412 (four), naca:23012 (five), naca:2412:open (the classic open "
+               "trailing edge).\n"
+               "\n# A spar slot, one table for each:\n# [[part.slot]]\n" +
+               starterSlotToml();
+    return jobToml(starterJob(kind), "") + more;
+}
+
+std::string calibrationJobText(std::string_view machine) {
+    Job job;
+    job.setup = defaultSetup();
+    job.setup.machine = std::string(machine);
+    // A block of scrap: tall enough for the default strips, its front clear of the machine's
+    // x = 0 by more than the lead-in.
+    job.setup.block = {
+        .dFace = 100, .gFace = 500, .front = 40, .back = 190, .bottom = 20, .height = 100};
+    job.setup.safeHeight = 140;
+    job.calibration = CalibrationCut{};
+    // The edits to make follow the file's own opening lines.
+    std::string text = jobToml(job, "");
+    const std::size_t body = text.find("\n\n") + 1;
+    return text.insert(body,
+                       "# Edit the machine, the block (where the scrap foam sits), the strips' "
+                       "width and\n"
+                       "# their speeds. [cut] speed is the wire's on its way in, from one strip "
+                       "to the next\n"
+                       "# and out. The kerf keys are not used: the passes are cut at the "
+                       "programmed width,\n"
+                       "# so each strip's measured width tells its kerf.\n");
 }
 
 void writeJobFile(const std::string& path, const Job& job) {
     const std::string text = jobToml(job, std::filesystem::path(path).parent_path().string());
-    SafeFileWriter file(path);
-    std::memcpy(file.reserve(text.size()), text.data(), text.size());
-    file.advance(text.size());
-    file.commit();
+    writeWholeFile(path, text);
 }
 
 } // namespace korvex

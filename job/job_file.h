@@ -28,9 +28,17 @@ Job readJob(const std::string& path);
 // leads there).
 std::string jobToml(const Job& job, const std::string& folder);
 
-// A commented job to start from, for `kind` "wing" (one panel) or "shape": the default setup and
-// one part whose profile files the operator names, with the optional keys shown commented out.
+// A job to start from, for `kind` "wing" (one panel) or "shape": the default setup and one part.
+// The wing's root and tip are NACA sections (naca:2412, naca:0010), so it plans as it is; the
+// shape's files are names for the operator to change.
+Job starterJob(std::string_view kind);
+
+// starterJob as commented TOML, with the optional keys shown commented out.
 std::string starterJobToml(std::string_view kind);
+
+// A commented calibration job to start from, on `machine` (a built-in name or a profile file):
+// a block of scrap, the default strips' width, speeds and placement, every key explained.
+std::string calibrationJobText(std::string_view machine);
 
 // Writes jobToml through the safe writer, paths relative to the file's folder.
 void writeJobFile(const std::string& path, const Job& job);

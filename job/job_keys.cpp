@@ -189,6 +189,30 @@ const ProfileKey<Shape> kShapeProfiles[] = {
     {"d", [](Shape& s) -> JobProfile& { return s.d; }, "D face file"},
 };
 
+using Calibration = CalibrationCut;
+
+const NumberKey<Calibration> kCalibrationNumbers[] = {
+    {"calibration", "width", [](Calibration& c) -> double& { return c.width; },
+     Calibration{}.width, KeyRange::Positive, KeyUnit::Length, "Strip width",
+     "Programmed width of each strip: its two passes this far apart, no kerf applied"},
+    {"calibration", "margin", [](Calibration& c) -> double& { return c.margin; },
+     Calibration{}.margin, KeyRange::Positive, KeyUnit::Length, "Top margin",
+     "How far below the block's top the first strip's upper pass runs: more than half the "
+     "widest kerf, so that the pass cuts the strip's upper face"},
+    {"calibration", "gap", [](Calibration& c) -> double& { return c.gap; },
+     Calibration{}.gap, KeyRange::Positive, KeyUnit::Length, "Gap",
+     "Foam left between one strip and the next: more than the widest kerf"},
+    {"calibration", "lead_in", [](Calibration& c) -> double& { return c.leadIn; },
+     Calibration{}.leadIn, KeyRange::Positive, KeyUnit::Length, "Lead-in",
+     "How far outside the block each pass starts and ends: the wire is at speed before the "
+     "foam and clear of it after"},
+};
+
+const ListKey<Calibration> kCalibrationSpeeds{
+    "calibration", "speeds", [](Calibration& c) -> std::vector<double>& { return c.speeds; },
+    kFewestStrips, KeyRange::Positive, KeyUnit::Speed, "Speeds",
+    "One strip at each speed, in this order from the top: spread them over the useful range"};
+
 const TextKey<JobProfile> kProfileTexts[] = {
     {"", "file", [](JobProfile& p) -> std::string& { return p.file; }, true, "File",
      "An airfoil table (.dat) or a DXF drawing"},
@@ -268,6 +292,16 @@ std::span<const ProfileKey<PanelPart>> panelProfiles() {
 std::span<const ProfileKey<ShapePart>> shapeProfiles() {
     return kShapeProfiles;
 }
+std::span<const NumberKey<CalibrationCut>> calibrationNumbers() {
+    return kCalibrationNumbers;
+}
+const ListKey<CalibrationCut>& calibrationSpeeds() {
+    return kCalibrationSpeeds;
+}
+template <class T> std::string ListKey<T>::path(std::size_t index) const {
+    return path() + "[" + std::to_string(index) + "]";
+}
+template std::string ListKey<CalibrationCut>::path(std::size_t) const;
 std::span<const TextKey<JobProfile>> profileTexts() {
     return kProfileTexts;
 }
@@ -360,6 +394,11 @@ std::vector<FileKey> everyFileKey() {
     addNumbers<Shape>(out, "part.", kShapeNumbers);
     for (const ProfileKey<Shape>& key : kShapeProfiles)
         addProfile(out, "part." + std::string(key.name) + ".");
+    // A calibration job is written by korvex-cli and edited as text; the dialog edits parts.
+    for (const NumberKey<Calibration>& key : kCalibrationNumbers)
+        out.push_back({key.path(), key.label, key.tooltip, false});
+    out.push_back(
+        {kCalibrationSpeeds.path(), kCalibrationSpeeds.label, kCalibrationSpeeds.tooltip, false});
     return out;
 }
 
@@ -426,6 +465,7 @@ template void checkRange(const NumberKey<JobSetup>&, double, const Place&);
 template void checkRange(const NumberKey<PanelPart>&, double, const Place&);
 template void checkRange(const NumberKey<ShapePart>&, double, const Place&);
 template void checkRange(const NumberKey<SparSlot>&, double, const Place&);
+template void checkRange(const NumberKey<CalibrationCut>&, double, const Place&);
 
 std::string chordLengthText(const ChordLength& length) {
     return length.percent ? numberText(length.value) + "%" : numberText(length.value);

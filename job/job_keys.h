@@ -121,6 +121,24 @@ template <class T> struct ProfileKey {
     const JobProfile& get(const T& value) const { return field(const_cast<T&>(value)); }
 };
 
+// A list of numbers, [1, 1.5, 2], each in the key's range; the value's own default when left
+// out.
+template <class T> struct ListKey {
+    std::string_view table;
+    std::string_view name;
+    std::vector<double>& (*field)(T&);
+    std::size_t fewest; // numbers it must hold
+    KeyRange range;     // of each
+    KeyUnit unit;
+    std::string_view label;
+    std::string_view tooltip;
+
+    const std::vector<double>& get(const T& value) const { return field(const_cast<T&>(value)); }
+    std::string path() const { return keyPath(table, name); }
+    // "calibration.speeds[2]": the number at `index`, as messages and the reader name it.
+    std::string path(std::size_t index) const;
+};
+
 std::span<const NumberKey<JobSetup>> setupNumbers();
 std::span<const ChoiceKey<JobSetup>> setupChoices();
 std::span<const NumberKey<PanelPart>> panelNumbers();
@@ -133,6 +151,9 @@ std::span<const TextKey<JobSetup>> setupTexts();
 std::span<const ChordKey<PanelPart>> panelChordLengths();
 std::span<const ProfileKey<PanelPart>> panelProfiles();
 std::span<const ProfileKey<ShapePart>> shapeProfiles();
+// The [calibration] table's numbers, and its list of speeds.
+std::span<const NumberKey<CalibrationCut>> calibrationNumbers();
+const ListKey<CalibrationCut>& calibrationSpeeds();
 // A profile table's texts: its file, then the DXF layer.
 std::span<const TextKey<JobProfile>> profileTexts();
 // The part's own name, on every kind.

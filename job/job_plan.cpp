@@ -2,9 +2,11 @@
 // in their order, run again with longer steps where the machine's acceleration needs them.
 #include "job/job_plan.h"
 
+#include "job/calibration_plan.h"
 #include "job/plan_budget.h"
 #include "job/plan_checks.h"
 #include "job/plan_stages.h"
+#include "materials/material_library.h"
 
 #include <algorithm>
 
@@ -22,9 +24,10 @@ double stepForAcceleration(const JobPlan& plan) {
 // Every stage after placing, with `minStep` for the pairing; the checks are the caller's, run
 // on the plan it keeps.
 JobPlan planned(const Job& job, const std::vector<PartPlan>& placed, const MachineProfile& machine,
-                double minStep) {
+                const std::optional<Material>& material, double minStep) {
     JobPlan plan;
     plan.machine = machine;
+    plan.material = material;
     plan.minStep = minStep;
     plan.parts = placed;
     std::vector<TVertexArray> projected;
@@ -42,8 +45,10 @@ JobPlan planned(const Job& job, const std::vector<PartPlan>& placed, const Machi
     // then only lengthen the times of the steps it pairs.
     timePlan(plan, job);
     plan.accelerationStep = stepForAcceleration(plan);
+    const TVertexArray designed = plan.toolpath;
     plan.slowDowns = keepTimes(plan.toolpath, machine);
     timePlan(plan, job);
+    plan.kerfGuards = kerfGuards(job, plan, designed);
     return plan;
 }
 
@@ -52,13 +57,17 @@ JobPlan planned(const Job& job, const std::vector<PartPlan>& placed, const Machi
 JobPlan planJob(const Job& job) {
     checkJob(job);
     const MachineProfile machine = namedMachineProfile(job.setup.machine);
+    if (job.calibration)
+        return planCalibration(job, machine);
+    const std::optional<Material> material =
+        job.setup.material.empty() ? std::nullopt : findMaterial(job.setup.material);
     const std::vector<PartPlan> placed = placeParts(job);
     // Short steps are the ones a controller cannot keep in time: once planned, the towers'
     // speeds tell how long a step must be, and vertices closer than that are paired anew.
-    JobPlan plan = planned(job, placed, machine, kDefaultMinStep);
+    JobPlan plan = planned(job, placed, machine, material, kDefaultMinStep);
     const double needed = plan.accelerationStep;
     if (needed > plan.minStep)
-        plan = planned(job, placed, machine, needed);
+        plan = planned(job, placed, machine, material, needed);
     // A job is judged on the plan it writes, not on a first pairing it does not keep.
     plan.machineCheck = checkPlan(plan, job);
     checkBlockRate(plan, job);

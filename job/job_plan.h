@@ -7,9 +7,11 @@
 #include "machine/gcode_writer.h"
 #include "machine/kept_times.h"
 #include "machine/machine_profile.h"
+#include "materials/material.h"
 #include "model/vertex.h"
 #include "profiles/profile_import.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -60,8 +62,20 @@ struct PartPlan {
     const JobFace& tip() const { return rootIsG ? d : g; }
 };
 
+// One strip of a calibration job as it is cut.
+struct StripPlan {
+    std::size_t number = 0; // from 1, the top strip first
+    double speed = 0;       // of its passes at both faces, drawing units per second
+    StripLevels levels;
+    std::size_t first = 0; // its steps: the lead-in to its upper pass to its notch's way out
+    std::size_t last = 0;
+    std::array<std::size_t, 2> passes{}; // the two steps through the block, upper then lower
+    double time = 0;                     // seconds, first to last
+};
+
 struct JobPlan {
     std::vector<PartPlan> parts;
+    std::vector<StripPlan> strips; // a calibration job's, which has no parts
     // At the tower planes: each part's entry, cut and exit, the travel from each part's exit to
     // the next part's entry between them. Step 0 is the first entry point, with no time.
     TVertexArray toolpath;
@@ -78,7 +92,25 @@ struct JobPlan {
     // machine's acceleration keeps at speed and for its controller's block rate.
     std::size_t joinedSteps = 0;
     double accelerationStep = 0; // the step the acceleration asks for at the designed speeds
+    // The library's material of the job's name (materials/material_library.h), where it has one.
+    std::optional<Material> material;
+    // What the material's measurements say of the plan (kerfGuards), one sentence each.
+    std::vector<std::string> kerfGuards;
 };
+
+// A calibration job is planned as its strips (job/calibration_plan.h) instead of parts.
+// A kerf this much wider than the job plans for cuts 0.1 mm deeper into the part at each side:
+// about the scatter of the measured kerf itself and of a caliper on foam, so less stays hidden
+// in what the fit cannot tell, and more shows as a step in the surface.
+inline constexpr double kMostKerfWidening = 0.2; // mm
+
+// The guards of a plan whose material has a fit with a speed range: each part's face whose
+// speeds over its cut's moves, as designed, reach outside the speeds the material was measured
+// at; and each part's dwells in the foam (a + b / v grows without bound as the wire stands)
+// and the machine's slow-downs that widen a face's kerf, by the job's b, more than
+// kMostKerfWidening. `designed` is the toolpath as timed before the machine's slow-downs.
+std::vector<std::string> kerfGuards(const Job& job, const JobPlan& plan,
+                                    const TVertexArray& designed);
 
 // Reads the profiles and the machine and plans the cut. Throws Error for a job that cannot be
 // cut, naming the part: a value out of range (JobValueError), a profile or machine file at fault
@@ -105,6 +137,12 @@ Job sideOfJob(const Job& job, Side side);
 // short for the machine's, how many and how long it takes.
 std::string jobSummaryText(const Job& job, const JobPlan& plan,
                            UnitAdvice advice = chooseUnitInForm);
+
+// The summary's line on the library's material: the kerf it gives and the speeds it was
+// measured at, or the job's kerf where that differs (the one used); then the kerf guards. Empty
+// where the library lacks the material, and for a starting material used as it is (each part's
+// kerf line marks it uncalibrated).
+std::string materialText(const Job& job, const JobPlan& plan);
 
 // "Machine slow-downs: N steps, +S s (P %); the largest at step K (its part, or a travel), F
 // times as long, its kerf W wider at the root, W at the tip": what slowing where the machine

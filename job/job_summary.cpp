@@ -1,6 +1,7 @@
 // The summary of a planned job: what korvex-cli prints and the job dialog shows.
 #include "job/job_plan.h"
 
+#include "job/calibration_plan.h"
 #include "job/job_keys.h"
 #include "model/number_text.h"
 
@@ -39,6 +40,8 @@ std::string coreText(const PanelPart& panel) {
 } // namespace
 
 std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advice) {
+    if (job.calibration)
+        return calibrationSummaryText(job, plan);
     const auto face = [advice](const char* name, const JobProfile& p, const JobFace& f,
                                const std::string& size) {
         std::string text = "  " + std::string(name) + ": " + p.file + " (" +
@@ -75,8 +78,10 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
              fixedText(part.root().kerf, 3) + " at " + fixedText(part.root().speed, 2) +
              " units/s, " + (part.isPanel ? "tip " : "D ") + fixedText(part.tip().kerf, 3) +
              " at " + fixedText(part.tip().speed, 2) + " units/s";
+        // A starting material is marked wherever it is named: its sizes are nobody's measure.
         if (!job.setup.material.empty())
-            t += " (" + job.setup.material + ")";
+            t += " (" + job.setup.material +
+                 (plan.material && !plan.material->calibrated ? ", uncalibrated" : "") + ")";
         t += "\n  Steps: " + integerText(static_cast<std::int64_t>(part.exit - part.entry + 1)) +
              "  Time: " + fixedText(part.time, 1) + " s\n";
     }
@@ -86,11 +91,13 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
     if (plan.joinedSteps > 0)
         t += "Steps joined within " + numberText(job.setup.tolerance) +
              " for the controller's acceleration and its " +
-             numberText(plan.machine.blocksPerSecond) + " blocks a second: " +
-             integerText(static_cast<std::int64_t>(plan.joinedSteps)) + "\n";
+             numberText(plan.machine.blocksPerSecond) +
+             " blocks a second: " + integerText(static_cast<std::int64_t>(plan.joinedSteps)) + "\n";
     t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +
          " units/s\n";
-    return t + accelerationLines(plan.machineCheck, plan.machine) + "\n" + slowDownText(job, plan);
+    t += accelerationLines(plan.machineCheck, plan.machine) + "\n" + slowDownText(job, plan);
+    const std::string material = materialText(job, plan);
+    return material.empty() ? t : t + "\n" + material;
 }
 
 } // namespace korvex

@@ -239,17 +239,32 @@ PairedProfiles leadInOut(const PartPlan& part, const Job& job) {
     const PairedProfiles& cut = part.wire;
     const Point2 gEntry = entryAt(part.g, cut.g.front());
     const Point2 dEntry = entryAt(part.d, cut.d.front());
+    const auto onEdgeOf = [](const JobFace& face) {
+        const Extent e = extentOf(face.part.path);
+        return 1e-9 * std::max({1.0, e.max.x - e.min.x, e.max.y - e.min.y});
+    };
+    // A wire path left open (an open trailing edge, no kerf to grow it into a ring) whose ends
+    // do not stand one above the other, as a section's ends square to its mean line do not: the
+    // way out from its last point clips the corner at its first. The wire leaves across the
+    // edge instead, from its last point to its first, cutting the edge as a grown ring would.
+    const auto clipsCorner = [&](const JobFace& face, const std::vector<Point2>& path,
+                                 Point2 entry) {
+        return !face.part.path.closed &&
+               crossesInside(path.back(), entry, face.part.path.points, onEdgeOf(face));
+    };
+    const bool acrossEdge =
+        !cut.g.empty() && !cut.d.empty() &&
+        (clipsCorner(part.g, cut.g, gEntry) || clipsCorner(part.d, cut.d, dEntry));
     // Numbered as the part's own toolpath counts them: the entry its step 1, the exit its last.
-    const std::size_t exitStep = cut.g.size() + 1;
+    const std::size_t exitStep = cut.g.size() + (acrossEdge ? 2 : 1);
     for (const JobFace* face : {&part.root(), &part.tip()}) {
         const bool isG = face == &part.g;
         const Point2 entry = isG ? gEntry : dEntry;
         const auto& path = isG ? cut.g : cut.d;
-        const Extent e = extentOf(face->part.path);
-        const double onEdge = 1e-9 * std::max({1.0, e.max.x - e.min.x, e.max.y - e.min.y});
+        const double onEdge = onEdgeOf(*face);
         for (const auto& [from, to, what, step] :
              {std::tuple{entry, path.front(), "entry", std::size_t{1}},
-              std::tuple{path.back(), entry, "exit", exitStep}}) {
+              std::tuple{acrossEdge ? path.front() : path.back(), entry, "exit", exitStep}}) {
             if (crossesInside(from, to, face->part.path.points, onEdge))
                 throw Error(stepPrefix(step) + "the " + what + " at the " +
                             (face == &part.root() ? "root" : "tip") +
@@ -259,12 +274,16 @@ PairedProfiles leadInOut(const PartPlan& part, const Job& job) {
     }
     PairedProfiles led;
     led.pieces = cut.pieces;
-    led.g.reserve(cut.g.size() + 2);
-    led.d.reserve(cut.d.size() + 2);
+    led.g.reserve(cut.g.size() + 3);
+    led.d.reserve(cut.d.size() + 3);
     led.g.push_back(gEntry);
     led.d.push_back(dEntry);
     led.g.insert(led.g.end(), cut.g.begin(), cut.g.end());
     led.d.insert(led.d.end(), cut.d.begin(), cut.d.end());
+    if (acrossEdge) {
+        led.g.push_back(cut.g.front());
+        led.d.push_back(cut.d.front());
+    }
     led.g.push_back(gEntry);
     led.d.push_back(dEntry);
     return led;

@@ -17,6 +17,14 @@ const PartPlan* partOfStep(const JobPlan& plan, std::size_t step) {
     return nullptr;
 }
 
+// A calibration job's strip that holds the step, or none for a move between strips.
+const StripPlan* stripOfStep(const JobPlan& plan, std::size_t step) {
+    for (const StripPlan& strip : plan.strips)
+        if (step >= strip.first && step <= strip.last)
+            return &strip;
+    return nullptr;
+}
+
 // How much wider a + b / v grows at a face whose speed falls by `factor`: b (f - 1) / v.
 double widerKerf(const Job& job, const JobFace& face, double factor) {
     return face.speed > 0 ? job.setup.kerfB * (factor - 1) / face.speed : 0;
@@ -35,7 +43,10 @@ std::string slowDownText(const Job& job, const JobPlan& plan) {
                     " %); the largest at step " +
                     integerText(static_cast<std::int64_t>(s.worstStep));
     const PartPlan* part = partOfStep(plan, s.worstStep);
-    t += part ? " (" + part->title + ")" : std::string(" (a travel)");
+    const StripPlan* strip = stripOfStep(plan, s.worstStep);
+    t += part    ? " (" + part->title + ")"
+         : strip ? " (Strip " + integerText(static_cast<std::int64_t>(strip->number)) + ")"
+                 : std::string(" (a travel)");
     t += ", " + fixedText(s.worstFactor, 2) + " times as long";
     if (part && job.setup.kerfB > 0) {
         const bool panel = part->isPanel;

@@ -13,6 +13,7 @@
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "model/size_limits.h"
+#include "profiles/naca_section.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,6 +227,16 @@ ProfileRead readAirfoilSide(LineReader& lines) {
     return side;
 }
 
+// A section made from its name, with its edges known, as a table would give it.
+ProfileRead nacaSide(std::string_view name) {
+    ProfileRead side;
+    side.profile = nacaAirfoil(nacaSectionOf(name)).profile;
+    side.report.format = "NACA";
+    side.report.paths = 1;
+    side.report.points = side.profile.path.points.size();
+    return side;
+}
+
 // "1 path", "2 paths".
 std::string count(std::size_t n, std::string_view one, std::string_view many) {
     std::string text = integerText(static_cast<std::int64_t>(n));
@@ -337,9 +348,13 @@ ProfileRead readProfile(const std::string& path, double chord, const ProfileImpo
     // A failure in one of two files is no use without its name.
     ProfileRead side;
     withPlace({.file = path}, [&] {
-        LineReader lines(path);
-        side =
-            looksLikeDxf(path, lines) ? readDrawing(lines, options, near) : readAirfoilSide(lines);
+        if (namesNacaSection(path)) {
+            side = nacaSide(path);
+        } else {
+            LineReader lines(path);
+            side = looksLikeDxf(path, lines) ? readDrawing(lines, options, near)
+                                             : readAirfoilSide(lines);
+        }
         side.profile = normalised(side.profile, options.start);
         if (auto airfoil = asAirfoil(side.profile)) {
             side.profile = std::move(*airfoil);

@@ -35,7 +35,7 @@ struct ProfileImportOptions {
 
 // What was read and made, for the operator.
 struct ProfileSideReport {
-    std::string format;         // "DXF", "Selig" or "Lednicer"
+    std::string format;         // "DXF", "Selig", "Lednicer" or "NACA"
     std::string units;          // DXF: the unit applied and why ("inches by $INSUNITS, ×25.4")
     std::string unitWarning;    // DXF: the header's unit makes an implausible size ("" if fine):
                                 // "200000 mm wide: is the unit right?"
@@ -53,13 +53,14 @@ struct ProfileSideReport {
 // One profile file read into its outline: a drawing's outline chosen by options.layer and `near`
 // (pieces that are no shape dropped), in options.units; normalised with options.start; an
 // outline starting at a sharp trailing edge taken for an airfoil; an airfoil table scaled to
-// `chord` (0 keeps the file's).
+// `chord` (0 keeps the file's). A `path` that names a NACA section ("naca:2412", see
+// profiles/naca_section.h) is no file: the section is made, in chord units as a table holds it.
 struct ProfileRead {
     Profile profile;
     ProfileSideReport report;
 };
 
-// Throws Error naming the file `path`.
+// Throws Error naming the file `path` (or the section, "naca:24x2: ...").
 ProfileRead readProfile(const std::string& path, double chord, const ProfileImportOptions& options,
                         std::optional<Point2> near);
 

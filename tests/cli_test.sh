@@ -7,6 +7,9 @@ probe=${3:-}
 data=$root/tests/data
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The library of materials is the test's own, never the user's.
+export XDG_DATA_HOME=$work/data
+library=$work/data/korvex/materials
 . "$(dirname "$0")/checks.sh"
 
 # The worked example: two profiles to the three-line cut file, byte for byte.
@@ -619,7 +622,7 @@ check "job root" "  Root: $jobs/root_naca2412.dat (Selig), chord 250 at position
 check "job tip (root face less the span)" "  Tip: $jobs/tip_naca0010.dat (Selig), chord 180 at position 200" "$(sed -n 3p "$work/out")"
 # kerf_a + kerf_b / speed = 0.4 + 1.2 / 3 at the root, whose speed the job sets.
 check "job root kerf" "  Kerf: root 0.8 at 3 units/s, tip" "$(sed -n 's/\(, tip\).*/\1/p' "$work/out")"
-check "job material" "(EPS 20 kg/m3)" "$(sed -n 's/^  Kerf: .* (/(/p' "$work/out")"
+check "job material" "(EPS 20 kg/m3, uncalibrated)" "$(sed -n 's/^  Kerf: .* (/(/p' "$work/out")"
 # Steps, total time and tower speeds again from the cut file itself.
 check "job steps and time" \
   "$(tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' '{ t += $2 } END { s = sprintf("%.1f", t); sub(/\.0$/, "", s); printf "Steps: %d  Total time: %s s", NR, s }')" \
@@ -761,9 +764,29 @@ for kind in wing shape; do
   "$cli" job --new $kind > "$jobs/new_$kind.toml" 2>"$work/err"; rc=$?
   check "job --new $kind" "0 " "$rc $(cat "$work/err")"
 done
-sed 's/"root.dat"/"root_naca2412.dat"/; s/"tip.dat"/"tip_naca0010.dat"/' "$jobs/new_wing.toml" > "$jobs/started.toml"
-"$cli" job "$jobs/started.toml" -o "$work/started.cut" >"$work/out" 2>"$work/err"; rc=$?
-check "job --new wing plans" "0 Part 1 \"panel\": panel" "$rc $(head -n 1 "$work/out")$(cat "$work/err")"
+# The starting wing's profiles are NACA sections: it plans as it is, to G-code as to a cut file,
+# from any folder.
+(cd "$work" && "$cli" job "$jobs/new_wing.toml" -o "$work/started.ngc" >"$work/out" 2>"$work/err"); rc=$?
+check "job --new wing plans" "0 Part 1 \"panel\": panel|  Root: naca:2412 (NACA), chord 200 at position 600|  Tip: naca:0010 (NACA), chord 150 at position 0" \
+  "$rc $(head -n 3 "$work/out" | paste -sd '|')$(cat "$work/err")"
+check "job --new wing writes its program" "yes" "$(grep -q '^M2' "$work/started.ngc" && echo yes || echo no)"
+sed 's/"naca:2412"/"naca:4415:open"/; s/"naca:0010"/"NACA:23012"/' "$jobs/new_wing.toml" > "$jobs/sections.toml"
+"$cli" job "$jobs/sections.toml" -o "$work/sections.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "job of other sections plans" "0   Root: naca:4415:open (NACA), chord 200 at position 600" "$rc $(sed -n 2p "$work/out")$(cat "$work/err")"
+sed 's/"naca:0010"/"naca:0010:shut"/' "$jobs/new_wing.toml" > "$jobs/badsection.toml"
+"$cli" job "$jobs/badsection.toml" -o "$work/badsection.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "job of a malformed section" "1 korvex-cli: Part 1 \"panel\": naca:0010:shut: \":shut\" is not a trailing edge: a NACA section is named naca:2412, naca:23012 or, with the classic open trailing edge, naca:2412:open" "$rc $(cat "$work/err")"
+check "job of a malformed section writes nothing" "no" "$([ -e "$work/badsection.cut" ] && echo yes || echo no)"
+
+# import takes sections where it takes files: each at its chord, the report saying what it made.
+"$cli" import naca:2412 naca:0010:open --chord-g 300 --chord-d 180 -o "$work/sections_import.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "import of sections" "0 G: naca:2412 (NACA): 301 points, 300 × 36.5 mm|D: naca:0010:open (NACA): 301 points, 180 × 18 mm" \
+  "$rc $(head -n 2 "$work/out" | paste -sd '|')$(cat "$work/err")"
+# The open edge's upper end stands 0.105 % of the chord above it.
+check "import of sections starts at the trailing edges" "T:0 XG:300 YG:0 XD:180 YD:0.1890" \
+  "$(head -n 1 "$work/sections_import.cut" | tr -d '\r' | awk '{ sub("YD:", "", $5); printf "%s %s %s %s YD:%.4f", $1, $2, $3, $4, $5 }')"
+"$cli" import naca:24x2 -o "$work/bad_import.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "import of a malformed section" "1 korvex-cli: naca:24x2: \"24x2\" is not four or five digits: a NACA section is named naca:2412, naca:23012 or, with the classic open trailing edge, naca:2412:open" "$rc $(cat "$work/err")"
 
 # Job errors: the text's at PATH:LINE:COLUMN, a profile by its path beside the job; status 1.
 sed 's/^span = /spam = /' "$jobs/wing_panel.toml" > "$jobs/typo.toml"
@@ -811,5 +834,152 @@ for case in \
   check "job usage [$message]" "2 korvex-cli: $message 1" "$rc $(head -n 1 "$work/err") $(grep -c '^Usage:' "$work/err")"
 done
 check "job usage writes nothing" "" "$(find "$work" -name 'u.*')"
+
+# A calibration job plans, and writes G-code and cut files, through job like any other: its
+# summary names each strip and what to measure, and a job of too few speeds writes nothing.
+cat > "$work/cal.toml" <<'EOF'
+machine = "linuxcnc"
+[towers]
+g_tower = 1000
+[block]
+d_face = 200
+g_face = 800
+front = 50
+back = 250
+bottom = 10
+height = 80
+[cut]
+speed = 3
+speed_at = "root"
+[material]
+kerf_a = 0.5
+[entry]
+from = "above"
+safe_height = 120
+[calibration]
+speeds = [7, 0.9, 2, 3.5, 1.2]
+width = 8
+gap = 4
+EOF
+for ext in ngc cut; do
+  "$cli" job "$work/cal.toml" -o "$work/cal.$ext" >"$work/out_$ext" 2>"$work/err"; rc=$?
+  check "calibration job .$ext" "0 " "$rc $(cat "$work/err")"
+done
+check "calibration strip" "Strip 5 (below strip 4) at 1.2 mm/s: measure its width at the root and the tip face with a caliper, light pressure" \
+  "$(grep '^Strip 5 (' "$work/out_ngc")"
+check "calibration csv" "  speed,root,tip|  7,ROOT,TIP|  0.9,ROOT,TIP" "$(grep -A2 '^  speed,root,tip' "$work/out_ngc" | paste -sd'|')"
+check "calibration kerf not applied" "1" "$(grep -c 'no kerf is applied to the passes' "$work/out_cut")"
+steps=$(sed -n 's/^Steps: \([0-9]*\)  Total time.*/\1/p' "$work/out_ngc")
+check "calibration cut file steps" "$steps" "$(wc -l < "$work/cal.cut" | tr -d ' ')"
+check "calibration G-code steps" "($steps steps," "$(sed -n 2p "$work/cal.ngc" | cut -d' ' -f1-2)"
+sed 's/^speeds = .*/speeds = [1, 2, 3]/' "$work/cal.toml" > "$work/cal3.toml"
+"$cli" job "$work/cal3.toml" -o "$work/cal3.ngc" >/dev/null 2>"$work/err"; rc=$?
+check "calibration of three speeds" "1 korvex-cli: $work/cal3.toml:20:10: \"calibration.speeds\" must hold at least 4 speeds, one a strip, not 3" "$rc $(cat "$work/err")"
+check "calibration refused writes nothing" "no" "$([ -e "$work/cal3.ngc" ] && echo yes || echo no)"
+
+# calibrate --new prints a calibration job that plans as it is, for the machine named; a machine
+# that does not exist is refused before anything prints.
+for machine in grbl-mega-5x marlin linuxcnc; do
+  "$cli" calibrate --new --machine "$machine" > "$work/new-cal.toml" 2>"$work/err"; rc=$?
+  check "calibrate --new $machine" "0 \"$machine\"" \
+    "$rc $(sed -n 's/^machine = \("[^"]*"\).*/\1/p' "$work/new-cal.toml")"
+  "$cli" job "$work/new-cal.toml" -o "$work/new-cal.ngc" >"$work/out" 2>"$work/err"; rc=$?
+  check "calibrate --new $machine plans" "0 " "$rc $(cat "$work/err")"
+  check_true "calibrate --new $machine says what to measure" "$(grep -c '^Strip [0-9]' "$work/out")" \
+    "[ $(grep -c '^Strip [0-9].*: measure its width at the root and the tip face' "$work/out") -ge 4 ]"
+done
+"$cli" calibrate --new --machine nosuch > "$work/out" 2>"$work/err"; rc=$?
+check "calibrate --new unknown machine" "2 0" "$rc $(wc -c < "$work/out" | tr -d ' ')"
+
+# calibrate --fit: strips of a foam of kerf 0.35 + 1.1 / v, measured to a micrometre, give that
+# kerf back; the material as TOML on standard output, the fit's table on standard error.
+strips() { # width, a, b: a measurement file of the default speeds
+  printf '# calibration cut\nspeed,root,tip\n'
+  for v in 1 1.5 2 3 4 6; do
+    awk -v w="$1" -v a="$2" -v b="$3" -v v="$v" 'BEGIN { k = a + b / v; printf "%s, %.6f, %.6f  # strip\n", v, w - k, w - k }'
+  done
+}
+strips 10 0.35 1.1 > "$work/cal.csv"
+strips 20 0.2 0.8 > "$work/wide.csv"
+near() { # name, expected, actual: within 1e-4
+  check_true "$1" "$3 near $2" "awk -v e='$2' -v a='$3' 'BEGIN { exit !(a - e < 1e-4 && e - a < 1e-4) }'"
+}
+"$cli" calibrate --fit "$work/cal.csv" >"$work/cal.toml" 2>"$work/err"; rc=$?
+check "calibrate status" 0 "$rc"
+check "calibrate names the material after its file" 'name = "cal"' "$(sed -n 2p "$work/cal.toml")"
+near "calibrate kerf_a" 0.35 "$(sed -n 's/^kerf_a = \([^ ]*\).*/\1/p' "$work/cal.toml")"
+near "calibrate kerf_b" 1.1 "$(sed -n 's/^kerf_b = \([^ ]*\).*/\1/p' "$work/cal.toml")"
+check "calibrate speed range" "min_speed = 1.0|max_speed = 6.0" "$(grep -o '^m.._speed = [0-9.]*' "$work/cal.toml" | paste -sd '|')"
+check "calibrate strips kept" "6" "$(grep -c '^  \[' "$work/cal.toml")"
+check "calibrate table head" "kerf = a + b / speed, strips 10 mm wide|a = 0.35 ± 0 mm|b = 1.1 ± 0 mm²/s|R² = 1|speed (mm/s)  kerf root  kerf tip  predicted  residual" "$(head -n 5 "$work/err" | paste -sd '|')"
+check "calibrate table row" "           3      0.717     0.717      0.717         0" "$(sed -n 9p "$work/err")"
+check "calibrate table rows" "11" "$(wc -l < "$work/err")"
+"$cli" calibrate --fit "$work/wide.csv" --width 20 >"$work/wide.toml" 2>/dev/null
+near "calibrate --width kerf_a" 0.2 "$(sed -n 's/^kerf_a = \([^ ]*\).*/\1/p' "$work/wide.toml")"
+check "calibrate --width kept" "width = 20.0" "$(grep -o '^width = [0-9.]*' "$work/wide.toml")"
+check "calibrate without --save stores nothing" "no" "$([ -e "$library" ] && echo yes || echo no)"
+
+# --save stores the same bytes in the library; materials lists and shows them.
+"$cli" calibrate --fit "$work/cal.csv" --save "XPS blue" >"$work/saved.toml" 2>/dev/null; rc=$?
+check "calibrate --save status" 0 "$rc"
+check "calibrate --save bytes" "$(od -c < "$work/saved.toml")" "$(od -c < "$library/XPS blue.toml")"
+check "calibrate --save names it" 'name = "XPS blue"' "$(sed -n 2p "$library/XPS blue.toml")"
+"$cli" materials >"$work/out" 2>"$work/err"; rc=$?
+check "materials status" "0 " "$rc $(cat "$work/err")"
+check "materials list" "EPS 20 kg/m3 (uncalibrated)|XPS blue" "$(sed 's/  .*//' "$work/out" | paste -sd '|')"
+check "materials list details" "kerf_a 0.4, kerf_b 1.2, EPS" "$(sed -n '1s/^EPS 20 kg\/m3 (uncalibrated)  //p' "$work/out")"
+check "materials show" "$(od -c < "$library/XPS blue.toml")" "$("$cli" materials "XPS blue" | od -c)"
+"$cli" materials nosuch >/dev/null 2>"$work/err"; rc=$?
+check "materials missing" "1 korvex-cli: No material \"nosuch\" in the library ($library)" "$rc $(cat "$work/err")"
+
+# Refusals: the file and line named, nothing stored.
+printf 'speed,root,tip\n1,8.5,8.5\n2,9.1,9.1\n1,8.51,8.49\n' > "$work/two.csv"
+printf 'speed,root,tip\n1,8.5,8.5\n2,9.1,x\n' > "$work/bad.csv"
+for case in \
+  "two speeds|calibrate --fit two.csv --save two|two.csv: A fit needs strips cut at three different speeds at least, not 2: a and b cannot be told apart from noise with fewer" \
+  "bad number|calibrate --fit bad.csv --save bad|bad.csv: line 3: tip: \"x\" is an invalid float" \
+  "missing file|calibrate --fit none.csv|none.csv: File not found" \
+  "width zero|calibrate --fit cal.csv --width 0|cal.csv: The programmed width must be above 0 mm, not 0"; do
+  IFS='|' read -r name args message <<< "$case"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$cli" $args >"$work/out" 2>"$work/err"); rc=$?
+  check "calibrate refuses: $name" "1 korvex-cli: $message|" "$rc $(cat "$work/err")|$(cat "$work/out")"
+done
+check "calibrate refusals store nothing" "XPS blue.toml" "$(ls "$library")"
+for case in \
+  "calibrate|calibrate needs --new or --fit MEASUREMENTS.csv" \
+  "calibrate --new --fit cal.csv|calibrate --new prints a calibration job and takes only --machine" \
+  "calibrate --fit cal.csv --machine marlin|--machine goes with calibrate --new" \
+  "calibrate --fit cal.csv --save a/b|--save a/b: a material's name holds a \"/\"" \
+  "calibrate cal.csv|calibrate takes its measurement file after --fit" \
+  "materials a b|materials takes one material's name at most"; do
+  IFS='|' read -r args message <<< "$case"
+  # shellcheck disable=SC2086
+  (cd "$work" && "$cli" $args >/dev/null 2>"$work/err"); rc=$?
+  check "calibrate usage [$args]" "2 korvex-cli: $message" "$rc $(head -n 1 "$work/err")"
+done
+
+# A job naming a library material takes its kerf; one naming a missing material is refused with
+# the folder named; a material measured slower than the job cuts warns, and --strict refuses.
+named_job() { # material's lines
+  awk -v m="$1" '/^\[material\]/ { print; print m; skip = 1; next } /^\[/ { skip = 0 } !skip' "$jobs/wing_panel.toml" > "$jobs/named.toml"
+}
+named_job 'name = "XPS blue"'
+"$cli" job "$jobs/named.toml" -o "$work/named.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "job with a library material" "0 " "$rc $(cat "$work/err")"
+check "job library kerf" "  Kerf: root 0.717 at 3 units/s" "$(sed -n 's/\(units\/s\), tip.*/\1/p' "$work/out")"
+check "job library material line" "Material: XPS blue from the library: kerf_a 0.35, kerf_b 1.1, measured at 1 to 6 mm/s" "$(grep '^Material: ' "$work/out")"
+named_job 'name = "XPS grey"'
+"$cli" job "$jobs/named.toml" -o "$work/named.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "job with a missing material" "1 korvex-cli: $jobs/named.toml:44:8: No material \"XPS grey\" in the library ($library), and the job gives no \"material.kerf_a\" and \"material.kerf_b\": give them, or save the material there (korvex-cli calibrate --fit MEASUREMENTS.csv --save NAME)" "$rc $(cat "$work/err")"
+printf 'speed,root,tip\n0.5,7.0,7.0\n1,8.4,8.4\n2,9.1,9.1\n' > "$work/slow.csv"
+"$cli" calibrate --fit "$work/slow.csv" --save slow >/dev/null 2>&1
+named_job 'name = "slow"'
+"$cli" job "$jobs/named.toml" -o "$work/named.cut" >"$work/out" 2>"$work/err"; rc=$?
+check "job outside the measured speeds" "0 Warning: Part 1: the root face's speeds 3 to 3 mm/s reach outside the 0.5 to 2 mm/s \"slow\" was measured at: its kerf there is a guess" "$rc $(grep '^Warning: Part 1: the root' "$work/out")"
+rm -f "$work/named.cut"
+"$cli" job "$jobs/named.toml" -o "$work/named.cut" --strict >"$work/out" 2>"$work/err"; rc=$?
+check "job --strict refuses outside the measured speeds" "1 korvex-cli: Part 1: the root face's speeds 3 to 3 mm/s reach outside the 0.5 to 2 mm/s \"slow\" was measured at: its kerf there is a guess (refused with --strict)" "$rc $(cat "$work/err")"
+check "job --strict writes nothing" "no" "$([ -e "$work/named.cut" ] && echo yes || echo no)"
 
 finish

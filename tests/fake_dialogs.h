@@ -37,7 +37,8 @@ class FakeDialogs : public Dialogs {
     std::function<bool(QDialog&)> modal;         // drives a modal dialog of ours; unset: Cancel
     int modalRuns = 0;
     std::deque<int> choices; // the choice each question gets; none left: the last (Esc)
-    QStringList questions;   // each question's title and text, "TITLE: TEXT"
+    std::deque<std::optional<QString>> texts; // each text asked for, or nullopt for Cancel
+    QStringList questions;                    // each question's title and text, "TITLE: TEXT"
 
     bool execute(QWidget*, FileDialog& dialog) override {
         offered << dialog.fileName;
@@ -74,6 +75,15 @@ class FakeDialogs : public Dialogs {
     bool runModal(QDialog& dialog) override {
         ++modalRuns;
         return modal ? modal(dialog) : false;
+    }
+    std::optional<QString> askText(QWidget*, const QString& title, const QString&,
+                                   const QString&) override {
+        questions << title;
+        if (texts.empty())
+            return std::nullopt;
+        const auto answer = texts.front();
+        texts.pop_front();
+        return answer;
     }
     int ask(QWidget*, const QString& title, const QString& text,
             const QStringList& offered) override {

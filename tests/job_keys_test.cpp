@@ -36,9 +36,10 @@ JobProfile everyProfileKey(const char* file) {
     return {file, "CUT", Point2{1, 2}, DrawingUnit::Inches};
 }
 
-// Two jobs between them use every key: one entering from above, its panel sheeted the same on
+// Three jobs between them use every key: one entering from above, its panel sheeted the same on
 // both surfaces; one entering from points, sheeted differently; each with a slot, a shape, and
-// every optional text and table key given.
+// every optional text and table key given; and a calibration job, whose strips' keys are all
+// away from their defaults.
 std::vector<Job> jobsOfEveryKey() {
     Job above = defaultJob();
     above.setup.material = "EPS";
@@ -57,7 +58,11 @@ std::vector<Job> jobsOfEveryKey() {
     point.setup.entryFrom = EntryFrom::Point;
     point.setup.safeHeight = JobSetup{}.safeHeight; // not written: read back as left out
     std::get<PanelPart>(point.parts[0].kind).sheetingBottom = 2;
-    return {above, point};
+    Job calibration = above;
+    calibration.parts.clear();
+    calibration.calibration = CalibrationCut{
+        .width = 8, .speeds = {0.75, 1.25, 2.5, 5, 7}, .margin = 3, .gap = 4, .leadIn = 12};
+    return {above, point, calibration};
 }
 
 TEST(JobKeys, every_key_of_the_table_is_written_and_nothing_else) {

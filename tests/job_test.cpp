@@ -1,6 +1,7 @@
 // Jobs: a wing panel placed on the machine, grown by its kerf, led in and out, projected onto the
 // tower planes and checked; job files read strictly and written back.
 #include "folder_test.h"
+#include "geometry/chord.h"
 #include "job/job.h"
 #include "job/job_file.h"
 #include "job/job_plan.h"
@@ -1429,6 +1430,10 @@ TEST(JobFile, relative_paths_are_taken_from_the_folder) {
         // folder's.
         {"/jobs/wing", "cutter", "tip.dat", "/jobs/wing/cutter", "/jobs/wing/root.dat",
          "/jobs/wing/tip.dat"},
+        // A NACA section's name is no path, in any case.
+        {"/jobs/wing", "linuxcnc", "naca:23012:open", "linuxcnc", "/jobs/wing/root.dat",
+         "naca:23012:open"},
+        {"/jobs/wing", "linuxcnc", "NACA:0010", "linuxcnc", "/jobs/wing/root.dat", "NACA:0010"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " " + c.machine + " " + c.tip);
@@ -1570,6 +1575,45 @@ TEST(JobFile, starting_jobs_read) {
         const Job job = parseJob(starterJobToml(kind), "job.toml", "");
         ASSERT_EQ(job.parts.size(), 1u);
         EXPECT_EQ(job.parts[0].kind.index(), std::string_view(kind) == "wing" ? 0u : 1u);
+        EXPECT_TRUE(job == starterJob(kind));
+    }
+}
+
+// The starting wing's profiles are NACA sections, and a job of sections plans wherever the job
+// file lies: each section at its chord about its own leading edge, the open trailing edges with
+// no kerf to close them too (the wire leaves across the edge, not through its corner).
+TEST(JobFile, a_job_of_naca_sections_plans) {
+    const struct {
+        const char* root;
+        const char* tip;
+    } cases[] = {
+        {"naca:2412", "naca:0010"},
+        {"naca:2412:open", "naca:0010:open"},
+        {"naca:4415:open", "naca:23015:open"},
+        {"naca:23012", "naca:2412:open"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.root) + " " + c.tip);
+        std::string text = starterJobToml("wing");
+        text.replace(text.find("\"naca:2412\""), 11, "\"" + std::string(c.root) + "\"");
+        text.replace(text.find("\"naca:0010\""), 11, "\"" + std::string(c.tip) + "\"");
+        const Job job = parseJob(text, "/jobs/wing/job.toml", "/jobs/wing");
+        ASSERT_EQ(panelOf(job).root.file, c.root);
+        std::optional<JobPlan> plan;
+        EXPECT_EQ(errorOf([&] { plan = planJob(job); }), "(no error)");
+        if (!plan)
+            continue;
+        const PartPlan& part = plan->parts.at(0);
+        const std::optional<ChordLine> root = chordLine(part.root().outline);
+        ASSERT_TRUE(root);
+        EXPECT_NEAR(distance(root->leadingEdge, {40, 40}), 0, 1e-9);
+        EXPECT_NEAR(distance(root->trailingEdge, {240, 40}), 0, 1e-9);
+        const std::string summary = jobSummaryText(job, *plan);
+        EXPECT_NE(
+            summary.find("  Root: " + std::string(c.root) + " (NACA), chord 200 at position 600\n"),
+            std::string::npos)
+            << summary;
     }
 }
 
@@ -1630,6 +1674,10 @@ TEST_F(JobFileTest, written_jobs_read_back_whole) {
     several.parts.push_back({"fuselage", shape});
     Job sheetedEqually = several;
     std::get<PanelPart>(sheetedEqually.parts[1].kind).sheetingBottom = 1.5;
+    Job sections = several;
+    std::get<PanelPart>(sections.parts[1].kind).root.file = "naca:2412";
+    std::get<PanelPart>(sections.parts[1].kind).tip.file = "NACA:23012:open";
+    std::get<ShapePart>(sections.parts[2].kind).g.file = "naca:0012";
     const struct {
         const char* name;
         const Job& job;
@@ -1637,7 +1685,8 @@ TEST_F(JobFileTest, written_jobs_read_back_whole) {
                  {"entry from points", point},
                  {"plain", plain},
                  {"several parts", several},
-                 {"sheeting the same on both sides", sheetedEqually}};
+                 {"sheeting the same on both sides", sheetedEqually},
+                 {"NACA sections", sections}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = dir_.string();

@@ -11,6 +11,7 @@
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "picture_check.h"
+#include "profiles/naca_section.h"
 #include "test_support.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -395,8 +396,10 @@ class UiTest : public QObject {
         QCOMPARE(menus[1]->text(), QString("&View"));
         QCOMPARE(menus[1]->menu()->actions(), QList<QAction*>{window.view3dAction});
         QCOMPARE(menus[2]->text(), QString("&Machine"));
-        QCOMPARE(menus[2]->menu()->actions(), QList<QAction*>{window.connectAction});
+        QCOMPARE(menus[2]->menu()->actions(),
+                 (QList<QAction*>{window.connectAction, window.materialsAction}));
         QCOMPARE(window.connectAction->text(), QString("&Connect…"));
+        QCOMPARE(window.materialsAction->text(), QString("&Materials…"));
         QCOMPARE(menus[3]->text(), QString("&Help"));
         QStringList items;
         for (const QAction* a : menus[0]->menu()->actions())
@@ -1147,6 +1150,16 @@ class UiTest : public QObject {
              {50, 0},
              {100, 0}},
             {"square, D as G", files.square, "", "0", "0", "XG", "4", {10, 0}, {10, 0}},
+            // Sections typed for files; the open edge's upper end 0.105 % of the chord up.
+            {"NACA sections",
+             "naca:2412",
+             "naca:0010:open",
+             "200",
+             "150",
+             "XG",
+             "4",
+             {200, 0},
+             {150, 0.00105 * 150}},
         };
         QVERIFY(std::size(cases) > 0);
         for (const Case& c : cases) {
@@ -1213,6 +1226,8 @@ class UiTest : public QObject {
         };
         const Case cases[] = {
             {"missing G file", missing, nullptr, "", QString::fromStdString(missingMessage)},
+            {"malformed section", "naca:2412:opn", nullptr, "",
+             QString("naca:2412:opn: \":opn\" is not a trailing edge: ") + kNacaForms},
             {"bad tolerance", files.airfoil, &ProfileImportDialog::tolerance, "abc",
              "Tolerance (mm): \"abc\" is not a number"},
             {"bad speed", files.airfoil, &ProfileImportDialog::speed, "fast",
@@ -1499,6 +1514,8 @@ class UiTest : public QObject {
              "of the chord (\"5%\")"},
             {"edge cut the whole chord", [](JobDialog& d) { return d.teCut; }, "100 %",
              "Part 1: Trailing edge cut: must be below 100%, not 100%"},
+            {"malformed section", [](JobDialog& d) { return d.rootFile; }, "naca:24x2",
+             QString("Part 1: naca:24x2: \"24x2\" is not four or five digits: ") + kNacaForms},
         };
         // The core's own words, which the dialog puts in the field's.
         QCOMPARE(QString::fromStdString(test::errorOf([&] { planJob(negative); })),
@@ -1624,25 +1641,26 @@ class UiTest : public QObject {
         QCOMPARE(jobText(readJob(pathText(saved))), jobText(expected));
     }
 
-    // File → New job…: the defaults plan once the operator names the two profiles.
-    void new_job_plans_from_the_defaults() {
+    // File → New job…: the starting wing, of NACA sections, plans as it is; a section typed in
+    // a file field is taken as one, not looked for as a file.
+    void new_job_plans_from_the_starting_wing() {
         MainWindow window(*dialogs, *help);
-        QString title, rootFile = "unset";
+        QString title, rootFile = "unset", tipFile = "unset";
         dialogs->modal = [&](QDialog& d) {
             auto& dialog = dynamic_cast<JobDialog&>(d);
             title = dialog.windowTitle();
             rootFile = dialog.rootFile->text();
-            dialog.rootFile->setText(example("root_naca2412.dat"));
-            dialog.tipFile->setText(example("tip_naca0010.dat"));
+            tipFile = dialog.tipFile->text();
+            dialog.tipFile->setText("naca:23012:open");
             dialog.loadButton->click();
             return d.result() == QDialog::Accepted;
         };
         window.newJobAction->trigger();
         QCOMPARE(title, QString("Job"));
-        QCOMPARE(rootFile, QString());
-        Job job = defaultJob();
-        panelOf(job).root.file = pathText(example("root_naca2412.dat"));
-        panelOf(job).tip.file = pathText(example("tip_naca0010.dat"));
+        QCOMPARE(rootFile, QString("naca:2412"));
+        QCOMPARE(tipFile, QString("naca:0010"));
+        Job job = starterJob("wing");
+        panelOf(job).tip.file = "naca:23012:open";
         const TVertexArray expected = planJob(job).toolpath;
         QVERIFY(!expected.empty());
         QVERIFY(test::rows(window.form().Vertex) == test::rows(expected));

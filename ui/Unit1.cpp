@@ -622,7 +622,8 @@ void TForm1::enableToolpathCommands() {
 }
 
 void TForm1::NewJobClick() {
-    Job job = defaultJob();
+    // The starting wing's profiles are sections made from their names: it previews at once.
+    Job job = starterJob("wing");
     if (const QString machine = rememberedJobMachine(); !machine.isEmpty())
         job.setup.machine = pathText(machine);
     JobDialog dialog(dialogs_, job, {}, this);

@@ -97,6 +97,21 @@ int QtDialogs::ask(QWidget* parent, const QString& title, const QString& text,
     return at < 0 ? static_cast<int>(choices.size()) - 1 : static_cast<int>(at);
 }
 
+std::optional<QString> Dialogs::askText(QWidget*, const QString&, const QString&, const QString&) {
+    return std::nullopt;
+}
+
+std::optional<QString> QtDialogs::askText(QWidget* parent, const QString& title,
+                                          const QString& label, const QString& initial) {
+    QInputDialog box(parent);
+    box.setWindowTitle(title);
+    box.setLabelText(label);
+    box.setTextValue(initial);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
+}
+
 std::optional<QString> Dialogs::chooseMachine(QWidget*, const QStringList&, const QString&) {
     return std::nullopt;
 }

@@ -46,6 +46,10 @@ class Dialogs {
     // window's close button: the index of the choice. Dialogs that ask nothing answer the last.
     virtual int ask(QWidget* parent, const QString& title, const QString& text,
                     const QStringList& choices);
+    // A line of text, `initial` offered; none if cancelled. Dialogs that ask nothing answer
+    // Cancel.
+    virtual std::optional<QString> askText(QWidget* parent, const QString& title,
+                                           const QString& label, const QString& initial);
 };
 
 // The application title: the executable's file name without its extension, which the message
@@ -67,6 +71,8 @@ class QtDialogs : public Dialogs {
     bool runModal(QDialog& dialog) override;
     int ask(QWidget* parent, const QString& title, const QString& text,
             const QStringList& choices) override;
+    std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& initial) override;
 };
 
 } // namespace korvex

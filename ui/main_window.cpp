@@ -5,6 +5,7 @@
 #include "ui/Unit1.h"
 #include "ui/guide_window.h"
 #include "ui/machine_panel.h"
+#include "ui/materials_window.h"
 #include "ui/recent_files.h"
 #include "ui/scene_view.h"
 #include "ui/view3d_window.h"
@@ -100,6 +101,8 @@ void MainWindow::createMenu() {
     connectAction = machineMenu->addAction(QStringLiteral("&Connect…"));
     connectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     connect(connectAction, &QAction::triggered, this, &MainWindow::showMachinePanel);
+    materialsAction = machineMenu->addAction(QStringLiteral("&Materials…"));
+    connect(materialsAction, &QAction::triggered, this, &MainWindow::showMaterials);
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* guide = helpMenu->addAction(QStringLiteral("Korvex &guide"));
@@ -129,6 +132,16 @@ void MainWindow::show3dView() {
     view3d_->raise();
     view3d_->activateWindow();
     view3d_->view->setFocus();
+}
+
+void MainWindow::showMaterials() {
+    if (materials_ == nullptr)
+        materials_ = new MaterialsWindow(dialogs_, *this);
+    else
+        materials_->refreshList(); // another program may have changed the library since
+    materials_->show();
+    materials_->raise();
+    materials_->activateWindow();
 }
 
 void MainWindow::showMachinePanel() {

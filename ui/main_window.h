@@ -14,6 +14,7 @@ namespace korvex {
 
 class Dialogs;
 class MachinePanel;
+class MaterialsWindow;
 class TForm1;
 class TForm2;
 class View3dWindow;
@@ -28,16 +29,17 @@ class MainWindow : public QMainWindow {
 
     TForm1& form() const { return *form_; }
 
-    QAction* exportAction;  // File → Export G-code…
-    QAction* importAction;  // File → Import profiles…
-    QAction* newJobAction;  // File → New job…
-    QAction* openJobAction; // File → Open job…
-    QMenu* recentMenu;      // File → Open Recent, one entry a file, filled as the menu opens
-    QAction* openAction;    // File → Open .cut file… (the Open .cut file button's command)
-    QAction* saveAction;    // File → Save .cut file… (the Save button's command)
-    QAction* quitAction;    // File → Quit
-    QAction* view3dAction;  // View → 3D view
-    QAction* connectAction; // Machine → Connect…
+    QAction* exportAction;    // File → Export G-code…
+    QAction* importAction;    // File → Import profiles…
+    QAction* newJobAction;    // File → New job…
+    QAction* openJobAction;   // File → Open job…
+    QMenu* recentMenu;        // File → Open Recent, one entry a file, filled as the menu opens
+    QAction* openAction;      // File → Open .cut file… (the Open .cut file button's command)
+    QAction* saveAction;      // File → Save .cut file… (the Save button's command)
+    QAction* quitAction;      // File → Quit
+    QAction* view3dAction;    // View → 3D view
+    QAction* connectAction;   // Machine → Connect…
+    QAction* materialsAction; // Machine → Materials…
     // The client area's frame: it scrolls the form when the window is smaller than the form.
     QScrollArea* clientArea;
 
@@ -55,6 +57,7 @@ class MainWindow : public QMainWindow {
     // The 3D view and the machine panel, each made on first use and brought to the front.
     void show3dView();
     void showMachinePanel();
+    void showMaterials();
     // The panel's wire drawn in the 3D view, once both are made.
     void followController();
 
@@ -63,6 +66,7 @@ class MainWindow : public QMainWindow {
     TForm1* form_;
     View3dWindow* view3d_ = nullptr;
     MachinePanel* panel_ = nullptr;
+    MaterialsWindow* materials_ = nullptr;
 };
 
 } // namespace korvex
