@@ -1,4 +1,5 @@
-// The top-level window: the menu bar above the main form, which stays the whole client area.
+// The top-level window: the menu bar above the main form, which keeps its client area, and
+// beside it, once a program is opened, the dock of its report.
 #pragma once
 
 #include "document/work_document.h"
@@ -9,6 +10,9 @@ class QAction;
 class QCloseEvent;
 class QMenu;
 class QScrollArea;
+
+class QDockWidget;
+class QPlainTextEdit;
 
 namespace korvex {
 
@@ -58,6 +62,7 @@ class MainWindow : public QMainWindow {
     void show3dView();
     void showMachinePanel();
     void showMaterials();
+    void showProgramReport(const QString& title, const QString& report);
     // The panel's wire drawn in the 3D view, once both are made.
     void followController();
 
@@ -67,6 +72,8 @@ class MainWindow : public QMainWindow {
     View3dWindow* view3d_ = nullptr;
     MachinePanel* panel_ = nullptr;
     MaterialsWindow* materials_ = nullptr;
+    QDockWidget* reportDock_ = nullptr; // beside the picture: the report of the program opened
+    QPlainTextEdit* report_ = nullptr;
 };
 
 } // namespace korvex
