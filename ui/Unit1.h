@@ -107,7 +107,9 @@ class TForm1 : public QWidget {
                              {},
                              QStringLiteral("Jobs (*.toml);;All files (*)")}; // File → Open job…
     FileDialog OpenProgramDialog{
-        FileDialog::Kind::Open, QStringLiteral("Open program"), {},
+        FileDialog::Kind::Open,
+        QStringLiteral("Open program"),
+        {},
         QStringLiteral("G-code programs (*.ngc *.nc *.gcode *.tap *.txt);;All files (*)")};
 
     // Whether an edit shows as applied (yellow) rather than edited (white).

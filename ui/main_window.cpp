@@ -14,11 +14,11 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
-#include <QFontDatabase>
-#include <QPlainTextEdit>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -82,9 +82,9 @@ void MainWindow::createMenu() {
                               &TForm1::NewJobClick);
     openJobAction = addCommand(file, QStringLiteral("&Open job…"),
                                QKeySequence(Qt::CTRL | Qt::Key_J), &TForm1::OpenJobClick);
-    openProgramAction = addCommand(file, QStringLiteral("Open &program…"),
-                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
-                                   &TForm1::OpenProgramClick);
+    openProgramAction =
+        addCommand(file, QStringLiteral("Open &program…"),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), &TForm1::OpenProgramClick);
     recentMenu = file->addMenu(QStringLiteral("Open &Recent"));
     file->addSeparator();
     // The original buttons' commands, errors and all, under the keys every program gives them.

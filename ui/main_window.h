@@ -32,6 +32,7 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     TForm1& form() const { return *form_; }
+    const WorkDocument& work() const { return work_; }
 
     QAction* exportAction;    // File → Export G-code…
     QAction* importAction;    // File → Import profiles…

@@ -1,5 +1,5 @@
-// File → Open Recent: the jobs, cut files and programs last opened or saved, most recent first, kept in
-// the application's QSettings so that every window and every run shares them.
+// File → Open Recent: the jobs, cut files and programs last opened or saved, most recent first,
+// kept in the application's QSettings so that every window and every run shares them.
 #pragma once
 
 #include <QList>

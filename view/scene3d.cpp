@@ -121,8 +121,7 @@ void addToolpath(Scene3& scene, const TVertexArray& toolpath, double gTower,
     }
 }
 
-Scene3 toolpathScene(const TVertexArray& toolpath, double gTower,
-                     const std::vector<bool>& heatOn) {
+Scene3 toolpathScene(const TVertexArray& toolpath, double gTower, const std::vector<bool>& heatOn) {
     Scene3 scene;
     addToolpath(scene, toolpath, gTower, heatOn);
     return scene;
