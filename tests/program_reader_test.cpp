@@ -1,0 +1,223 @@
+// Tests of reading G-code programs into toolpaths and of the report on them.
+#include "machine/program_reader.h"
+#include "machine/program_report.h"
+
+#include "machine/gcode_writer.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace korvex {
+namespace {
+
+// A short cut of moves on both towers, a taper, a pause, and moves on one tower alone; every
+// step within the built-in machines' speeds and travel.
+TVertexArray sampleCut() {
+    TVertexArray t{{0, 10, 20, 12, 21}};
+    t.push_back({2, 30, 20, 30, 22});
+    t.push_back({1.5, 30.25, 35.125, 31, 35});
+    t.push_back({0.75, t.back().XG, t.back().YG, t.back().XD, t.back().YD}); // a pause
+    t.push_back({3, 10.5, 35.125, 31, 35});                                  // the G tower alone
+    t.push_back({2.5, 10.5, 35.125, 12.5, 21});                              // the D tower alone
+    t.push_back({0.5, 10.5, 36, 12.5, 21.75});
+    return t;
+}
+
+TEST(ReadProgram, every_written_program_reads_back_to_its_toolpath) {
+    const TVertexArray cut = sampleCut();
+    const std::vector<std::string> machines = builtInMachineNames();
+    ASSERT_FALSE(machines.empty());
+    for (const std::string& name : machines) {
+        SCOPED_TRACE(name);
+        const MachineProfile p = builtInMachine(name);
+        const GcodeProgram g = gcodeProgram(cut, p, {"cut.cut"});
+        const ReadProgram r = readProgram(g.text, "cut.ngc", p);
+        ASSERT_EQ(r.toolpath.size(), r.lineOf.size());
+        ASSERT_EQ(r.toolpath.size(), r.heatOn.size());
+        // The origin, the approach to the cut's start, the preheat, the cut, the park.
+        const std::size_t preheat = p.preheat > 0 ? 1 : 0;
+        const std::size_t first = 1 + preheat; // the read step at the cut's start
+        ASSERT_EQ(r.toolpath.size(), first + cut.size() + (p.park.empty() ? 0 : 1));
+        const double tol = 0.5 * std::pow(10.0, -p.decimals) / p.scale + 1e-12;
+        for (std::size_t i = 0; i < cut.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TVertex& want = cut[i];
+            const TVertex& got = r.toolpath[first + i];
+            EXPECT_NEAR(got.XG, want.XG, tol);
+            EXPECT_NEAR(got.YG, want.YG, tol);
+            EXPECT_NEAR(got.XD, want.XD, tol);
+            EXPECT_NEAR(got.YD, want.YD, tol);
+            if (i > 0) {
+                EXPECT_NEAR(got.T, want.T, 1e-6 * want.T);
+                EXPECT_TRUE(r.heatOn[first + i]);
+            }
+        }
+        // The approach at the travel feed, from where the program starts.
+        EXPECT_FALSE(r.heatOn[1]);
+        EXPECT_GT(r.toolpath[1].T, 0);
+        if (preheat) {
+            const TVertex& d = r.toolpath[2];
+            EXPECT_TRUE(r.heatOn[2]);
+            EXPECT_NEAR(d.T, p.preheat, 1e-6 * p.preheat);
+            EXPECT_EQ(d.XG, r.toolpath[1].XG);
+            EXPECT_EQ(d.YD, r.toolpath[1].YD);
+        }
+        // Each step names the line that made it.
+        for (std::size_t i = 1; i < r.toolpath.size(); ++i)
+            EXPECT_GT(r.lineOf[i], r.lineOf[i - 1]);
+        ASSERT_FALSE(r.passedBy.empty() && !p.endCode.empty());
+    }
+}
+
+struct HandCase {
+    const char* name;
+    const char* machine;
+    std::string program;
+    test::Rows steps; // after the origin: T X Y X' Y' in drawing units
+    std::vector<bool> heat;
+    std::vector<std::size_t> lines;
+};
+
+TEST(ReadProgram, hand_written_programs_read_to_the_toolpath_worked_out) {
+    const HandCase cases[] = {
+        {"G94 with F on the XY plane, XYZA letters, ; comments",
+         "grblhal",
+         "; from a wing CAM\nG21 G90 G94\nG0 X10 Y0 Z10 A0\nM3 S1000\nG1 X10 Y30 Z10 A30 F600 ; "
+         "up\nX40\nM5\nM2\n",
+         // G0: all-axes length sqrt(200) at 600/min; G1 30 along both towers: sqrt(1800) mm;
+         // X alone 30 mm.
+         {{60 * std::sqrt(200.0) / 600, 10, 0, 10, 0},
+          {60 * std::sqrt(1800.0) / 600, 10, 30, 10, 30},
+          {3, 40, 30, 10, 30}},
+         {false, true, true},
+         {3, 5, 6}},
+        {"XYUV with G93 and ( ) comments, a dwell in seconds",
+         "linuxcnc",
+         "%\n(a LinuxCNC foam program)\nG21 G90\nG93\nG1 X5 Y5 U5 V5 F30 (two seconds)\nG4 "
+         "P1.5\nG1 X5 Y10 U6 V10 F60\nG94\nM2\n%\n",
+         {{2, 5, 5, 5, 5}, {1.5, 5, 5, 5, 5}, {1, 5, 10, 6, 10}},
+         {false, false, false},
+         {5, 6, 7}},
+        {"N numbers with Marlin checksums, the dwell in milliseconds, incremental",
+         "marlin",
+         "N1 G21*27\nN2 G91*19\nN3 G1 X10 F600*2\nN4 G4 P250*110\nN5 G1 U10 V10*46\n",
+         // Marlin's length: the longer tower's: 10, then sqrt(200).
+         {{1, 10, 0, 0, 0}, {0.25, 10, 0, 0, 0}, {60 * std::sqrt(200.0) / 600, 10, 0, 10, 10}},
+         {false, false, false},
+         {3, 4, 5}},
+        {"G92 offsets the work coordinates, inches",
+         "grblhal",
+         "G21\nG1 X10 Y10 Z10 A10 F1200\nG92 X0 Y0 Z0 A0\nG20\nG1 X1 F60\n",
+         {{60 * std::sqrt(400.0) / 1200, 10, 10, 10, 10}, {1, 35.4, 10, 10, 10}},
+         {false, false},
+         {2, 5}},
+        {"G10 L20 sets the work origin where the wire stands",
+         "linuxcnc",
+         "G94\nG1 X100 Y0 U100 V0 F6000\nG10 L20 P1 X0 U0\nG1 X10 U10 F600\n",
+         {{1, 100, 0, 100, 0}, {1, 110, 0, 110, 0}},
+         {false, false},
+         {2, 4}},
+    };
+    for (const HandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadProgram r = readProgram(c.program, "hand.ngc", builtInMachine(c.machine));
+        test::Rows got = test::rows(r.toolpath);
+        ASSERT_EQ(got.size(), c.steps.size() + 1);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            for (std::size_t k = 0; k < 5; ++k)
+                EXPECT_NEAR(got[i + 1][k], c.steps[i][k], 1e-9);
+            EXPECT_EQ(r.heatOn[i + 1], c.heat[i]);
+            EXPECT_EQ(r.lineOf[i + 1], c.lines[i]);
+        }
+    }
+}
+
+TEST(ReadProgram, arcs_are_flattened_within_the_tolerance_and_timed_along_the_arc) {
+    struct Case {
+        const char* name;
+        std::string program;
+        double cx, cy, r, seconds; // the G tower's circle, and the arc's time
+        double endX, endY;
+    };
+    const double pi = 3.14159265358979323846;
+    const Case cases[] = {
+        {"G2 by I J, a half circle clockwise, under the centre",
+         "G94\nG1 X10 F6000\nG2 X-10 Y0 I-10 J0 F600\n", 0, 0, 10, 60 * pi * 10 / 600, -10, 0},
+        {"G3 by R, a quarter counterclockwise", "G94\nG1 X10 F6000\nG3 X0 Y10 R10 F600\n", 0, 0, 10,
+         60 * pi * 5 / 600, 0, 10},
+        {"G2 by a negative R: the longer way round", "G94\nG1 X10 F6000\nG2 X0 Y10 R-10 F600\n", 0,
+         0, 10, 60 * pi * 15 / 600, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Marlin's rule measures the longer tower's plane: the arc's own length.
+        const ReadProgram r = readProgram(c.program, "arc.gcode", builtInMachine("marlin"));
+        ASSERT_GT(r.toolpath.size(), 10u);
+        double t = 0;
+        for (std::size_t i = 2; i < r.toolpath.size(); ++i) {
+            const TVertex& v = r.toolpath[i];
+            const TVertex& u = r.toolpath[i - 1];
+            EXPECT_NEAR(std::hypot(v.XG - c.cx, v.YG - c.cy), c.r, 1e-9);
+            // The chord's middle stays within the tolerance of the arc.
+            const double mx = (u.XG + v.XG) / 2, my = (u.YG + v.YG) / 2;
+            EXPECT_LT(c.r - std::hypot(mx - c.cx, my - c.cy), kArcTolerance + 1e-12);
+            t += v.T;
+        }
+        EXPECT_NEAR(r.toolpath.back().XG, c.endX, 1e-12);
+        EXPECT_NEAR(r.toolpath.back().YG, c.endY, 1e-12);
+        EXPECT_NEAR(t, c.seconds, 1e-9 * c.seconds);
+        // Clockwise from (10, 0) to (-10, 0) seen from +Z passes below the centre.
+        if (c.program.find("G2 X-10") != std::string::npos) {
+            EXPECT_LT(r.toolpath[r.toolpath.size() / 2].YG, -9);
+        }
+    }
+}
+
+TEST(ReadProgram, refusals_name_the_line_and_its_text) {
+    struct Case {
+        const char* program;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"G21\n\nG38.2 X10\n", "p.ngc: Line 3 (G38.2 X10): a probe move cannot be read"},
+        {"G81 X1 Y1 R2\n", "p.ngc: Line 1 (G81 X1 Y1 R2): a canned cycle (G81) cannot be read"},
+        {"G53 G0 X0\n",
+         "p.ngc: Line 1 (G53 G0 X0): a move in machine coordinates (G53) cannot be read"},
+        {"G94\nG1 X10\n", "p.ngc: Line 2: a move with no feed (F) cannot be timed"},
+        {"G93\nG1 X10 Y2 F60\nG1 X11\n", "p.ngc: Line 3: a move with no feed (F) cannot be timed"},
+        {"N3 G1 X10 F600*99\n",
+         "p.ngc: Line 1 (N3 G1 X10 F600*99): its checksum is 99, the line's is 2"},
+        {"M98 P100\n", "p.ngc: Line 1 (M98 P100): the code M98 cannot be read"},
+        {"G1 X1 B2 F60\n", "p.ngc: Line 1 (G1 X1 B2 F60): the word B cannot be read"},
+        {"G94 F600\nG2 X10 Y0 I1 J1\n",
+         "p.ngc: Line 2 (G2 X10 Y0 I1 J1): the arc's end is not on its circle"},
+        {"G94 F600\nG18 G2 X10 I5\n", "p.ngc: Line 2 (G18 G2 X10 I5): an arc in the ZX plane is "
+                                      "not on one tower of this machine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(
+            test::errorOf([&] { readProgram(c.program, "p.ngc", builtInMachine("linuxcnc")); }),
+            c.message);
+    }
+}
+
+TEST(ReadProgram, codes_that_move_nothing_are_passed_by_and_counted) {
+    const ReadProgram r =
+        readProgram("T1 M6\nM8\nG94 F600\nG1 X1\nM0\nM30\n", "p.ngc", builtInMachine("linuxcnc"));
+    const std::vector<ProgramNote> want{{1, "T1 M6", "a tool change (M6)"},
+                                        {1, "T1 M6", "a tool change (T)"},
+                                        {2, "M8", "coolant (M8)"},
+                                        {5, "M0", "a pause (M0)"},
+                                        {6, "M30", "the program's end (M30)"}};
+    EXPECT_EQ(r.passedBy, want);
+    EXPECT_EQ(r.toolpath.size(), 2u);
+}
+
+} // namespace
+} // namespace korvex
