@@ -2282,7 +2282,7 @@ class UiTest : public QObject {
         QCOMPARE(steps[steps.size() - 1].XG, 0.0);
         const std::vector<bool>& heat = window.work().origin().heatOn;
         QCOMPARE(heat.size(), steps.size());
-        QVERIFY(!heat.back()) << "the way back comes after M5";
+        QVERIFY2(!heat.back(), "the way back comes after M5");
         auto* dock = window.findChild<QDockWidget*>("programReport");
         QVERIFY(dock && dock->isVisible());
         QCOMPARE(dock->windowTitle(), "Program report: other tool.ngc");

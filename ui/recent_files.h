@@ -11,7 +11,7 @@ struct RecentFile {
     enum class Kind { Job, CutFile, Program };
     Kind kind;
     QString path;    // absolute
-    QString machine; // a program's: the machine it was read for
+    QString machine = {}; // a program's: the machine it was read for
     bool operator==(const RecentFile&) const = default;
 };
 
