@@ -27,6 +27,7 @@
 #include "ui/raster_view.h"
 #include "ui/recent_files.h"
 #include "ui/settings.h"
+#include "ui/view3d_window.h"
 #include "view/draw.h"
 #include "view/palette.h"
 #include "view/raster.h"
@@ -2289,6 +2290,21 @@ class UiTest : public QObject {
         QVERIFY(!dock->findChild<QPlainTextEdit*>()->toPlainText().isEmpty());
         QCOMPARE(recentFiles().value(0),
                  (RecentFile{RecentFile::Kind::Program, program, "grbl-mega-5x"}));
+        // With KORVEX_UI_SHOTS set, the window and the 3D view as they look, for a person.
+        if (const QString shots = qEnvironmentVariable("KORVEX_UI_SHOTS"); !shots.isEmpty()) {
+            dialogs->answers = {example("wing_cores-left.ngc")};
+            dialogs->machines = {QString("linuxcnc")};
+            window.openProgramAction->trigger();
+            window.resize(1400, 800);
+            QTest::qWait(100);
+            window.grab().save(shots + "/program_window.png");
+            window.view3dAction->trigger();
+            QTest::qWait(200);
+            if (auto* view = window.findChild<View3dWindow*>())
+                view->grab().save(shots + "/program_3d.png");
+            window.recentMenu->clear(); // the entries below are this test's program's
+            addRecentFile(RecentFile::Kind::Program, program, "grbl-mega-5x");
+        }
 
         window.fillRecentMenu();
         const QAction* entry = window.recentMenu->actions().value(0);

@@ -675,6 +675,7 @@ void TForm1::openProgram(const QString& path, const QString& machine) {
                               QFileInfo(path).fileName().toStdString()};
         origin.heatOn = read.heatOn;
         work_.replace(std::move(read.toolpath), std::move(origin));
+        showNewToolpath();
         addRecentFile(RecentFile::Kind::Program, path, machine);
         setWindowTitle(QStringLiteral("%1 (%2)").arg(path, machine));
         Button2->setEnabled(true);

@@ -148,7 +148,7 @@ void MainWindow::showProgramReport(const QString& title, const QString& report) 
         reportDock_->setObjectName(QStringLiteral("programReport"));
         report_ = new QPlainTextEdit(reportDock_);
         report_->setReadOnly(true);
-        report_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        report_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         report_->setMinimumWidth(420);
         reportDock_->setWidget(report_);
