@@ -658,11 +658,17 @@ void TForm1::OpenProgramClick() {
     QStringList choices;
     for (const std::string& name : builtInMachineNames())
         choices << QString::fromStdString(name);
+    choices << kProfileFileChoice;
     const QString remembered = rememberedMachine();
-    const auto machine = dialogs_.chooseMachine(
+    auto machine = dialogs_.chooseMachine(
         this, choices, choices.contains(remembered) ? remembered : choices.value(0));
     if (!machine)
         return;
+    if (*machine == kProfileFileChoice) {
+        if (!dialogs_.execute(this, OpenProgramProfileDialog))
+            return;
+        machine = OpenProgramProfileDialog.fileName;
+    }
     openProgram(OpenProgramDialog.fileName, *machine);
 }
 

@@ -111,6 +111,10 @@ class TForm1 : public QWidget {
         QStringLiteral("Open program"),
         {},
         QStringLiteral("G-code programs (*.ngc *.nc *.gcode *.tap *.txt);;All files (*)")};
+    FileDialog OpenProgramProfileDialog{FileDialog::Kind::Open,
+                                        QStringLiteral("Machine profile"),
+                                        {},
+                                        QStringLiteral("Machine profiles (*.toml)")};
 
     // Whether an edit shows as applied (yellow) rather than edited (white).
     static bool isApplied(const QLineEdit* edit);
