@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,87 @@ TEST(ReadProgram, codes_that_move_nothing_are_passed_by_and_counted) {
                                         {6, "M30", "the program's end (M30)"}};
     EXPECT_EQ(r.passedBy, want);
     EXPECT_EQ(r.toolpath.size(), 2u);
+}
+
+std::vector<std::size_t> linesOf(const std::vector<ProgramFinding>& findings) {
+    std::vector<std::size_t> out;
+    for (const ProgramFinding& f : findings)
+        out.push_back(f.line);
+    return out;
+}
+
+TEST(ProgramReport, each_finding_names_its_program_line) {
+    struct Case {
+        const char* name;
+        std::string program;
+        std::optional<Block> block;
+        std::vector<std::size_t> tooFast, heatOffInBlock;
+        std::vector<std::string> outsideTravel;
+        std::size_t tooShortLine; // 0 for none
+    };
+    const Block block{100, 200, 0, 50};
+    const Case cases[] = {
+        {"a move at 6000 mm/min on a machine of 1200",
+         "G94\nG1 X100 U100 F1200\nG1 X200 U200 F6000\nG1 X300 U300 F1200\n",
+         std::nullopt,
+         {3},
+         {},
+         {},
+         0},
+        {"X below its travel",
+         "G94\nG1 X-5 U10 F60\nG1 X10\n",
+         std::nullopt,
+         {},
+         {},
+         {"X from -5 to 10, outside its travel 0 to 1000"},
+         0},
+        {"10 mm in half a second from rest needs 80 mm/s², more than 50",
+         "G94\nG1 X50 U50 F600\nG4 P1\nG93\nG1 X60 U60 F120\n",
+         std::nullopt,
+         {},
+         {},
+         {},
+         5},
+        {"heat-off moves: through the block at the G face, at the D face, around it",
+         "G94\nG1 X50 Y10 U50 V10 F600\nG1 X250\nG1 U250\nG1 Y100 V100\nG1 X50 U50\n"
+         "G1 Y10 V10\nM3 S100\nG1 X250 U250\n",
+         block,
+         {},
+         {3, 4},
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MachineProfile p = builtInMachine("linuxcnc");
+        const ProgramReport r = reportProgram(readProgram(c.program, "p.ngc", p), p, c.block);
+        EXPECT_EQ(linesOf(r.tooFast), c.tooFast);
+        EXPECT_EQ(linesOf(r.heatOffInBlock), c.heatOffInBlock);
+        EXPECT_EQ(r.outsideTravel, c.outsideTravel);
+        EXPECT_EQ(r.tooShortLine, c.tooShortLine);
+        EXPECT_EQ(r.machine.acceleration.tooShort, c.tooShortLine ? 1u : 0u);
+    }
+}
+
+TEST(ProgramReport, times_and_speeds_of_a_program) {
+    // 1 s of rapid (10 mm at 600), 1 s of dwell with the heat on, 2 s cutting 20 mm at 600 on G
+    // and 10 mm on D.
+    const MachineProfile p = builtInMachine("linuxcnc");
+    const ReadProgram read =
+        readProgram("G21 G94\nG0 X10 U10\nM3 S100\nG4 P1\nG1 Y20 V10 F600\nM5\nM2\n", "p.ngc", p);
+    const ProgramReport r = reportProgram(read, p, std::nullopt);
+    EXPECT_EQ(r.moves, 2u);
+    EXPECT_EQ(r.dwells, 1u);
+    EXPECT_DOUBLE_EQ(r.totalTime, 4);
+    EXPECT_DOUBLE_EQ(r.cuttingTime, 2);
+    EXPECT_DOUBLE_EQ(r.heatOnTime, 3);
+    EXPECT_DOUBLE_EQ(r.slowest[0], 600);
+    EXPECT_DOUBLE_EQ(r.fastest[1], 600);
+    EXPECT_DOUBLE_EQ(r.slowest[1], 300);
+    EXPECT_EQ(r.passedBy, 1u);
+    const std::string text = reportText(r);
+    EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1)),
+              "Moves: 2  Dwells: 1\nTotal time: 4 s  Cutting time: 2 s  Heat on: 3 s");
 }
 
 } // namespace
