@@ -191,7 +191,7 @@ class Reader {
                 break;
             case 921:
             case 922:
-                offset_ = {};
+                g92_ = {}; // the work coordinate system's own offsets stay
                 break;
             default:
                 refuse(refusedG(g));
@@ -329,13 +329,13 @@ class Reader {
         addStep(at_, seconds, false);
     }
 
-    // Work coordinates are machine coordinates less the offset (G92 and G54's alike).
-    double work(std::size_t k) const { return at_[k] - offset_[k]; }
+    // Work coordinates are machine coordinates less G54's origin and less G92's offset.
+    double origin(std::size_t k) const { return g54_[k] + g92_[k]; }
 
     void setPosition(const Words& w) {
         for (std::size_t k = 0; k < 4; ++k)
             if (w.axis[k])
-                offset_[k] = at_[k] - *w.axis[k] * unitScale();
+                g92_[k] = at_[k] - g54_[k] - *w.axis[k] * unitScale();
     }
 
     // G10 L2 sets G54's origin outright, L20 so that the wire stands at the given point; only
@@ -348,7 +348,8 @@ class Reader {
             refuse("offsets of a work coordinate system other than G54 cannot be read");
         for (std::size_t k = 0; k < 4; ++k)
             if (w.axis[k])
-                offset_[k] = l == 20 ? *w.axis[k] * unitScale() : at_[k] - *w.axis[k] * unitScale();
+                g54_[k] = l == 20 ? *w.axis[k] * unitScale()
+                                  : at_[k] - g92_[k] - *w.axis[k] * unitScale();
     }
 
     Point target(const Words& w) const {
@@ -356,7 +357,7 @@ class Reader {
         for (std::size_t k = 0; k < 4; ++k)
             if (w.axis[k]) {
                 const double v = *w.axis[k] * unitScale();
-                to[k] = incremental_ ? at_[k] + v : v + offset_[k];
+                to[k] = incremental_ ? at_[k] + v : v + origin(k);
             }
         return to;
     }
@@ -503,7 +504,8 @@ class Reader {
     const ProgramLine* line_ = nullptr;
     Units units_;
     Point at_{};     // machine coordinates, machine units
-    Point offset_{}; // G92 and G54 together: the work origin in machine coordinates
+    Point g54_{};    // the origin of G54, the one work coordinate system read
+    Point g92_{};    // G92's offset on top of it
     int motion_ = 0; // grbl and Marlin start in G0
     int plane_ = 170;
     bool incremental_ = false;

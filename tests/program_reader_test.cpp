@@ -2,11 +2,15 @@
 #include "machine/program_reader.h"
 #include "machine/program_report.h"
 
+#include "folder_test.h"
 #include "machine/gcode_writer.h"
+#include "model/number_text.h"
+#include "python_script.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -299,6 +303,113 @@ TEST(ProgramReport, times_and_speeds_of_a_program) {
     const std::string text = reportText(r);
     EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1)),
               "Moves: 2  Dwells: 1\nTotal time: 4 s  Cutting time: 2 s  Heat on: 3 s");
+}
+
+// ---------------------------------------------------------------- LinuxCNC's interpreter
+
+// One event of LinuxCNC's interpreter: a feed, an arc, a rapid or a dwell, its end and time.
+struct InterpreterEvent {
+    std::string kind;
+    double seconds = 0;
+    std::array<double, 4> at{};
+};
+
+std::vector<InterpreterEvent> interpreterEvents(const std::string& output) {
+    std::vector<InterpreterEvent> out;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        const std::size_t end = std::min(output.find('\n', start), output.size());
+        std::vector<std::string> w;
+        std::size_t i = start;
+        while (i < end) {
+            const std::size_t blank = std::min(output.find(' ', i), end);
+            w.push_back(output.substr(i, blank - i));
+            i = blank + 1;
+        }
+        start = end + 1;
+        if (w.empty())
+            continue;
+        InterpreterEvent e{w[0]};
+        std::vector<double> n;
+        for (std::size_t k = 1; k < w.size(); ++k)
+            n.push_back(decimalNumber(w[k]).value_or(NAN));
+        if (e.kind == "dwell" && n.size() == 1) {
+            e.seconds = n[0];
+        } else if (e.kind == "rapid" && n.size() == 4) {
+            e.at = {n[0], n[1], n[2], n[3]};
+        } else if ((e.kind == "feed" || e.kind == "arc") && n.size() == 5) {
+            e.seconds = n[0];
+            e.at = {n[1], n[2], n[3], n[4]};
+        } else {
+            ADD_FAILURE() << "unexpected line: " << output.substr(start);
+            return {};
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+class ReadProgramInterpreter : public test::FolderTest {};
+
+// Programs as other tools write them for LinuxCNC's XYUV foam machines, each read by Korvex and
+// by LinuxCNC: every move ends where LinuxCNC takes it, in LinuxCNC's time (an arc's chords
+// together), and every dwell keeps its time.
+TEST_F(ReadProgramInterpreter, timing_agrees_with_linuxcnc) {
+    struct Case {
+        const char* name;
+        const char* program;
+    };
+    const Case cases[] = {
+        {"G94 feeds, rapids, U and V alone, ( ) comments",
+         "%\n(wing CAM)\nG21 G90 G17 G94\nG0 X10 Y10 U10 V10\nM3 S100\nG4 P2\nG1 X50 Y12 "
+         "U40 V11 F300\nG1 U60 V20 (UV alone: the UVW length)\nG1 X60 Y20\nM5\nM2\n%\n"},
+        {"G93 inverse time with a slow taper",
+         "G21 G90\nG93\nG1 X20 Y5 U20 V5 F10\nG1 X20.001 Y5 U40 V25 F2\nG1 X30 Y30 U30 V30 "
+         "F7.5\nG94\nM2\n"},
+        {"arcs by I J and by R, clockwise and counterclockwise, with U V riding along",
+         "G21 G90 G17 G94 F400\nG1 X20 Y20 U20 V20\nG2 X40 Y20 U35 V22 I10 J0\nG3 X30 Y30 "
+         "R10\nG2 X10 Y30 R-10 F200\nG93\nG3 X30 Y30 U20 V20 I10 J0 F6\nG94\nM2\n"},
+        {"G92 and G10 L20 offsets, inches, incremental, a dwell",
+         "G21 G90 G94\nG1 X100 Y50 U100 V50 F3000\nG92 X0 Y0 U0 V0\nG1 X10 F600\nG10 L20 P1 X0 "
+         "Y0\nG1 Y10\nG20\nG91\nG1 X1 U1 F20\nG4 P0.5\nG90 G21\nG92.1\nG1 X0 Y0 U0 V0 F3000\nM2\n"},
+        {"N numbers, ; comments, lower case",
+         "N10 g21 g90 g94 ; set-up\nN20 g1 x5 y5 u5 v5 f120 ; in\nN30 g1 x25 y5 u25 v6\nn40 m2\n"},
+    };
+    const MachineProfile p = builtInMachine("linuxcnc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string program = file("program.ngc", c.program);
+        const test::ScriptRun run =
+            test::runPythonScript(KORVEX_LINUXCNC_TIMES, {program}, path("output.txt"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<InterpreterEvent> events = interpreterEvents(run.output);
+        ASSERT_FALSE(events.empty());
+        const ReadProgram r = readProgram(c.program, "program.ngc", p);
+        std::size_t step = 1;
+        for (const InterpreterEvent& e : events) {
+            SCOPED_TRACE(e.kind + " ending at step " + std::to_string(step));
+            double seconds = 0;
+            ASSERT_LT(step, r.toolpath.size());
+            seconds += r.toolpath[step].T;
+            // An arc's chords, up to the one that ends where LinuxCNC's arc does.
+            const auto endsAt = [&](std::size_t s) {
+                const TVertex& v = r.toolpath[s];
+                return std::abs(v.XG - e.at[0]) < 1e-9 && std::abs(v.YG - e.at[1]) < 1e-9 &&
+                       std::abs(v.XD - e.at[2]) < 1e-9 && std::abs(v.YD - e.at[3]) < 1e-9;
+            };
+            if (e.kind == "arc")
+                while (!endsAt(step) && step + 1 < r.toolpath.size())
+                    seconds += r.toolpath[++step].T;
+            if (e.kind != "dwell") {
+                EXPECT_TRUE(endsAt(step));
+            }
+            if (e.kind != "rapid") {
+                EXPECT_NEAR(seconds, e.seconds, 1e-9 * e.seconds);
+            }
+            ++step;
+        }
+        EXPECT_EQ(step, r.toolpath.size());
+    }
 }
 
 } // namespace
