@@ -21,12 +21,6 @@ std::string lineName(std::size_t number) {
     return "Line " + integerText(static_cast<std::int64_t>(number));
 }
 
-// Marlin's checksum ("*71") ends a line's words: it frames the line, it is not one of them.
-std::string_view withoutChecksum(std::string_view text) {
-    const std::size_t star = text.find('*');
-    return star == std::string_view::npos ? text : text.substr(0, star);
-}
-
 // A line's text without its line number and checksum, which the streamer adds afresh.
 std::string bareText(std::string_view text) {
     text = withoutChecksum(text);
@@ -44,15 +38,8 @@ std::string bareText(std::string_view text) {
     return std::string(text);
 }
 
-// The code's text as written: "M3", "G38.2".
 std::string codeText(char letter, int tenths) {
-    std::string t(1, letter);
-    t += integerText(tenths / 10);
-    if (tenths % 10 != 0) {
-        t += '.';
-        t += static_cast<char>('0' + tenths % 10);
-    }
-    return t;
+    return gcodeCodeText(letter, tenths);
 }
 
 struct Words {
@@ -98,15 +85,9 @@ Words wordsOf(std::string_view text, const MachineProfile& p, const std::string&
     return w;
 }
 
-// The first M code of a profile's heat text, in tenths; -1 for none, or for a text that is no
-// G-code words (the M3, M4 and M5 of every controller still count).
-int profileHeatCode(const std::string& text, const MachineProfile& p) {
-    try {
-        const Words w = wordsOf(text, p, "");
-        return w.m.empty() ? -1 : w.m.front();
-    } catch (const Error&) {
-        return -1;
-    }
+// The first M code of a profile's heat text (the M3, M4 and M5 of every controller still count).
+int profileHeatCode(const std::string& text, const MachineProfile&) {
+    return firstMCode(text);
 }
 
 // A text as the controller reads it: upper case, no blanks, no line number, no checksum.

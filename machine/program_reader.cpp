@@ -52,32 +52,8 @@ std::optional<std::string> checksumFault(std::string_view text) {
     return std::nullopt;
 }
 
-std::string_view withoutChecksum(std::string_view text) {
-    return text.substr(0, std::min(text.size(), text.find('*')));
-}
-
 std::string codeText(char letter, int tenths) {
-    std::string t(1, letter);
-    t += integerText(tenths / 10);
-    if (tenths % 10 != 0) {
-        t += '.';
-        t += static_cast<char>('0' + tenths % 10);
-    }
-    return t;
-}
-
-// The first M code of a profile's heat text, in tenths; -1 for none.
-int heatCode(const std::string& text) {
-    int code = -1;
-    try {
-        readGcodeWords(text, "", [&](char letter, double v) {
-            if (letter == 'M' && code < 0)
-                code = gcodeCode(v);
-        });
-    } catch (const Error&) {
-        return -1;
-    }
-    return code;
+    return gcodeCodeText(letter, tenths);
 }
 
 // Why a G code cannot be read, for one the reader does not run.
@@ -127,8 +103,8 @@ std::optional<std::string> passedM(int m) {
 class Reader {
   public:
     Reader(const MachineProfile& p, ReadProgram& out)
-        : p_(p), out_(out), heatOnCode_(heatCode(heatOnLine(p))), heatOffCode_(heatCode(p.heatOff)),
-          units_(p.units) {
+        : p_(p), out_(out), heatOnCode_(firstMCode(heatOnLine(p))),
+          heatOffCode_(firstMCode(p.heatOff)), units_(p.units) {
         out_.toolpath.push_back({});
         out_.lineOf.push_back(0);
         out_.heatOn.push_back(false);
