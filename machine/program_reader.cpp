@@ -95,6 +95,16 @@ std::optional<std::string> passedM(int m) {
     case 1060:
     case 1070:
         return "a fan (" + codeText('M', m) + ")";
+    case 820:
+    case 830:
+        return "the extruder's mode (" + codeText('M', m) + ")";
+    case 1140:
+        return "a position report (M114)";
+    case 1170:
+    case 1180:
+        return "a message (" + codeText('M', m) + ")";
+    case 4000:
+        return "a wait for the moves (M400)";
     default:
         return std::nullopt;
     }
@@ -159,6 +169,10 @@ class Reader {
             case 900:
                 incremental_ = false;
                 break;
+            case 901:
+            case 911:
+                absoluteCentres_ = g == 901;
+                break;
             case 910:
                 incremental_ = true;
                 break;
@@ -179,7 +193,7 @@ class Reader {
         }
         if (w.f && !inverseTime_)
             feed_ = *w.f * unitScale();
-        heat(w);
+        heat(w, dwell);
         if (w.tool)
             pass("a tool change (T)");
         if (dwell) {
@@ -271,12 +285,16 @@ class Reader {
         return w;
     }
 
-    void heat(const Words& w) {
+    // The heat is on from M3 or M4 (or the profile's own code) to M5, at the power S sets: S0
+    // leaves it off, as a laser-style program turns it down without M5.
+    void heat(const Words& w, bool dwell) {
+        if (w.s && !dwell) // Marlin's G4 S is a dwell's seconds
+            power_ = *w.s;
         for (const int m : w.m) {
             if (m == heatOnCode_ || m == 30 || m == 40)
-                heatOn_ = true;
+                switchedOn_ = true;
             else if (m == heatOffCode_ || m == 50)
-                heatOn_ = false;
+                switchedOn_ = false;
             else if (const auto why = passedM(m)) {
                 pass(*why);
                 if (m == 20 || m == 300)
@@ -286,9 +304,11 @@ class Reader {
         }
     }
 
+    bool heatOn() const { return switchedOn_ && (!power_ || *power_ > 0); }
+
     // As grbl and LinuxCNC end a program: heat off, absolute, per minute.
     void ended() {
-        heatOn_ = false;
+        switchedOn_ = false;
         incremental_ = false;
         inverseTime_ = false;
     }
@@ -379,8 +399,11 @@ class Reader {
         } else {
             if (!ci && !cj)
                 refuse("an arc needs its centre (I, J, K) or its radius (R)");
-            cx = x0 + ci.value_or(0) * scale;
-            cy = y0 + cj.value_or(0) * scale;
+            // G90.1 gives the centre in work coordinates, G91.1 (the default) from the start.
+            cx =
+                absoluteCentres_ ? ci.value_or(0) * scale + origin(a) : x0 + ci.value_or(0) * scale;
+            cy =
+                absoluteCentres_ ? cj.value_or(0) * scale + origin(b) : y0 + cj.value_or(0) * scale;
         }
         const double r0 = std::hypot(x0 - cx, y0 - cy), r1 = std::hypot(x1 - cx, y1 - cy);
         // LinuxCNC's own limit on how far the end may miss the circle the start sets.
@@ -469,7 +492,7 @@ class Reader {
         const double s = p_.scale;
         out_.toolpath.push_back({seconds, to[0] / s, to[1] / s, to[2] / s, to[3] / s});
         out_.lineOf.push_back(line_->number);
-        out_.heatOn.push_back(heatOn_);
+        out_.heatOn.push_back(heatOn());
         out_.rapid.push_back(rapid);
     }
 
@@ -485,9 +508,11 @@ class Reader {
     int motion_ = 0; // grbl and Marlin start in G0
     int plane_ = 170;
     bool incremental_ = false;
+    bool absoluteCentres_ = false; // G90.1
     bool inverseTime_ = false;
     double feed_ = 0; // G94's, machine units per minute
-    bool heatOn_ = false;
+    bool switchedOn_ = false;
+    std::optional<double> power_; // the modal S
 };
 
 ReadProgram readLines(const std::vector<ProgramLine>& lines, std::string_view source,

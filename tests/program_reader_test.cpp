@@ -126,6 +126,18 @@ TEST(ReadProgram, hand_written_programs_read_to_the_toolpath_worked_out) {
          {{1, 100, 0, 100, 0}, {1, 110, 0, 110, 0}},
          {false, false},
          {2, 4}},
+        {"S0 turns the heat down without M5, S above 0 up again; M400 and M117 pass by",
+         "grblhal",
+         "M3 S1000\nG94 G1 X10 F600\nS0\nG1 X20\nM400\nS1000\nG1 X30\nM117 done; really\n",
+         {{1, 10, 0, 0, 0}, {1, 20, 0, 0, 0}, {1, 30, 0, 0, 0}},
+         {true, false, true},
+         {2, 4, 7}},
+        {"Marlin's G4 S is the dwell's seconds, not the heat's power",
+         "marlin",
+         "M3 S255\nG4 S0\nG1 X10 F600\n",
+         {{0, 0, 0, 0, 0}, {1, 10, 0, 0, 0}},
+         {true, true},
+         {2, 3}},
     };
     for (const HandCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,6 +384,9 @@ TEST_F(ReadProgramInterpreter, timing_agrees_with_linuxcnc) {
         {"G92 and G10 L20 offsets, inches, incremental, a dwell",
          "G21 G90 G94\nG1 X100 Y50 U100 V50 F3000\nG92 X0 Y0 U0 V0\nG1 X10 F600\nG10 L20 P1 X0 "
          "Y0\nG1 Y10\nG20\nG91\nG1 X1 U1 F20\nG4 P0.5\nG90 G21\nG92.1\nG1 X0 Y0 U0 V0 F3000\nM2\n"},
+        {"arc centres absolute with G90.1, then from the start again with G91.1",
+         "G21 G90 G94 F300\nG1 X20 Y10 U20 V10\nG90.1\nG2 X40 Y10 I30 J10\nG91.1\nG3 X20 Y10 "
+         "I-10 J0\nM2\n"},
         {"N numbers, ; comments, lower case",
          "N10 g21 g90 g94 ; set-up\nN20 g1 x5 y5 u5 v5 f120 ; in\nN30 g1 x25 y5 u25 v6\nn40 m2\n"},
     };
