@@ -119,6 +119,7 @@ class Reader {
         out_.lineOf.push_back(0);
         out_.heatOn.push_back(false);
         out_.rapid.push_back(false);
+        out_.startKnown.push_back(false);
     }
 
     void read(const ProgramLine& line) {
@@ -213,6 +214,11 @@ class Reader {
         if (std::none_of(w.axis.begin(), w.axis.end(), [](const auto& a) { return a.has_value(); }))
             return;
         const Point to = target(w);
+        startKnown_ = true;
+        for (std::size_t k = 0; k < 4; ++k)
+            startKnown_ = startKnown_ && (given_[k] || to[k] == at_[k]);
+        for (std::size_t k = 0; k < 4; ++k)
+            given_[k] = given_[k] || (w.axis[k] && !incremental_);
         if (motion_ == 20 || motion_ == 30)
             arc(w, to);
         else
@@ -494,6 +500,7 @@ class Reader {
         out_.lineOf.push_back(line_->number);
         out_.heatOn.push_back(heatOn());
         out_.rapid.push_back(rapid);
+        out_.startKnown.push_back(startKnown_);
     }
 
     const MachineProfile& p_;
@@ -510,7 +517,9 @@ class Reader {
     bool incremental_ = false;
     bool absoluteCentres_ = false; // G90.1
     bool inverseTime_ = false;
-    double feed_ = 0; // G94's, machine units per minute
+    double feed_ = 0;             // G94's, machine units per minute
+    std::array<bool, 4> given_{}; // each axis has been given absolutely
+    bool startKnown_ = false;     // of the line's move
     bool switchedOn_ = false;
     std::optional<double> power_; // the modal S
 };

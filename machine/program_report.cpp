@@ -34,6 +34,19 @@ bool passesInside(double ax, double ay, double bx, double by, const Block& k) {
            clip(by - ay, k.y1 - ay);
 }
 
+// Whether the wire, moving from `a` to `b`, passes inside the block at either face.
+bool wireInBlock(const TVertex& a, const TVertex& b, const Block& k) {
+    if (!(k.gTower > 0))
+        return passesInside(a.XG, a.YG, b.XG, b.YG, k) || passesInside(a.XD, a.YD, b.XD, b.YD, k);
+    for (const double face : {k.dFace, k.gFace}) {
+        const double f = face / k.gTower; // 0 at the D tower, 1 at the G tower
+        const auto at = [f](double d, double g) { return d + (g - d) * f; };
+        if (passesInside(at(a.XD, a.XG), at(a.YD, a.YG), at(b.XD, b.XG), at(b.YD, b.YG), k))
+            return true;
+    }
+    return false;
+}
+
 std::string unitsText(Units u) {
     return u == Units::Inches ? "in" : "mm";
 }
@@ -112,11 +125,12 @@ ProgramReport reportProgram(const ReadProgram& program, const MachineProfile& pr
         ++r.moves;
         if (!program.rapid[i])
             r.cuttingTime += b.T;
+        // A move from where the wire happens to stand has no known path to judge.
+        if (!program.startKnown[i])
+            continue;
         if (b.T > 0)
             towerSpeeds(r, a, b, profile.scale, profile, i, program.lineOf[i]);
-        if (block && !program.heatOn[i] &&
-            (passesInside(a.XG, a.YG, b.XG, b.YG, *block) ||
-             passesInside(a.XD, a.YD, b.XD, b.YD, *block)))
+        if (block && !program.heatOn[i] && wireInBlock(a, b, *block))
             r.heatOffInBlock.push_back(
                 {i, program.lineOf[i], "a move with the heat off in the block"});
     }

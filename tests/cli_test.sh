@@ -1004,6 +1004,16 @@ for machine in linuxcnc grblhal marlin; do
   "$cli" inspect "$work/rt-$machine.ngc" --machine "$machine" -o "$work/rt-$machine.cut" >/dev/null 2>"$work/err"; rc=$?
   check "inspect reads back $machine" "0 $(tail -n 2 "$data/example.cut" | tr -d '\r')" "$rc $(tail -n 2 "$work/rt-$machine.cut" | tr -d '\r')"
 done
+# A job's own program never leaves the heat off in its block: judged at the job's faces, and
+# from where the program first stands (its approach starts wherever the wire happens to be).
+"$cli" job "$root/examples/fuselage.toml" -o "$work/fuselage.ngc" >/dev/null
+out=$("$cli" inspect "$work/fuselage.ngc" --machine linuxcnc --job "$root/examples/fuselage.toml" 2>"$work/err"); rc=$?
+check "inspect --job status" "0 " "$rc $(cat "$work/err")"
+check "inspect --job finds no heat off in the block" "0" "$(grep -c 'Heat off in the block' <<<"$out")"
+# The same block by hand, a program that runs into it cold.
+printf 'G21 G90 G94\nG1 X0 Y130 U0 V130 F600\nG1 X150 U150\nG1 Y50 V50\n' > "$work/cold.ngc"
+out=$("$cli" inspect "$work/cold.ngc" --machine linuxcnc --job "$root/examples/fuselage.toml" 2>"$work/err"); rc=$?
+check "inspect --job cold move" "0 Heat off in the block: 1|  Line 4: a move with the heat off in the block" "$rc $(grep -A1 'Heat off in the block' <<<"$out" | paste -sd '|')"
 # A code it cannot run stops it, naming the file and the line; no cut file is left.
 printf 'G21\nG38.2 X10 F100\n' > "$work/probe.ngc"
 "$cli" inspect "$work/probe.ngc" -o "$work/probe.cut" >/dev/null 2>"$work/err"; rc=$?
@@ -1014,7 +1024,8 @@ for case in \
   "inspect a.ngc b.ngc|inspect takes one G-code program" \
   "inspect a.ngc --block 1 2 3|--block needs four values" \
   "inspect a.ngc --block 1 2 x 4|--block takes four numbers, not x" \
-  "inspect a.ngc --block 2 1 3 4|--block takes X0 X1 Y0 Y1 with X0 below X1 and Y0 below Y1"; do
+  "inspect a.ngc --block 2 1 3 4|--block takes X0 X1 Y0 Y1 with X0 below X1 and Y0 below Y1" \
+  "inspect a.ngc --block 1 2 3 4 --job j.toml|inspect takes --block or --job, not both"; do
   IFS='|' read -r args message <<<"$case"
   # shellcheck disable=SC2086
   "$cli" $args >/dev/null 2>"$work/err"; rc=$?

@@ -283,6 +283,20 @@ TEST(ProgramReport, each_finding_names_its_program_line) {
          {3, 4},
          {},
          0},
+        {"a job's block is judged where the wire crosses its faces, not at the towers",
+         "G94\nG1 Y100 V100 F600\nG1 X300\nG1 Y10 V10\nG1 X400\n",
+         Block{100, 200, 0, 50, 300, 800, 1000},
+         {},
+         {5},
+         {},
+         0},
+        {"the same block without faces: the towers' ends pass outside it",
+         "G94\nG1 Y100 V100 F600\nG1 X300\nG1 Y10 V10\nG1 X400\n",
+         block,
+         {},
+         {},
+         {},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,7 +315,7 @@ TEST(ProgramReport, times_and_speeds_of_a_program) {
     // and 10 mm on D.
     const MachineProfile p = builtInMachine("linuxcnc");
     const ReadProgram read =
-        readProgram("G21 G94\nG0 X10 U10\nM3 S100\nG4 P1\nG1 Y20 V10 F600\nM5\nM2\n", "p.ngc", p);
+        readProgram("G21 G94\nG0 X10 Y0 U10 V0\nM3 S100\nG4 P1\nG1 Y20 V10 F600\nM5\nM2\n", "p.ngc", p);
     const ProgramReport r = reportProgram(read, p, std::nullopt);
     EXPECT_EQ(r.moves, 2u);
     EXPECT_EQ(r.dwells, 1u);
@@ -309,7 +323,8 @@ TEST(ProgramReport, times_and_speeds_of_a_program) {
     EXPECT_DOUBLE_EQ(r.cuttingTime, 2);
     EXPECT_DOUBLE_EQ(r.heatOnTime, 3);
     EXPECT_DOUBLE_EQ(r.slowest[0], 600);
-    EXPECT_DOUBLE_EQ(r.fastest[1], 600);
+    // The rapid from where the wire happens to stand is no speed of the program's.
+    EXPECT_DOUBLE_EQ(r.fastest[1], 300);
     EXPECT_DOUBLE_EQ(r.slowest[1], 300);
     EXPECT_EQ(r.passedBy, 1u);
     const std::string text = reportText(r);
