@@ -200,9 +200,10 @@ std::string reportText(const ProgramReport& r) {
     if (b.worst.blocks > 0) {
         const double rate = b.worst.seconds > 0 ? b.worst.blocks / b.worst.seconds : 0;
         t += "Busiest blocks: lines " + count(r.blockFirstLine) + " to " + count(r.blockLastLine) +
-             ": " + count(b.worst.blocks) + " blocks in " + fixedText(b.worst.seconds, 3) + " s, " +
-             numberText(std::round(rate * 10) / 10) + " a second against the controller's " +
-             numberText(b.perSecond) + (b.over ? ": the controller falls behind\n" : "\n");
+             ": " + count(b.worst.blocks) + (b.worst.blocks == 1 ? " block in " : " blocks in ") +
+             fixedText(b.worst.seconds, 3) + " s, " + numberText(std::round(rate * 10) / 10) +
+             " a second against the controller's " + numberText(b.perSecond) +
+             (b.over ? ": the controller falls behind\n" : "\n");
     }
     if (r.passedBy > 0)
         t += "Passed by: " + count(r.passedBy) + " codes that move nothing\n";

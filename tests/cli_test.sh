@@ -995,7 +995,7 @@ D tower speed: 0 to 600 mm/min
 Travel: xg 0 to 30, yg 0 to 20, xd 0 to 10, yd 0 to 20 mm
 Heat off in the block: 1
   Line 7: a move with the heat off in the block
-Busiest blocks: lines 3 to 3: 1 blocks in 1 s, 1 a second against the controller's 1000
+Busiest blocks: lines 3 to 3: 1 block in 1 s, 1 a second against the controller's 1000
 Passed by: 1 codes that move nothing" "$out"
 check "inspect cut file" "T:0 XG:0 YG:0 XD:0 YD:0|T:1 XG:10 YG:0 XD:10 YD:0|T:2 XG:10 YG:20 XD:10 YD:20|T:1 XG:30 YG:20 XD:10 YD:20" "$(tr -d '\r' < "$work/hand.cut" | paste -sd '|')"
 # A program Korvex writes reads back to its cut file's steps, on each dialect.
