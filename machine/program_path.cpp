@@ -209,8 +209,8 @@ class PathReader {
             axisUse |= g == 100 || g == 280 || g == 300 || g == 530 || (g >= 920 && g < 930);
         }
         out.feedWord = w.f.has_value();
-        if (w.f && !state_.inverseTime)
-            state_.feed = *w.f;
+        if (w.f)
+            state_.takeF(*w.f);
         heat(w, line, out);
         for (const int m : w.m) {
             end |= m == 20 || m == 300;
@@ -240,6 +240,10 @@ class PathReader {
             state_.motion = Motion::Other;
             return;
         }
+        if (state_.takeG(g, w.f.has_value())) {
+            out.feedModeWord |= g == 930 || g == 940;
+            return;
+        }
         switch (g) {
         case 0:
             state_.motion = Motion::Rapid;
@@ -247,28 +251,8 @@ class PathReader {
         case 10:
             state_.motion = Motion::Feed;
             break;
-        case 200:
-            state_.units = Units::Inches;
-            break;
-        case 210:
-            state_.units = Units::Millimetres;
-            break;
         case 800:
             state_.motion = Motion::Other;
-            break;
-        case 900:
-            state_.incremental = false;
-            break;
-        case 910:
-            state_.incremental = true;
-            break;
-        case 930:
-        case 940:
-            // As grbl: leaving inverse time forgets F, which was a duration, not a speed.
-            if (g == 940 && state_.inverseTime && !w.f)
-                state_.feed = 0;
-            state_.inverseTime = g == 930;
-            out.feedModeWord = true;
             break;
         default:
             break;
@@ -329,8 +313,7 @@ class PathReader {
     // M2 and M30 end the program as grbl does: heat off, absolute, per minute, G1.
     void ended() {
         heatOff();
-        state_.incremental = false;
-        state_.inverseTime = false;
+        state_.GcodeModes::ended();
         state_.motion = Motion::Feed;
     }
 

@@ -2,6 +2,7 @@
 #include "machine/program_reader.h"
 
 #include "machine/feed_length.h"
+#include "machine/gcode_modes.h"
 #include "machine/gcode_words.h"
 #include "machine/gcode_writer.h"
 #include "machine/program_lines.h"
@@ -114,7 +115,8 @@ class Reader {
   public:
     Reader(const MachineProfile& p, ReadProgram& out)
         : p_(p), out_(out), heatOnCode_(firstMCode(heatOnLine(p))),
-          heatOffCode_(firstMCode(p.heatOff)), units_(p.units) {
+          heatOffCode_(firstMCode(p.heatOff)) {
+        modes_.units = p.units;
         out_.toolpath.push_back({});
         out_.lineOf.push_back(0);
         out_.heatOn.push_back(false);
@@ -133,6 +135,8 @@ class Reader {
         bool dwell = false;
         enum class Use { Move, SetPosition, Offsets } use = Use::Move;
         for (const int g : w.g) {
+            if (modes_.takeG(g, w.f.has_value()))
+                continue;
             switch (g) {
             case 0:
             case 10:
@@ -151,12 +155,6 @@ class Reader {
             case 190:
                 plane_ = g;
                 break;
-            case 200:
-                units_ = Units::Inches;
-                break;
-            case 210:
-                units_ = Units::Millimetres;
-                break;
             case 400:
             case 490:
             case 540:
@@ -164,18 +162,10 @@ class Reader {
             case 611:
             case 640:
             case 800:
-            case 940:
-            case 930:
-                break;
-            case 900:
-                incremental_ = false;
                 break;
             case 901:
             case 911:
                 absoluteCentres_ = g == 901;
-                break;
-            case 910:
-                incremental_ = true;
                 break;
             case 920:
                 use = Use::SetPosition;
@@ -187,13 +177,9 @@ class Reader {
             default:
                 refuse(refusedG(g));
             }
-            if (g == 940 && inverseTime_ && !w.f)
-                feed_ = 0; // as grbl: G94 forgets a G93 F, which was a duration
-            if (g == 930 || g == 940)
-                inverseTime_ = g == 930;
         }
-        if (w.f && !inverseTime_)
-            feed_ = *w.f * unitScale();
+        if (w.f)
+            modes_.takeF(*w.f);
         heat(w, dwell);
         if (w.tool)
             pass("a tool change (T)");
@@ -218,7 +204,7 @@ class Reader {
         for (std::size_t k = 0; k < 4; ++k)
             startKnown_ = startKnown_ && (given_[k] || to[k] == at_[k]);
         for (std::size_t k = 0; k < 4; ++k)
-            given_[k] = given_[k] || (w.axis[k] && !incremental_);
+            given_[k] = given_[k] || (w.axis[k] && !modes_.incremental);
         if (motion_ == 20 || motion_ == 30)
             arc(w, to);
         else
@@ -232,10 +218,13 @@ class Reader {
         out_.passedBy.push_back({line_->number, line_->text, std::move(why)});
     }
 
-    double unitScale() const {
-        if (units_ == p_.units)
+    double unitScale() const { return scaleOf(modes_.units); }
+
+    // Machine units per unit of `units`.
+    double scaleOf(Units units) const {
+        if (units == p_.units)
             return 1;
-        return units_ == Units::Inches ? kMillimetresPerInch : 1 / kMillimetresPerInch;
+        return units == Units::Inches ? kMillimetresPerInch : 1 / kMillimetresPerInch;
     }
 
     Words words(std::string_view text) const {
@@ -315,8 +304,7 @@ class Reader {
     // As grbl and LinuxCNC end a program: heat off, absolute, per minute.
     void ended() {
         switchedOn_ = false;
-        incremental_ = false;
-        inverseTime_ = false;
+        modes_.ended();
     }
 
     void dwellStep(const Words& w) {
@@ -359,7 +347,7 @@ class Reader {
         for (std::size_t k = 0; k < 4; ++k)
             if (w.axis[k]) {
                 const double v = *w.axis[k] * unitScale();
-                to[k] = incremental_ ? at_[k] + v : v + origin(k);
+                to[k] = modes_.incremental ? at_[k] + v : v + origin(k);
             }
         return to;
     }
@@ -370,7 +358,7 @@ class Reader {
 
     // The seconds of a feed move along `length` (the profile's rule's), or of a G93 block.
     double feedSeconds(double length, const Words& w, double xyzLength) const {
-        if (inverseTime_) {
+        if (modes_.inverseTime) {
             if (!w.f || !(*w.f > 0))
                 refuse("a move with no feed (F) cannot be timed");
             double t = 60 / *w.f;
@@ -379,9 +367,10 @@ class Reader {
                 t = std::min(t, 60 * xyzLength / p_.inverseTimeFloor);
             return t;
         }
-        if (!(feed_ > 0))
+        const double feed = modes_.feed * scaleOf(modes_.feedUnits); // machine units a minute
+        if (!(feed > 0))
             refuse("a move with no feed (F) cannot be timed");
-        return 60 * length / feed_;
+        return 60 * length / feed;
     }
 
     void straight(const Point& to, const Words& w) {
@@ -508,18 +497,15 @@ class Reader {
     int heatOnCode_, heatOffCode_;
     std::string prefix_;
     const ProgramLine* line_ = nullptr;
-    Units units_;
+    GcodeModes modes_;
     Point at_{};     // machine coordinates, machine units
     Point g54_{};    // the origin of G54, the one work coordinate system read
     Point g92_{};    // G92's offset on top of it
     int motion_ = 0; // grbl and Marlin start in G0
     int plane_ = 170;
-    bool incremental_ = false;
     bool absoluteCentres_ = false; // G90.1
-    bool inverseTime_ = false;
-    double feed_ = 0;             // G94's, machine units per minute
-    std::array<bool, 4> given_{}; // each axis has been given absolutely
-    bool startKnown_ = false;     // of the line's move
+    std::array<bool, 4> given_{};  // each axis has been given absolutely
+    bool startKnown_ = false;      // of the line's move
     bool switchedOn_ = false;
     std::optional<double> power_; // the modal S
 };
