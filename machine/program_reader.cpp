@@ -22,6 +22,8 @@ namespace korvex {
 namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
+// A full circle of 10 m radius within kArcTolerance takes some 2,200 chords.
+constexpr double kMostArcChords = 1e6;
 
 using Point = std::array<double, 4>; // machine units, Axis order
 
@@ -417,8 +419,12 @@ class Reader {
             sweep += (clockwise ? -full : full) * std::floor(*w.p - 1);
         const double tol = std::min(kArcTolerance, r0);
         const double chordAngle = 2 * std::acos(1 - tol / r0);
-        const auto chords =
-            static_cast<std::size_t>(std::max(1.0, std::ceil(std::abs(sweep) / chordAngle)));
+        const double needed = std::max(1.0, std::ceil(std::abs(sweep) / chordAngle));
+        // A radius far past any machine's travel would take more chords than memory holds (and
+        // one near the double's limits an angle that rounds to none).
+        if (!(needed <= kMostArcChords))
+            refuse("an arc of this size cannot be flattened");
+        const auto chords = static_cast<std::size_t>(needed);
         // The arc's own length under the feed rule: its tower's travel along the circle.
         AxisDistances along = distances(at_, to);
         along[a] = r0 * std::abs(sweep);
@@ -483,6 +489,8 @@ class Reader {
     }
 
     void addStep(const Point& to, double seconds, bool rapid) {
+        if (!std::isfinite(seconds))
+            refuse("the move's time is past any number");
         at_ = to;
         const double s = p_.scale;
         out_.toolpath.push_back({seconds, to[0] / s, to[1] / s, to[2] / s, to[3] / s});

@@ -211,6 +211,9 @@ TEST(ReadProgram, refusals_name_the_line_and_its_text) {
          "p.ngc: Line 1 (N3 G1 X10 F600*99): its checksum is 99, the line's is 2"},
         {"M98 P100\n", "p.ngc: Line 1 (M98 P100): the code M98 cannot be read"},
         {"G1 X1 B2 F60\n", "p.ngc: Line 1 (G1 X1 B2 F60): the word B cannot be read"},
+        // A radius far past any machine needs more chords than a toolpath holds.
+        {"G94 F600\nG1 X1\nG2 X-1 R-1000000000000\n",
+         "p.ngc: Line 3 (G2 X-1 R-1000000000000): an arc of this size cannot be flattened"},
         {"G94 F600\nG2 X10 Y0 I1 J1\n",
          "p.ngc: Line 2 (G2 X10 Y0 I1 J1): the arc's end is not on its circle"},
         {"G94 F600\nG18 G2 X10 I5\n", "p.ngc: Line 2 (G18 G2 X10 I5): an arc in the ZX plane is "
@@ -314,8 +317,8 @@ TEST(ProgramReport, times_and_speeds_of_a_program) {
     // 1 s of rapid (10 mm at 600), 1 s of dwell with the heat on, 2 s cutting 20 mm at 600 on G
     // and 10 mm on D.
     const MachineProfile p = builtInMachine("linuxcnc");
-    const ReadProgram read =
-        readProgram("G21 G94\nG0 X10 Y0 U10 V0\nM3 S100\nG4 P1\nG1 Y20 V10 F600\nM5\nM2\n", "p.ngc", p);
+    const ReadProgram read = readProgram(
+        "G21 G94\nG0 X10 Y0 U10 V0\nM3 S100\nG4 P1\nG1 Y20 V10 F600\nM5\nM2\n", "p.ngc", p);
     const ProgramReport r = reportProgram(read, p, std::nullopt);
     EXPECT_EQ(r.moves, 2u);
     EXPECT_EQ(r.dwells, 1u);
