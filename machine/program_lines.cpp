@@ -94,7 +94,7 @@ class ProgramTimer {
     // The seconds the machine takes over `text`; errors begin with `prefix`.
     double seconds(std::string_view text, const std::string& prefix) {
         if (checksums_ == Checksums::Framing)
-            text = text.substr(0, std::min(text.size(), text.find('*')));
+            text = withoutChecksum(text);
         const Words w = words(text, prefix);
         const Codes codes = takeCodes(w.g);
         takeFeed(w, codes);

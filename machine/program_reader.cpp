@@ -2,6 +2,7 @@
 #include "machine/program_reader.h"
 
 #include "machine/feed_length.h"
+#include "machine/gcode_modes.h"
 #include "machine/gcode_words.h"
 #include "machine/gcode_writer.h"
 #include "machine/program_lines.h"
@@ -21,6 +22,8 @@ namespace korvex {
 namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
+// A full circle of 10 m radius within kArcTolerance takes some 2,200 chords.
+constexpr double kMostArcChords = 1e6;
 
 using Point = std::array<double, 4>; // machine units, Axis order
 
@@ -52,32 +55,8 @@ std::optional<std::string> checksumFault(std::string_view text) {
     return std::nullopt;
 }
 
-std::string_view withoutChecksum(std::string_view text) {
-    return text.substr(0, std::min(text.size(), text.find('*')));
-}
-
 std::string codeText(char letter, int tenths) {
-    std::string t(1, letter);
-    t += integerText(tenths / 10);
-    if (tenths % 10 != 0) {
-        t += '.';
-        t += static_cast<char>('0' + tenths % 10);
-    }
-    return t;
-}
-
-// The first M code of a profile's heat text, in tenths; -1 for none.
-int heatCode(const std::string& text) {
-    int code = -1;
-    try {
-        readGcodeWords(text, "", [&](char letter, double v) {
-            if (letter == 'M' && code < 0)
-                code = gcodeCode(v);
-        });
-    } catch (const Error&) {
-        return -1;
-    }
-    return code;
+    return gcodeCodeText(letter, tenths);
 }
 
 // Why a G code cannot be read, for one the reader does not run.
@@ -119,6 +98,16 @@ std::optional<std::string> passedM(int m) {
     case 1060:
     case 1070:
         return "a fan (" + codeText('M', m) + ")";
+    case 820:
+    case 830:
+        return "the extruder's mode (" + codeText('M', m) + ")";
+    case 1140:
+        return "a position report (M114)";
+    case 1170:
+    case 1180:
+        return "a message (" + codeText('M', m) + ")";
+    case 4000:
+        return "a wait for the moves (M400)";
     default:
         return std::nullopt;
     }
@@ -127,12 +116,14 @@ std::optional<std::string> passedM(int m) {
 class Reader {
   public:
     Reader(const MachineProfile& p, ReadProgram& out)
-        : p_(p), out_(out), heatOnCode_(heatCode(heatOnLine(p))), heatOffCode_(heatCode(p.heatOff)),
-          units_(p.units) {
+        : p_(p), out_(out), heatOnCode_(firstMCode(heatOnLine(p))),
+          heatOffCode_(firstMCode(p.heatOff)) {
+        modes_.units = p.units;
         out_.toolpath.push_back({});
         out_.lineOf.push_back(0);
         out_.heatOn.push_back(false);
         out_.rapid.push_back(false);
+        out_.startKnown.push_back(false);
     }
 
     void read(const ProgramLine& line) {
@@ -146,6 +137,8 @@ class Reader {
         bool dwell = false;
         enum class Use { Move, SetPosition, Offsets } use = Use::Move;
         for (const int g : w.g) {
+            if (modes_.takeG(g, w.f.has_value()))
+                continue;
             switch (g) {
             case 0:
             case 10:
@@ -164,12 +157,6 @@ class Reader {
             case 190:
                 plane_ = g;
                 break;
-            case 200:
-                units_ = Units::Inches;
-                break;
-            case 210:
-                units_ = Units::Millimetres;
-                break;
             case 400:
             case 490:
             case 540:
@@ -177,33 +164,25 @@ class Reader {
             case 611:
             case 640:
             case 800:
-            case 940:
-            case 930:
                 break;
-            case 900:
-                incremental_ = false;
-                break;
-            case 910:
-                incremental_ = true;
+            case 901:
+            case 911:
+                absoluteCentres_ = g == 901;
                 break;
             case 920:
                 use = Use::SetPosition;
                 break;
             case 921:
             case 922:
-                offset_ = {};
+                g92_ = {}; // the work coordinate system's own offsets stay
                 break;
             default:
                 refuse(refusedG(g));
             }
-            if (g == 940 && inverseTime_ && !w.f)
-                feed_ = 0; // as grbl: G94 forgets a G93 F, which was a duration
-            if (g == 930 || g == 940)
-                inverseTime_ = g == 930;
         }
-        if (w.f && !inverseTime_)
-            feed_ = *w.f * unitScale();
-        heat(w);
+        if (w.f)
+            modes_.takeF(*w.f);
+        heat(w, dwell);
         if (w.tool)
             pass("a tool change (T)");
         if (dwell) {
@@ -223,6 +202,11 @@ class Reader {
         if (std::none_of(w.axis.begin(), w.axis.end(), [](const auto& a) { return a.has_value(); }))
             return;
         const Point to = target(w);
+        startKnown_ = true;
+        for (std::size_t k = 0; k < 4; ++k)
+            startKnown_ = startKnown_ && (given_[k] || to[k] == at_[k]);
+        for (std::size_t k = 0; k < 4; ++k)
+            given_[k] = given_[k] || (w.axis[k] && !modes_.incremental);
         if (motion_ == 20 || motion_ == 30)
             arc(w, to);
         else
@@ -236,10 +220,13 @@ class Reader {
         out_.passedBy.push_back({line_->number, line_->text, std::move(why)});
     }
 
-    double unitScale() const {
-        if (units_ == p_.units)
+    double unitScale() const { return scaleOf(modes_.units); }
+
+    // Machine units per unit of `units`.
+    double scaleOf(Units units) const {
+        if (units == p_.units)
             return 1;
-        return units_ == Units::Inches ? kMillimetresPerInch : 1 / kMillimetresPerInch;
+        return units == Units::Inches ? kMillimetresPerInch : 1 / kMillimetresPerInch;
     }
 
     Words words(std::string_view text) const {
@@ -295,12 +282,16 @@ class Reader {
         return w;
     }
 
-    void heat(const Words& w) {
+    // The heat is on from M3 or M4 (or the profile's own code) to M5, at the power S sets: S0
+    // leaves it off, as a laser-style program turns it down without M5.
+    void heat(const Words& w, bool dwell) {
+        if (w.s && !dwell) // Marlin's G4 S is a dwell's seconds
+            power_ = *w.s;
         for (const int m : w.m) {
             if (m == heatOnCode_ || m == 30 || m == 40)
-                heatOn_ = true;
+                switchedOn_ = true;
             else if (m == heatOffCode_ || m == 50)
-                heatOn_ = false;
+                switchedOn_ = false;
             else if (const auto why = passedM(m)) {
                 pass(*why);
                 if (m == 20 || m == 300)
@@ -310,11 +301,12 @@ class Reader {
         }
     }
 
+    bool heatOn() const { return switchedOn_ && (!power_ || *power_ > 0); }
+
     // As grbl and LinuxCNC end a program: heat off, absolute, per minute.
     void ended() {
-        heatOn_ = false;
-        incremental_ = false;
-        inverseTime_ = false;
+        switchedOn_ = false;
+        modes_.ended();
     }
 
     void dwellStep(const Words& w) {
@@ -329,13 +321,13 @@ class Reader {
         addStep(at_, seconds, false);
     }
 
-    // Work coordinates are machine coordinates less the offset (G92 and G54's alike).
-    double work(std::size_t k) const { return at_[k] - offset_[k]; }
+    // Work coordinates are machine coordinates less G54's origin and less G92's offset.
+    double origin(std::size_t k) const { return g54_[k] + g92_[k]; }
 
     void setPosition(const Words& w) {
         for (std::size_t k = 0; k < 4; ++k)
             if (w.axis[k])
-                offset_[k] = at_[k] - *w.axis[k] * unitScale();
+                g92_[k] = at_[k] - g54_[k] - *w.axis[k] * unitScale();
     }
 
     // G10 L2 sets G54's origin outright, L20 so that the wire stands at the given point; only
@@ -348,7 +340,8 @@ class Reader {
             refuse("offsets of a work coordinate system other than G54 cannot be read");
         for (std::size_t k = 0; k < 4; ++k)
             if (w.axis[k])
-                offset_[k] = l == 20 ? *w.axis[k] * unitScale() : at_[k] - *w.axis[k] * unitScale();
+                g54_[k] = l == 20 ? *w.axis[k] * unitScale()
+                                  : at_[k] - g92_[k] - *w.axis[k] * unitScale();
     }
 
     Point target(const Words& w) const {
@@ -356,7 +349,7 @@ class Reader {
         for (std::size_t k = 0; k < 4; ++k)
             if (w.axis[k]) {
                 const double v = *w.axis[k] * unitScale();
-                to[k] = incremental_ ? at_[k] + v : v + offset_[k];
+                to[k] = modes_.incremental ? at_[k] + v : v + origin(k);
             }
         return to;
     }
@@ -367,7 +360,7 @@ class Reader {
 
     // The seconds of a feed move along `length` (the profile's rule's), or of a G93 block.
     double feedSeconds(double length, const Words& w, double xyzLength) const {
-        if (inverseTime_) {
+        if (modes_.inverseTime) {
             if (!w.f || !(*w.f > 0))
                 refuse("a move with no feed (F) cannot be timed");
             double t = 60 / *w.f;
@@ -376,9 +369,10 @@ class Reader {
                 t = std::min(t, 60 * xyzLength / p_.inverseTimeFloor);
             return t;
         }
-        if (!(feed_ > 0))
+        const double feed = modes_.feed * scaleOf(modes_.feedUnits); // machine units a minute
+        if (!(feed > 0))
             refuse("a move with no feed (F) cannot be timed");
-        return 60 * length / feed_;
+        return 60 * length / feed;
     }
 
     void straight(const Point& to, const Words& w) {
@@ -402,8 +396,11 @@ class Reader {
         } else {
             if (!ci && !cj)
                 refuse("an arc needs its centre (I, J, K) or its radius (R)");
-            cx = x0 + ci.value_or(0) * scale;
-            cy = y0 + cj.value_or(0) * scale;
+            // G90.1 gives the centre in work coordinates, G91.1 (the default) from the start.
+            cx =
+                absoluteCentres_ ? ci.value_or(0) * scale + origin(a) : x0 + ci.value_or(0) * scale;
+            cy =
+                absoluteCentres_ ? cj.value_or(0) * scale + origin(b) : y0 + cj.value_or(0) * scale;
         }
         const double r0 = std::hypot(x0 - cx, y0 - cy), r1 = std::hypot(x1 - cx, y1 - cy);
         // LinuxCNC's own limit on how far the end may miss the circle the start sets.
@@ -422,8 +419,12 @@ class Reader {
             sweep += (clockwise ? -full : full) * std::floor(*w.p - 1);
         const double tol = std::min(kArcTolerance, r0);
         const double chordAngle = 2 * std::acos(1 - tol / r0);
-        const auto chords =
-            static_cast<std::size_t>(std::max(1.0, std::ceil(std::abs(sweep) / chordAngle)));
+        const double needed = std::max(1.0, std::ceil(std::abs(sweep) / chordAngle));
+        // A radius far past any machine's travel would take more chords than memory holds (and
+        // one near the double's limits an angle that rounds to none).
+        if (!(needed <= kMostArcChords))
+            refuse("an arc of this size cannot be flattened");
+        const auto chords = static_cast<std::size_t>(needed);
         // The arc's own length under the feed rule: its tower's travel along the circle.
         AxisDistances along = distances(at_, to);
         along[a] = r0 * std::abs(sweep);
@@ -488,12 +489,15 @@ class Reader {
     }
 
     void addStep(const Point& to, double seconds, bool rapid) {
+        if (!std::isfinite(seconds))
+            refuse("the move's time is past any number");
         at_ = to;
         const double s = p_.scale;
         out_.toolpath.push_back({seconds, to[0] / s, to[1] / s, to[2] / s, to[3] / s});
         out_.lineOf.push_back(line_->number);
-        out_.heatOn.push_back(heatOn_);
+        out_.heatOn.push_back(heatOn());
         out_.rapid.push_back(rapid);
+        out_.startKnown.push_back(startKnown_);
     }
 
     const MachineProfile& p_;
@@ -501,15 +505,17 @@ class Reader {
     int heatOnCode_, heatOffCode_;
     std::string prefix_;
     const ProgramLine* line_ = nullptr;
-    Units units_;
+    GcodeModes modes_;
     Point at_{};     // machine coordinates, machine units
-    Point offset_{}; // G92 and G54 together: the work origin in machine coordinates
+    Point g54_{};    // the origin of G54, the one work coordinate system read
+    Point g92_{};    // G92's offset on top of it
     int motion_ = 0; // grbl and Marlin start in G0
     int plane_ = 170;
-    bool incremental_ = false;
-    bool inverseTime_ = false;
-    double feed_ = 0; // G94's, machine units per minute
-    bool heatOn_ = false;
+    bool absoluteCentres_ = false; // G90.1
+    std::array<bool, 4> given_{};  // each axis has been given absolutely
+    bool startKnown_ = false;      // of the line's move
+    bool switchedOn_ = false;
+    std::optional<double> power_; // the modal S
 };
 
 ReadProgram readLines(const std::vector<ProgramLine>& lines, std::string_view source,

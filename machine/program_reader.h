@@ -32,6 +32,9 @@ struct ReadProgram {
     std::vector<std::size_t> lineOf; // the file line of each step (0 for step 0)
     std::vector<bool> heatOn;        // per step: the heat is on while it runs
     std::vector<bool> rapid;         // per step: a G0
+    // Per step: where it starts is known, every axis it moves having been given absolutely
+    // before it. A move before that starts wherever the wire happens to stand.
+    std::vector<bool> startKnown;
     std::vector<ProgramNote> passedBy;
     std::string source; // names the program in messages
 };

@@ -34,6 +34,19 @@ bool passesInside(double ax, double ay, double bx, double by, const Block& k) {
            clip(by - ay, k.y1 - ay);
 }
 
+// Whether the wire, moving from `a` to `b`, passes inside the block at either face.
+bool wireInBlock(const TVertex& a, const TVertex& b, const Block& k) {
+    if (!(k.gTower > 0))
+        return passesInside(a.XG, a.YG, b.XG, b.YG, k) || passesInside(a.XD, a.YD, b.XD, b.YD, k);
+    for (const double face : {k.dFace, k.gFace}) {
+        const double f = face / k.gTower; // 0 at the D tower, 1 at the G tower
+        const auto at = [f](double d, double g) { return d + (g - d) * f; };
+        if (passesInside(at(a.XD, a.XG), at(a.YD, a.YG), at(b.XD, b.XG), at(b.YD, b.YG), k))
+            return true;
+    }
+    return false;
+}
+
 std::string unitsText(Units u) {
     return u == Units::Inches ? "in" : "mm";
 }
@@ -112,11 +125,12 @@ ProgramReport reportProgram(const ReadProgram& program, const MachineProfile& pr
         ++r.moves;
         if (!program.rapid[i])
             r.cuttingTime += b.T;
+        // A move from where the wire happens to stand has no known path to judge.
+        if (!program.startKnown[i])
+            continue;
         if (b.T > 0)
             towerSpeeds(r, a, b, profile.scale, profile, i, program.lineOf[i]);
-        if (block && !program.heatOn[i] &&
-            (passesInside(a.XG, a.YG, b.XG, b.YG, *block) ||
-             passesInside(a.XD, a.YD, b.XD, b.YD, *block)))
+        if (block && !program.heatOn[i] && wireInBlock(a, b, *block))
             r.heatOffInBlock.push_back(
                 {i, program.lineOf[i], "a move with the heat off in the block"});
     }
@@ -186,9 +200,10 @@ std::string reportText(const ProgramReport& r) {
     if (b.worst.blocks > 0) {
         const double rate = b.worst.seconds > 0 ? b.worst.blocks / b.worst.seconds : 0;
         t += "Busiest blocks: lines " + count(r.blockFirstLine) + " to " + count(r.blockLastLine) +
-             ": " + count(b.worst.blocks) + " blocks in " + fixedText(b.worst.seconds, 3) + " s, " +
-             numberText(std::round(rate * 10) / 10) + " a second against the controller's " +
-             numberText(b.perSecond) + (b.over ? ": the controller falls behind\n" : "\n");
+             ": " + count(b.worst.blocks) + (b.worst.blocks == 1 ? " block in " : " blocks in ") +
+             fixedText(b.worst.seconds, 3) + " s, " + numberText(std::round(rate * 10) / 10) +
+             " a second against the controller's " + numberText(b.perSecond) +
+             (b.over ? ": the controller falls behind\n" : "\n");
     }
     if (r.passedBy > 0)
         t += "Passed by: " + count(r.passedBy) + " codes that move nothing\n";

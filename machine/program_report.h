@@ -14,9 +14,12 @@
 
 namespace korvex {
 
-// The foam block as a box in drawing units: x from..to, y bottom..top, on both faces.
+// The foam block as a box in drawing units: x from..to, y bottom..top, on both faces. With the
+// towers' distance (a job's), the faces lie along the wire from the D tower (at 0) at dFace and
+// gFace, and the wire is judged where it crosses them; without, at the towers themselves.
 struct Block {
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    double dFace = 0, gFace = 0, gTower = 0;
 };
 
 // One finding about one step, named by its program line.
