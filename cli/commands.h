@@ -15,6 +15,7 @@ int runRender(CommandArgs args);
 int runRender3d(CommandArgs args);
 int runSpeeds(CommandArgs args);
 int runGcode(CommandArgs args);
+int runInspect(CommandArgs args);
 int runMachines(CommandArgs args);
 int runImport(CommandArgs args);
 int runJob(CommandArgs args);

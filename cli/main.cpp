@@ -37,6 +37,8 @@ constexpr const char* kUsage =
     "                    [--side left|right] [--perspective]\n"
     "  korvex-cli speeds FILE.cut\n"
     "  korvex-cli gcode FILE.cut -o OUT.ngc [--machine NAME|FILE.toml] [--join MM] [--strict]\n"
+    "  korvex-cli inspect PROGRAM --machine NAME|FILE.toml [-o OUT.cut]\n"
+    "                    [--block X0 X1 Y0 Y1 | --job JOB.toml]\n"
     "  korvex-cli machines [--show NAME]\n"
     "  korvex-cli import G_FILE [D_FILE] -o OUT.cut [--chord-g MM] [--chord-d MM]\n"
     "                    [--tolerance MM] [--min-step MM] [--corner DEGREES]\n"
@@ -85,6 +87,14 @@ constexpr const char* kUsage =
     "                           slowing it down, a step too short for the machine's\n"
     "                           acceleration instead of counting it, and steps faster than\n"
     "                           the controller reads instead of reporting the worst run\n"
+    "inspect  reads a G-code program (from Korvex or any other tool) as the machine runs it\n"
+    "         and reports its moves, times, heat, tower speeds and travel, and the steps the\n"
+    "         machine cannot keep, each by its program line; a code it cannot run is refused.\n"
+    "           --machine       a built-in machine (default linuxcnc) or a profile file\n"
+    "           -o OUT.cut      also save the program's toolpath as a cut file\n"
+    "           --block         the foam block, x from X0 to X1 and y from Y0 to Y1 at both\n"
+    "                           towers: moves with the heat off inside it are reported\n"
+    "           --job JOB.toml  the block of a job, judged where the wire crosses its faces\n"
     "machines lists the built-in machines; --show NAME prints one's profile, to copy and\n"
     "         edit into a profile file of your own.\n"
     "import   reads two profiles (DXF text of any release, or airfoil .dat in Selig or\n"
@@ -150,11 +160,13 @@ struct Command {
 
 int dispatch(std::span<const std::string_view> args) {
     using namespace korvex::cli;
-    static const Command commands[] = {
-        {"convert", runConvert},   {"total", runTotal},         {"render", runRender},
-        {"render3d", runRender3d}, {"speeds", runSpeeds},       {"gcode", runGcode},
-        {"machines", runMachines}, {"import", runImport},       {"job", runJob},
-        {"send", runSend},         {"calibrate", runCalibrate}, {"materials", runMaterials}};
+    static const Command commands[] = {{"convert", runConvert},    {"total", runTotal},
+                                       {"render", runRender},      {"render3d", runRender3d},
+                                       {"speeds", runSpeeds},      {"gcode", runGcode},
+                                       {"inspect", runInspect},    {"machines", runMachines},
+                                       {"import", runImport},      {"job", runJob},
+                                       {"send", runSend},          {"calibrate", runCalibrate},
+                                       {"materials", runMaterials}};
     if (args.empty())
         throw UsageError{"no command given"};
     if (args[0] == "--help" || args[0] == "-h") {

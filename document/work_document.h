@@ -18,10 +18,12 @@ namespace korvex {
 // Where the toolpath came from. A command that changes it in place (.pcut process, Translate, XD
 // DXF) keeps its origin: the program written from it still names that file.
 struct ToolpathOrigin {
-    enum class Kind { None, CutFile, Import, Job };
+    enum class Kind { None, CutFile, Import, Job, Program };
     Kind kind = Kind::None;
-    std::string file;       // a cut file's or a job's name without its folder; empty otherwise
+    std::string file;       // a cut file's, a job's or a program's name without its folder
     Side side = Side::Both; // a job's: the side whose program was planned, Both for the whole job
+    // A program's: whether its heat was on over each step, which the 3D view draws apart.
+    std::vector<bool> heatOn = {};
 
     bool operator==(const ToolpathOrigin&) const = default;
 };

@@ -33,6 +33,9 @@ std::string exerciseLineReader(std::string_view data);
 // The program lines send reads, for each streamed machine: read, or refused with the program's
 // own error, every line within its controller's length and timed.
 std::string exerciseProgramLines(std::string_view data);
+// Any program read into a toolpath for each built-in machine, and reported on: read, or refused
+// with the program's own error; every step with its line, its heat and a finite time.
+std::string exerciseProgramReader(std::string_view data);
 // The stream engine run by a script: its first byte picks the machine, the rest are controller
 // bytes, time and operator requests. Bytes in flight stay within the buffer the engine counts
 // with, which stays within the profile's; lines go once each and in order, Marlin's again only

@@ -5,6 +5,8 @@
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
 #include "machine/program_lines.h"
+#include "machine/program_reader.h"
+#include "machine/program_report.h"
 #include "machine/stream_engine.h"
 #include "model/error.h"
 
@@ -312,6 +314,38 @@ std::string exerciseProgramLines(std::string_view data) {
             if (!std::isfinite(l.seconds) || l.seconds < 0)
                 return "line " + std::to_string(l.number) + " takes " + std::to_string(l.seconds) +
                        " s";
+        }
+    }
+    return {};
+}
+
+std::string exerciseProgramReader(std::string_view data) {
+    for (const std::string& name : builtInMachineNames()) {
+        const MachineProfile profile = builtInMachine(name);
+        ReadProgram read;
+        try {
+            read = readProgram(data, "fuzz.ngc", profile);
+        } catch (const Error&) {
+            continue; // refused with the program's own error
+        }
+        const std::size_t n = read.toolpath.size();
+        if (n == 0 || read.lineOf.size() != n || read.heatOn.size() != n ||
+            read.rapid.size() != n || read.startKnown.size() != n)
+            return name + ": " + std::to_string(n) + " steps and index vectors of other sizes";
+        for (std::size_t i = 1; i < n; ++i) {
+            const TVertex& v = read.toolpath[i];
+            if (!std::isfinite(v.T) || v.T < 0)
+                return name + ": step " + std::to_string(i) + " takes " + std::to_string(v.T) +
+                       " s";
+            if (read.lineOf[i] < read.lineOf[i - 1] || read.lineOf[i] == 0)
+                return name + ": step " + std::to_string(i) + " on line " +
+                       std::to_string(read.lineOf[i]) + " out of order";
+        }
+        try {
+            reportText(reportProgram(read, profile, Block{0, 100, 0, 100}));
+        } catch (const Error&) {
+            // The machine's checks may refuse what a profile cannot write (a position past
+            // its decimals' range): a message, not a crash.
         }
     }
     return {};

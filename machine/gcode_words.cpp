@@ -2,6 +2,9 @@
 #include "machine/gcode_words.h"
 
 #include "model/error.h"
+#include "model/number_text.h"
+
+#include <algorithm>
 
 #include <charconv>
 #include <cmath>
@@ -35,6 +38,33 @@ std::optional<double> gcodeNumber(std::string_view s) {
 
 int gcodeCode(double v) {
     return std::abs(v) < 1e6 ? static_cast<int>(std::lround(v * 10)) : -1;
+}
+
+std::string gcodeCodeText(char letter, int tenths) {
+    std::string t(1, letter);
+    t += integerText(tenths / 10);
+    if (tenths % 10 != 0) {
+        t += '.';
+        t += static_cast<char>('0' + tenths % 10);
+    }
+    return t;
+}
+
+std::string_view withoutChecksum(std::string_view text) {
+    return text.substr(0, std::min(text.size(), text.find('*')));
+}
+
+int firstMCode(std::string_view text) {
+    int code = -1;
+    try {
+        readGcodeWords(text, "", [&](char letter, double v) {
+            if (letter == 'M' && code < 0)
+                code = gcodeCode(v);
+        });
+    } catch (const Error&) {
+        return -1;
+    }
+    return code;
 }
 
 bool takesFreeText(int mCode) {

@@ -19,6 +19,16 @@ inline char gcodeUpper(char c) {
 // G and M codes in tenths, so that G38.2 and G92.1 compare exactly; -1 for one far past any.
 int gcodeCode(double value);
 
+// The code's text as written: "M3", "G38.2".
+std::string gcodeCodeText(char letter, int tenths);
+
+// A line without its Marlin checksum ("*71"), which frames the line and is none of its words.
+std::string_view withoutChecksum(std::string_view text);
+
+// The first M code of `text` in tenths (a profile's heat line); -1 for none, or for a text that
+// is no G-code words.
+int firstMCode(std::string_view text);
+
 // Marlin's commands whose argument is free text (a message, a file name), not words; the code
 // in tenths.
 bool takesFreeText(int mCodeTenths);

@@ -88,10 +88,13 @@ struct Words {
 
 class ProgramTimer {
   public:
-    explicit ProgramTimer(const MachineProfile& profile) : p_(profile) {}
+    ProgramTimer(const MachineProfile& profile, Checksums checksums)
+        : p_(profile), checksums_(checksums) {}
 
     // The seconds the machine takes over `text`; errors begin with `prefix`.
     double seconds(std::string_view text, const std::string& prefix) {
+        if (checksums_ == Checksums::Framing)
+            text = withoutChecksum(text);
         const Words w = words(text, prefix);
         const Codes codes = takeCodes(w.g);
         takeFeed(w, codes);
@@ -256,6 +259,7 @@ class ProgramTimer {
     }
 
     const MachineProfile& p_;
+    Checksums checksums_;
     // Where the wire stands before the program is not known; the origin is taken.
     std::array<double, 4> at_{};
     bool incremental_ = false;      // G91
@@ -265,9 +269,10 @@ class ProgramTimer {
 };
 
 // The one loop of both entry points.
-std::vector<ProgramLine> linesOf(LineReader& lines, const MachineProfile& profile) {
+std::vector<ProgramLine> linesOf(LineReader& lines, const MachineProfile& profile,
+                                 Checksums checksums) {
     const std::size_t limit = streamLineLimit(profile, profile.stream.rxBuffer);
-    ProgramTimer timer(profile);
+    ProgramTimer timer(profile, checksums);
     std::vector<ProgramLine> out;
     for (std::size_t number = 1; !lines.atEnd(); ++number) {
         StrippedLine line(limit);
@@ -287,17 +292,19 @@ std::vector<ProgramLine> linesOf(LineReader& lines, const MachineProfile& profil
 
 } // namespace
 
-std::vector<ProgramLine> programLines(std::string_view program, const MachineProfile& profile) {
+std::vector<ProgramLine> programLines(std::string_view program, const MachineProfile& profile,
+                                      Checksums checksums) {
     LineReader lines = LineReader::fromMemory(program);
-    return linesOf(lines, profile);
+    return linesOf(lines, profile, checksums);
 }
 
-std::vector<ProgramLine> readProgramLines(const std::string& path, const MachineProfile& profile) {
+std::vector<ProgramLine> readProgramLines(const std::string& path, const MachineProfile& profile,
+                                          Checksums checksums) {
     const Place file{.file = path};
     try {
         return withPlace(file, [&] {
             LineReader lines(path);
-            return linesOf(lines, profile);
+            return linesOf(lines, profile, checksums);
         });
     } catch (const TextTooLargeError&) {
         // The line reader's limit is worded for the files it usually reads.

@@ -23,15 +23,22 @@ struct ProgramLine {
 // buffer less the byte that grbl's ring keeps free.
 std::size_t streamLineLimit(const MachineProfile& profile, std::size_t rxBuffer);
 
+// What a Marlin checksum ("N12 G1 X1*71") at a line's end is to the timing: to a streamer, which
+// numbers and sums each line afresh, a word that is not a number; to a reader of programs that
+// other senders wrote, the frame of the line, which the reader checks itself.
+enum class Checksums { Refused, Framing };
+
 // The lines of `program` to send to a controller of `profile`. Throws Error naming the line
 // ("Line 57: ...") for a line longer than the controller takes, or one that cannot be timed.
-std::vector<ProgramLine> programLines(std::string_view program, const MachineProfile& profile);
+std::vector<ProgramLine> programLines(std::string_view program, const MachineProfile& profile,
+                                      Checksums checksums = Checksums::Refused);
 
 // The refusal of a program file over the line reader's size limit.
 inline constexpr const char* kProgramTooLarge = "Too large for a G-code program (over 1 GiB)";
 
 // The same for a program file, read with the one line reader; its errors name the file, and
 // one over the size limit is refused with kProgramTooLarge.
-std::vector<ProgramLine> readProgramLines(const std::string& path, const MachineProfile& profile);
+std::vector<ProgramLine> readProgramLines(const std::string& path, const MachineProfile& profile,
+                                          Checksums checksums = Checksums::Refused);
 
 } // namespace korvex

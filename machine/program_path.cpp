@@ -21,12 +21,6 @@ std::string lineName(std::size_t number) {
     return "Line " + integerText(static_cast<std::int64_t>(number));
 }
 
-// Marlin's checksum ("*71") ends a line's words: it frames the line, it is not one of them.
-std::string_view withoutChecksum(std::string_view text) {
-    const std::size_t star = text.find('*');
-    return star == std::string_view::npos ? text : text.substr(0, star);
-}
-
 // A line's text without its line number and checksum, which the streamer adds afresh.
 std::string bareText(std::string_view text) {
     text = withoutChecksum(text);
@@ -44,15 +38,8 @@ std::string bareText(std::string_view text) {
     return std::string(text);
 }
 
-// The code's text as written: "M3", "G38.2".
 std::string codeText(char letter, int tenths) {
-    std::string t(1, letter);
-    t += integerText(tenths / 10);
-    if (tenths % 10 != 0) {
-        t += '.';
-        t += static_cast<char>('0' + tenths % 10);
-    }
-    return t;
+    return gcodeCodeText(letter, tenths);
 }
 
 struct Words {
@@ -98,15 +85,9 @@ Words wordsOf(std::string_view text, const MachineProfile& p, const std::string&
     return w;
 }
 
-// The first M code of a profile's heat text, in tenths; -1 for none, or for a text that is no
-// G-code words (the M3, M4 and M5 of every controller still count).
-int profileHeatCode(const std::string& text, const MachineProfile& p) {
-    try {
-        const Words w = wordsOf(text, p, "");
-        return w.m.empty() ? -1 : w.m.front();
-    } catch (const Error&) {
-        return -1;
-    }
+// The first M code of a profile's heat text (the M3, M4 and M5 of every controller still count).
+int profileHeatCode(const std::string& text, const MachineProfile&) {
+    return firstMCode(text);
 }
 
 // A text as the controller reads it: upper case, no blanks, no line number, no checksum.
@@ -228,8 +209,8 @@ class PathReader {
             axisUse |= g == 100 || g == 280 || g == 300 || g == 530 || (g >= 920 && g < 930);
         }
         out.feedWord = w.f.has_value();
-        if (w.f && !state_.inverseTime)
-            state_.feed = *w.f;
+        if (w.f)
+            state_.takeF(*w.f);
         heat(w, line, out);
         for (const int m : w.m) {
             end |= m == 20 || m == 300;
@@ -259,6 +240,10 @@ class PathReader {
             state_.motion = Motion::Other;
             return;
         }
+        if (state_.takeG(g, w.f.has_value())) {
+            out.feedModeWord |= g == 930 || g == 940;
+            return;
+        }
         switch (g) {
         case 0:
             state_.motion = Motion::Rapid;
@@ -266,28 +251,8 @@ class PathReader {
         case 10:
             state_.motion = Motion::Feed;
             break;
-        case 200:
-            state_.units = Units::Inches;
-            break;
-        case 210:
-            state_.units = Units::Millimetres;
-            break;
         case 800:
             state_.motion = Motion::Other;
-            break;
-        case 900:
-            state_.incremental = false;
-            break;
-        case 910:
-            state_.incremental = true;
-            break;
-        case 930:
-        case 940:
-            // As grbl: leaving inverse time forgets F, which was a duration, not a speed.
-            if (g == 940 && state_.inverseTime && !w.f)
-                state_.feed = 0;
-            state_.inverseTime = g == 930;
-            out.feedModeWord = true;
             break;
         default:
             break;
@@ -348,8 +313,7 @@ class PathReader {
     // M2 and M30 end the program as grbl does: heat off, absolute, per minute, G1.
     void ended() {
         heatOff();
-        state_.incremental = false;
-        state_.inverseTime = false;
+        state_.GcodeModes::ended();
         state_.motion = Motion::Feed;
     }
 

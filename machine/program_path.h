@@ -2,6 +2,7 @@
 // resuming a stopped cut and a dry run read a program with.
 #pragma once
 
+#include "machine/gcode_modes.h"
 #include "machine/machine_profile.h"
 #include "machine/program_lines.h"
 
@@ -18,12 +19,10 @@ using AxisPosition = std::array<double, 4>;
 enum class Motion { Rapid, Feed, Other }; // G0, G1, anything else (no move to follow)
 
 // The modes and the position a program has set before one of its lines.
-struct PathState {
-    Units units = Units::Millimetres; // G20 / G21; the profile's until the program sets them
-    bool incremental = false;         // G91
-    bool inverseTime = false;         // G93
-    Motion motion = Motion::Rapid;    // grbl and Marlin start in G0
-    double feed = 0;                  // the modal F of G94, in `units` per minute; 0 for none
+// Its units, distance and feed modes are every reader's (GcodeModes); the units are the
+// profile's until the program sets them.
+struct PathState : GcodeModes {
+    Motion motion = Motion::Rapid; // grbl and Marlin start in G0
     bool heatOn = false;
     std::string heatOnText;      // the line that turned the heat on, while it is on
     std::string preheatText;     // the last dwell between that line and the next move, if any

@@ -982,4 +982,54 @@ rm -f "$work/named.cut"
 check "job --strict refuses outside the measured speeds" "1 korvex-cli: Part 1: the root face's speeds 3 to 3 mm/s reach outside the 0.5 to 2 mm/s \"slow\" was measured at: its kerf there is a guess (refused with --strict)" "$rc $(cat "$work/err")"
 check "job --strict writes nothing" "no" "$([ -e "$work/named.cut" ] && echo yes || echo no)"
 
+# inspect: a program read as the machine runs it, its report worked out by hand. LinuxCNC's
+# length is XY's: the rapid 10 mm at the travel feed of 600 is 1 s, the cut 20 mm at 600 is 2 s,
+# the heat-off move 20 mm at 1200 is 1 s and crosses the block.
+printf '; by hand\nG21 G90 G94\nG0 X10 Y0 U10 V0\nM3 S100\nG1 X10 Y20 U10 V20 F600 (up)\nM5\nG1 X30 F1200\nM2\n' > "$work/hand.ngc"
+out=$("$cli" inspect "$work/hand.ngc" --machine linuxcnc --block 15 25 0 40 -o "$work/hand.cut" 2>"$work/err"); rc=$?
+check "inspect status" "0 " "$rc $(cat "$work/err")"
+check "inspect report" "Moves: 3  Dwells: 0
+Total time: 4 s  Cutting time: 3 s  Heat on: 2 s
+G tower speed: 600 to 1200 mm/min
+D tower speed: 0 to 600 mm/min
+Travel: xg 0 to 30, yg 0 to 20, xd 0 to 10, yd 0 to 20 mm
+Heat off in the block: 1
+  Line 7: a move with the heat off in the block
+Busiest blocks: lines 3 to 3: 1 block in 1 s, 1 a second against the controller's 1000
+Passed by: 1 codes that move nothing" "$out"
+check "inspect cut file" "T:0 XG:0 YG:0 XD:0 YD:0|T:1 XG:10 YG:0 XD:10 YD:0|T:2 XG:10 YG:20 XD:10 YD:20|T:1 XG:30 YG:20 XD:10 YD:20" "$(tr -d '\r' < "$work/hand.cut" | paste -sd '|')"
+# A program Korvex writes reads back to its cut file's steps, on each dialect.
+for machine in linuxcnc grblhal marlin; do
+  "$cli" gcode "$data/example.cut" -o "$work/rt-$machine.ngc" --machine "$machine" >/dev/null
+  "$cli" inspect "$work/rt-$machine.ngc" --machine "$machine" -o "$work/rt-$machine.cut" >/dev/null 2>"$work/err"; rc=$?
+  check "inspect reads back $machine" "0 $(tail -n 2 "$data/example.cut" | tr -d '\r')" "$rc $(tail -n 2 "$work/rt-$machine.cut" | tr -d '\r')"
+done
+# A job's own program never leaves the heat off in its block: judged at the job's faces, and
+# from where the program first stands (its approach starts wherever the wire happens to be).
+"$cli" job "$root/examples/fuselage.toml" -o "$work/fuselage.ngc" >/dev/null
+out=$("$cli" inspect "$work/fuselage.ngc" --machine linuxcnc --job "$root/examples/fuselage.toml" 2>"$work/err"); rc=$?
+check "inspect --job status" "0 " "$rc $(cat "$work/err")"
+check "inspect --job finds no heat off in the block" "0" "$(grep -c 'Heat off in the block' <<<"$out")"
+# The same block by hand, a program that runs into it cold.
+printf 'G21 G90 G94\nG1 X0 Y130 U0 V130 F600\nG1 X150 U150\nG1 Y50 V50\n' > "$work/cold.ngc"
+out=$("$cli" inspect "$work/cold.ngc" --machine linuxcnc --job "$root/examples/fuselage.toml" 2>"$work/err"); rc=$?
+check "inspect --job cold move" "0 Heat off in the block: 1|  Line 4: a move with the heat off in the block" "$rc $(grep -A1 'Heat off in the block' <<<"$out" | paste -sd '|')"
+# A code it cannot run stops it, naming the file and the line; no cut file is left.
+printf 'G21\nG38.2 X10 F100\n' > "$work/probe.ngc"
+"$cli" inspect "$work/probe.ngc" -o "$work/probe.cut" >/dev/null 2>"$work/err"; rc=$?
+check "inspect refusal" "1 korvex-cli: $work/probe.ngc: Line 2 (G38.2 X10 F100): a probe move cannot be read" "$rc $(cat "$work/err")"
+check "inspect refusal leaves no cut file" "no" "$([ -e "$work/probe.cut" ] && echo yes || echo no)"
+for case in \
+  "inspect|inspect takes one G-code program" \
+  "inspect a.ngc b.ngc|inspect takes one G-code program" \
+  "inspect a.ngc --block 1 2 3|--block needs four values" \
+  "inspect a.ngc --block 1 2 x 4|--block takes four numbers, not x" \
+  "inspect a.ngc --block 2 1 3 4|--block takes X0 X1 Y0 Y1 with X0 below X1 and Y0 below Y1" \
+  "inspect a.ngc --block 1 2 3 4 --job j.toml|inspect takes --block or --job, not both"; do
+  IFS='|' read -r args message <<<"$case"
+  # shellcheck disable=SC2086
+  "$cli" $args >/dev/null 2>"$work/err"; rc=$?
+  check "inspect usage: $args" "2 korvex-cli: $message" "$rc $(head -n 1 "$work/err")"
+done
+
 finish

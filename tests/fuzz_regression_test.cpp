@@ -64,6 +64,10 @@ TEST(FuzzRegression, program_lines_inputs) {
     EXPECT_GT(replay("program", fuzz::exerciseProgramLines), 0u);
 }
 
+TEST(FuzzRegression, program_reader_inputs) {
+    EXPECT_GT(replay("program", fuzz::exerciseProgramReader), 0u);
+}
+
 TEST(FuzzRegression, stream_engine_inputs) {
     EXPECT_GT(replay("stream", fuzz::exerciseStreamEngine), 0u);
 }

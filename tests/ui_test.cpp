@@ -27,6 +27,7 @@
 #include "ui/raster_view.h"
 #include "ui/recent_files.h"
 #include "ui/settings.h"
+#include "ui/view3d_window.h"
 #include "view/draw.h"
 #include "view/palette.h"
 #include "view/raster.h"
@@ -39,6 +40,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QGraphicsScene>
@@ -405,8 +407,8 @@ class UiTest : public QObject {
         for (const QAction* a : menus[0]->menu()->actions())
             items << a->text();
         QCOMPARE(items, (QStringList{"&Export G-code…", "&Import profiles…", "&New job…",
-                                     "&Open job…", "Open &Recent", "", "Open .&cut file…",
-                                     "&Save .cut file…", "", "&Quit"}));
+                                     "&Open job…", "Open &program…", "Open &Recent", "",
+                                     "Open .&cut file…", "&Save .cut file…", "", "&Quit"}));
         QCOMPARE(window.quitAction->shortcut(), QKeySequence("Ctrl+Q"));
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -2260,6 +2262,70 @@ class UiTest : public QObject {
 
     // Open Recent opens a cut file as Open .cut file does and a job as Open job does; a file
     // that has gone is taken off the list with a warning.
+    // File → Open program… reads a program for the machine chosen: the toolpath drawn, its report
+    // in the dock beside the picture, the caption naming it, and Open Recent reopening it for the
+    // same machine without asking again.
+    void open_program_draws_reports_and_remembers_its_machine() {
+        QTemporaryDir dir;
+        const QString program = dir.filePath("other tool.ngc");
+        writeFile(program, "%\n(written by hand)\nG21 G90 G94\nG0 X0 Y0 Z0 A0\nM3 S1000\n"
+                           "G4 P1\nG1 X10 Y0 Z10 A0 F600 ; into the foam\nG1 X10 Y10 Z10 A10\n"
+                           "M5\nG0 X0 Y0 Z0 A0\nM2\n%\n");
+        MainWindow window(*dialogs, *help);
+        window.show();
+        dialogs->answers = {program};
+        dialogs->machines = {QString("grbl-mega-5x")};
+        window.openProgramAction->trigger();
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        QCOMPARE(window.windowTitle(), program + " (grbl-mega-5x)");
+        const TVertexArray& steps = window.form().Vertex;
+        QVERIFY(steps.size() >= 5);
+        QCOMPARE(steps[steps.size() - 1].XG, 0.0);
+        const std::vector<bool>& heat = window.work().origin().heatOn;
+        QCOMPARE(heat.size(), steps.size());
+        QVERIFY2(!heat.back(), "the way back comes after M5");
+        auto* dock = window.findChild<QDockWidget*>("programReport");
+        QVERIFY(dock && dock->isVisible());
+        QCOMPARE(dock->windowTitle(), "Program report: other tool.ngc");
+        QVERIFY(!dock->findChild<QPlainTextEdit*>()->toPlainText().isEmpty());
+        QCOMPARE(recentFiles().value(0),
+                 (RecentFile{RecentFile::Kind::Program, program, "grbl-mega-5x"}));
+        // With KORVEX_UI_SHOTS set, the window and the 3D view as they look, for a person.
+        if (const QString shots = qEnvironmentVariable("KORVEX_UI_SHOTS"); !shots.isEmpty()) {
+            dialogs->answers = {example("wing_cores-left.ngc")};
+            dialogs->machines = {QString("linuxcnc")};
+            window.openProgramAction->trigger();
+            window.resize(1400, 800);
+            QTest::qWait(100);
+            window.grab().save(shots + "/program_window.png");
+            window.view3dAction->trigger();
+            QTest::qWait(200);
+            if (auto* view = window.findChild<View3dWindow*>())
+                view->grab().save(shots + "/program_3d.png");
+            window.recentMenu->clear(); // the entries below are this test's program's
+            addRecentFile(RecentFile::Kind::Program, program, "grbl-mega-5x");
+        }
+
+        window.fillRecentMenu();
+        const QAction* entry = window.recentMenu->actions().value(0);
+        QCOMPARE(entry->text(), "&1 " + program + " (program for grbl-mega-5x)");
+        window.form().Vertex.clear();
+        const qsizetype asked = dialogs->machineOffered.size();
+        window.recentMenu->actions().value(0)->trigger();
+        QCOMPARE(window.form().Vertex.size(), steps.size());
+        QCOMPARE(dialogs->machineOffered.size(), asked);
+
+        // A program it cannot read: the warning names its line; the toolpath stays.
+        writeFile(program, "G21\nG1 X1 Y1 Z1 A1 F100\nG38.2 X5\n");
+        dialogs->answers = {program};
+        dialogs->machines = {QString("grbl-mega-5x")};
+        window.openProgramAction->trigger();
+        QCOMPARE(dialogs->warningTitles, QStringList{"Open program"});
+        QVERIFY2(dialogs->warnings.value(0).contains("3"),
+                 qPrintable(dialogs->warnings.join('\n')));
+        QCOMPARE(window.form().Vertex.size(), steps.size());
+    }
+
     void open_recent_opens_or_drops_the_file() {
         QTemporaryDir dir;
         const QString cut = dir.filePath("a & b.cut");

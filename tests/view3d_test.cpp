@@ -279,6 +279,35 @@ TEST(Scene3d, toolpath_scene_has_both_paths_the_ribbon_and_the_planes) {
     }
 }
 
+// A program's moves with the heat off are drawn again over both tower paths, one polyline a
+// stretch, in their own colour, and named in the legend; without heat flags, or with flags of
+// another toolpath's length, nothing is.
+TEST(Scene3d, moves_with_the_heat_off_stand_apart) {
+    TVertexArray t(6);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = {1, static_cast<double>(i), 0, static_cast<double>(10 + i), 1};
+    const std::vector<bool> heat{false, false, true, true, false, false};
+    const Scene3 scene = toolpathScene(t, 900, heat);
+    std::vector<std::vector<Point3>> cold;
+    for (const Polyline3& line : scene.polylines)
+        if (line.layer == SceneLayer::ColdMove) {
+            EXPECT_EQ(line.colour, kColdMoveColour);
+            cold.push_back(line.points);
+        }
+    const std::vector<std::vector<Point3>> expected{
+        {{10, 1, 0}, {11, 1, 0}},             // D: the way in, step 1
+        {{0, 0, 900}, {1, 0, 900}},           // G
+        {{13, 1, 0}, {14, 1, 0}, {15, 1, 0}}, // D: steps 4 and 5
+        {{3, 0, 900}, {4, 0, 900}, {5, 0, 900}}};
+    EXPECT_EQ(cold, expected);
+    bool named = false;
+    for (const LegendEntry& e : sceneLegend(scene))
+        named = named || std::string(e.label) == "moves with the heat off";
+    EXPECT_TRUE(named);
+    EXPECT_EQ(countLayer(toolpathScene(t, 900), SceneLayer::ColdMove), 0u);
+    EXPECT_EQ(countLayer(toolpathScene(t, 900, {false, true}), SceneLayer::ColdMove), 0u);
+}
+
 TEST(Scene3d, wire_at_a_time_follows_the_summed_step_times) {
     // Steps end at 0, 2, 2 and 5 seconds.
     const TVertexArray t{{0, 0, 0, 10, 0}, {2, 4, 8, 14, 8}, {0, 6, 8, 16, 8}, {3, 6, 2, 16, 2}};

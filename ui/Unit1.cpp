@@ -4,6 +4,9 @@
 #include "files/cut_file.h"
 #include "geometry/projection.h"
 #include "job/job_file.h"
+#include "machine/machine_profile.h"
+#include "machine/program_reader.h"
+#include "machine/program_report.h"
 #include "model/error.h"
 #include "model/failure.h"
 #include "model/number_text.h"
@@ -55,6 +58,7 @@ const QString kImportTitle = QStringLiteral("Import profiles");
 const QString kNewJobTitle = QStringLiteral("New job");
 const QString kOpenJobTitle = QStringLiteral("Open job");
 const QString kOpenRecentTitle = QStringLiteral("Open Recent");
+const QString kOpenProgramTitle = QStringLiteral("Open program");
 
 // The side whose program a job dialog planned: the whole job, or one of its sides.
 Side plannedSide(const JobDialog& dialog) {
@@ -647,6 +651,45 @@ void TForm1::openJob(const QString& path) {
     runJobDialog(dialog, kOpenJobTitle);
 }
 
+void TForm1::OpenProgramClick() {
+    if (!dialogs_.execute(this, OpenProgramDialog))
+        return;
+    // The machine it was written for: its axis letters, feed rules, units and limits.
+    QStringList choices;
+    for (const std::string& name : builtInMachineNames())
+        choices << QString::fromStdString(name);
+    choices << kProfileFileChoice;
+    const QString remembered = rememberedMachine();
+    auto machine = dialogs_.chooseMachine(
+        this, choices, choices.contains(remembered) ? remembered : choices.value(0));
+    if (!machine)
+        return;
+    if (*machine == kProfileFileChoice) {
+        if (!dialogs_.execute(this, OpenProgramProfileDialog))
+            return;
+        machine = OpenProgramProfileDialog.fileName;
+    }
+    openProgram(OpenProgramDialog.fileName, *machine);
+}
+
+void TForm1::openProgram(const QString& path, const QString& machine) {
+    runMenu(kOpenProgramTitle, [&] {
+        const MachineProfile profile = namedMachineProfile(pathText(machine));
+        ReadProgram read = readProgramFile(pathText(path), profile);
+        const std::string report = reportText(reportProgram(read, profile, std::nullopt));
+        ToolpathOrigin origin{ToolpathOrigin::Kind::Program,
+                              QFileInfo(path).fileName().toStdString()};
+        origin.heatOn = read.heatOn;
+        work_.replace(std::move(read.toolpath), std::move(origin));
+        showNewToolpath();
+        addRecentFile(RecentFile::Kind::Program, path, machine);
+        setWindowTitle(QStringLiteral("%1 (%2)").arg(path, machine));
+        Button2->setEnabled(true);
+        Button3->setEnabled(true);
+        Q_EMIT programOpened(QFileInfo(path).fileName(), QString::fromStdString(report));
+    });
+}
+
 void TForm1::OpenRecent(const RecentFile& file) {
     if (!QFileInfo::exists(file.path)) {
         removeRecentFile(file.path);
@@ -658,6 +701,11 @@ void TForm1::OpenRecent(const RecentFile& file) {
     if (file.kind == RecentFile::Kind::Job) {
         OpenJobDialog.fileName = file.path;
         openJob(file.path);
+        return;
+    }
+    if (file.kind == RecentFile::Kind::Program) {
+        OpenProgramDialog.fileName = file.path;
+        openProgram(file.path, file.machine);
         return;
     }
     OpenDialog1.fileName = file.path; // Open .cut file offers it next, as if chosen there

@@ -106,6 +106,15 @@ class TForm1 : public QWidget {
                              QStringLiteral("Open job"),
                              {},
                              QStringLiteral("Jobs (*.toml);;All files (*)")}; // File → Open job…
+    FileDialog OpenProgramDialog{
+        FileDialog::Kind::Open,
+        QStringLiteral("Open program"),
+        {},
+        QStringLiteral("G-code programs (*.ngc *.nc *.gcode *.tap *.txt);;All files (*)")};
+    FileDialog OpenProgramProfileDialog{FileDialog::Kind::Open,
+                                        QStringLiteral("Machine profile"),
+                                        {},
+                                        QStringLiteral("Machine profiles (*.toml)")};
 
     // Whether an edit shows as applied (yellow) rather than edited (white).
     static bool isApplied(const QLineEdit* edit);
@@ -122,6 +131,8 @@ class TForm1 : public QWidget {
   Q_SIGNALS:
     // Animate started, or one of its timers ticked: where the wire now stands, if anywhere.
     void animationMoved(const std::optional<korvex::TVertex>& at);
+    // File → Open program… read a program: its report, titled with its name.
+    void programOpened(const QString& title, const QString& report);
 
   public Q_SLOTS:
     void Button1Click();
@@ -142,6 +153,7 @@ class TForm1 : public QWidget {
     void ImportProfilesClick();
     void NewJobClick();
     void OpenJobClick();
+    void OpenProgramClick();
     // File → Open Recent: opens the file as Open .cut file or Open job would; a file that has
     // gone is taken off the list with a warning.
     void OpenRecent(const RecentFile& file);
@@ -181,6 +193,8 @@ class TForm1 : public QWidget {
     // Reads the cut file chosen in OpenDialog1 into the toolpath; throws on error.
     void openCutFile();
     void openJob(const QString& path);
+    // Reads a G-code program for `machine` into the toolpath and reports on it.
+    void openProgram(const QString& path, const QString& machine);
     void runJobDialog(JobDialog& dialog, const QString& title);
     // A toolpath that replaced the old one from the menu bar: fitted as AutoScale fits it but
     // inside a margin, and drawn; an open speed chart is redrawn for it. Throws on error.

@@ -13,8 +13,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -27,6 +31,7 @@ MainWindow::MainWindow(Dialogs& dialogs, TForm2& help)
     // window carries it.
     setWindowTitle(form_->windowTitle());
     connect(form_, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+    connect(form_, &TForm1::programOpened, this, &MainWindow::showProgramReport);
     const QSize client = form_->size();
     createMenu();
     // The form keeps its size and layout; without a frame the scroll area adds nothing round it
@@ -77,6 +82,9 @@ void MainWindow::createMenu() {
                               &TForm1::NewJobClick);
     openJobAction = addCommand(file, QStringLiteral("&Open job…"),
                                QKeySequence(Qt::CTRL | Qt::Key_J), &TForm1::OpenJobClick);
+    openProgramAction =
+        addCommand(file, QStringLiteral("Open &program…"),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), &TForm1::OpenProgramClick);
     recentMenu = file->addMenu(QStringLiteral("Open &Recent"));
     file->addSeparator();
     // The original buttons' commands, errors and all, under the keys every program gives them.
@@ -134,6 +142,23 @@ void MainWindow::show3dView() {
     view3d_->view->setFocus();
 }
 
+void MainWindow::showProgramReport(const QString& title, const QString& report) {
+    if (reportDock_ == nullptr) {
+        reportDock_ = new QDockWidget(this);
+        reportDock_->setObjectName(QStringLiteral("programReport"));
+        report_ = new QPlainTextEdit(reportDock_);
+        report_->setReadOnly(true);
+        report_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        report_->setMinimumWidth(420);
+        reportDock_->setWidget(report_);
+        addDockWidget(Qt::RightDockWidgetArea, reportDock_);
+    }
+    reportDock_->setWindowTitle(QStringLiteral("Program report: %1").arg(title));
+    report_->setPlainText(report);
+    reportDock_->show();
+}
+
 void MainWindow::showMaterials() {
     if (materials_ == nullptr)
         materials_ = new MaterialsWindow(dialogs_, *this);
@@ -167,8 +192,11 @@ void MainWindow::fillRecentMenu() {
         const RecentFile& file = files[i];
         QString shown = QDir::toNativeSeparators(file.path);
         shown.replace(QLatin1Char('&'), QStringLiteral("&&")); // a name's '&' is no mnemonic
-        const QString kind =
-            file.kind == RecentFile::Kind::Job ? QStringLiteral("job") : QStringLiteral("cut file");
+        QString kind = QStringLiteral("cut file");
+        if (file.kind == RecentFile::Kind::Job)
+            kind = QStringLiteral("job");
+        else if (file.kind == RecentFile::Kind::Program)
+            kind = QStringLiteral("program for %1").arg(QFileInfo(file.machine).fileName());
         QAction* action =
             recentMenu->addAction(QStringLiteral("&%1 %2 (%3)").arg(i + 1).arg(shown, kind));
         connect(action, &QAction::triggered, form_, [this, file] { form_->OpenRecent(file); });

@@ -1,4 +1,5 @@
-// The top-level window: the menu bar above the main form, which stays the whole client area.
+// The top-level window: the menu bar above the main form, which keeps its client area, and
+// beside it, once a program is opened, the dock of its report.
 #pragma once
 
 #include "document/work_document.h"
@@ -9,6 +10,9 @@ class QAction;
 class QCloseEvent;
 class QMenu;
 class QScrollArea;
+
+class QDockWidget;
+class QPlainTextEdit;
 
 namespace korvex {
 
@@ -28,18 +32,20 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     TForm1& form() const { return *form_; }
+    const WorkDocument& work() const { return work_; }
 
-    QAction* exportAction;    // File → Export G-code…
-    QAction* importAction;    // File → Import profiles…
-    QAction* newJobAction;    // File → New job…
-    QAction* openJobAction;   // File → Open job…
-    QMenu* recentMenu;        // File → Open Recent, one entry a file, filled as the menu opens
-    QAction* openAction;      // File → Open .cut file… (the Open .cut file button's command)
-    QAction* saveAction;      // File → Save .cut file… (the Save button's command)
-    QAction* quitAction;      // File → Quit
-    QAction* view3dAction;    // View → 3D view
-    QAction* connectAction;   // Machine → Connect…
-    QAction* materialsAction; // Machine → Materials…
+    QAction* exportAction;      // File → Export G-code…
+    QAction* importAction;      // File → Import profiles…
+    QAction* newJobAction;      // File → New job…
+    QAction* openJobAction;     // File → Open job…
+    QAction* openProgramAction; // File → Open program…
+    QMenu* recentMenu;          // File → Open Recent, one entry a file, filled as the menu opens
+    QAction* openAction;        // File → Open .cut file… (the Open .cut file button's command)
+    QAction* saveAction;        // File → Save .cut file… (the Save button's command)
+    QAction* quitAction;        // File → Quit
+    QAction* view3dAction;      // View → 3D view
+    QAction* connectAction;     // Machine → Connect…
+    QAction* materialsAction;   // Machine → Materials…
     // The client area's frame: it scrolls the form when the window is smaller than the form.
     QScrollArea* clientArea;
 
@@ -58,6 +64,7 @@ class MainWindow : public QMainWindow {
     void show3dView();
     void showMachinePanel();
     void showMaterials();
+    void showProgramReport(const QString& title, const QString& report);
     // The panel's wire drawn in the 3D view, once both are made.
     void followController();
 
@@ -67,6 +74,8 @@ class MainWindow : public QMainWindow {
     View3dWindow* view3d_ = nullptr;
     MachinePanel* panel_ = nullptr;
     MaterialsWindow* materials_ = nullptr;
+    QDockWidget* reportDock_ = nullptr; // beside the picture: the report of the program opened
+    QPlainTextEdit* report_ = nullptr;
 };
 
 } // namespace korvex

@@ -13,6 +13,20 @@ const QString kPathKey = QStringLiteral("path");
 const QString kKindKey = QStringLiteral("kind");
 const QString kJob = QStringLiteral("job");
 const QString kCutFile = QStringLiteral("cut");
+const QString kProgram = QStringLiteral("program");
+const QString kMachineKey = QStringLiteral("machine");
+
+QString kindText(RecentFile::Kind kind) {
+    switch (kind) {
+    case RecentFile::Kind::Job:
+        return kJob;
+    case RecentFile::Kind::Program:
+        return kProgram;
+    case RecentFile::Kind::CutFile:
+        break;
+    }
+    return kCutFile;
+}
 
 void store(const QList<RecentFile>& files) {
     QSettings settings;
@@ -21,7 +35,9 @@ void store(const QList<RecentFile>& files) {
     for (int i = 0; i < files.size(); ++i) {
         settings.setArrayIndex(i);
         settings.setValue(kPathKey, files[i].path);
-        settings.setValue(kKindKey, files[i].kind == RecentFile::Kind::Job ? kJob : kCutFile);
+        settings.setValue(kKindKey, kindText(files[i].kind));
+        if (files[i].kind == RecentFile::Kind::Program)
+            settings.setValue(kMachineKey, files[i].machine);
     }
     settings.endArray();
 }
@@ -38,16 +54,19 @@ QList<RecentFile> recentFiles() {
         // An entry edited by hand into something unreadable is skipped, not offered.
         if (path.isEmpty())
             continue;
-        const auto kind = settings.value(kKindKey).toString() == kJob ? RecentFile::Kind::Job
-                                                                      : RecentFile::Kind::CutFile;
-        files.append({kind, path});
+        const QString kind = settings.value(kKindKey).toString();
+        if (kind == kProgram)
+            files.append({RecentFile::Kind::Program, path, settings.value(kMachineKey).toString()});
+        else
+            files.append(
+                {kind == kJob ? RecentFile::Kind::Job : RecentFile::Kind::CutFile, path, {}});
     }
     settings.endArray();
     return files;
 }
 
-void addRecentFile(RecentFile::Kind kind, const QString& path) {
-    const RecentFile file{kind, QFileInfo(path).absoluteFilePath()};
+void addRecentFile(RecentFile::Kind kind, const QString& path, const QString& machine) {
+    const RecentFile file{kind, QFileInfo(path).absoluteFilePath(), machine};
     QList<RecentFile> files = recentFiles();
     files.removeIf([&](const RecentFile& f) { return f.path == file.path; });
     files.prepend(file);

@@ -106,7 +106,7 @@ void View3dWindow::showToolpath() {
         }
         gTower = withPlace({.field = "XG axis position"},
                            [&] { return readNumber(work_.xgAxisText()); });
-        scene = toolpathScene(work_.toolpath(), gTower);
+        scene = toolpathScene(work_.toolpath(), gTower, work_.origin().heatOn);
     });
     if (failure) {
         // The last good scene stays, marked, while the entry is put right.

@@ -28,6 +28,8 @@ inline constexpr Colour kCurrentWireColour = rgb(220, 0, 0);
 // The travel rectangles of the tower planes, and the wires of the surface the wire sweeps.
 inline constexpr Colour kTravelColour = rgb(170, 190, 225);
 inline constexpr Colour kRibbonColour = rgb(222, 222, 222);
+// Moves a program makes with the heat off: a cold wire through foam breaks, so they stand out.
+inline constexpr Colour kColdMoveColour = rgb(0, 150, 210);
 
 // The lines joining paired points of two profiles.
 inline constexpr Colour kPairJoinColour = rgb(192, 192, 192);

@@ -88,7 +88,8 @@ void addTravelRectangles(Scene3& scene, const TVertexArray& toolpath, double gTo
 
 } // namespace
 
-void addToolpath(Scene3& scene, const TVertexArray& toolpath, double gTower) {
+void addToolpath(Scene3& scene, const TVertexArray& toolpath, double gTower,
+                 const std::vector<bool>& heatOn) {
     if (toolpath.empty())
         return;
     addTravelRectangles(scene, toolpath, gTower);
@@ -104,11 +105,25 @@ void addToolpath(Scene3& scene, const TVertexArray& toolpath, double gTower) {
     }
     addPolyline(scene, std::move(d), kDPathColour, SceneLayer::ToolpathD);
     addPolyline(scene, std::move(g), kGPathColour, SceneLayer::ToolpathG);
+    if (heatOn.size() != toolpath.size())
+        return; // none given, or a toolpath changed since
+    for (std::size_t i = 1; i < toolpath.size(); ++i) {
+        if (heatOn[i])
+            continue;
+        std::vector<Point3> coldD{{toolpath[i - 1].XD, toolpath[i - 1].YD, 0}};
+        std::vector<Point3> coldG{{toolpath[i - 1].XG, toolpath[i - 1].YG, gTower}};
+        for (; i < toolpath.size() && !heatOn[i]; ++i) {
+            coldD.push_back({toolpath[i].XD, toolpath[i].YD, 0});
+            coldG.push_back({toolpath[i].XG, toolpath[i].YG, gTower});
+        }
+        addPolyline(scene, std::move(coldD), kColdMoveColour, SceneLayer::ColdMove);
+        addPolyline(scene, std::move(coldG), kColdMoveColour, SceneLayer::ColdMove);
+    }
 }
 
-Scene3 toolpathScene(const TVertexArray& toolpath, double gTower) {
+Scene3 toolpathScene(const TVertexArray& toolpath, double gTower, const std::vector<bool>& heatOn) {
     Scene3 scene;
-    addToolpath(scene, toolpath, gTower);
+    addToolpath(scene, toolpath, gTower, heatOn);
     return scene;
 }
 
@@ -122,8 +137,8 @@ std::vector<LegendEntry> sceneLegend(const Scene3& scene) {
         {kTravelColour, "tower planes' travel"}, {kBlockColour, "block"},
         {kRibbonColour, "wire's sweep"},         {kDesignedFaceColour, "designed faces"},
         {kKerfColour, "kerf-grown faces"},       {kDPathColour, "D tower path"},
-        {kGPathColour, "G tower path"}};
-    static_assert(std::size(kEntries) == static_cast<std::size_t>(SceneLayer::ToolpathG) + 1);
+        {kGPathColour, "G tower path"},          {kColdMoveColour, "moves with the heat off"}};
+    static_assert(std::size(kEntries) == static_cast<std::size_t>(SceneLayer::ColdMove) + 1);
     bool present[std::size(kEntries)] = {};
     for (const Polyline3& line : scene.polylines)
         present[static_cast<std::size_t>(line.layer)] = true;

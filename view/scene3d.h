@@ -29,7 +29,7 @@ struct Box3 {
 
 // What a line shows. Lines are drawn in the order of their layer where depths tie, so the
 // toolpath stays over the ribbon and the faces it runs through.
-enum class SceneLayer { Travel, Block, Ribbon, Outline, Wire, ToolpathD, ToolpathG };
+enum class SceneLayer { Travel, Block, Ribbon, Outline, Wire, ToolpathD, ToolpathG, ColdMove };
 
 struct Polyline3 {
     std::vector<Point3> points;
@@ -59,10 +59,15 @@ void addBoxEdges(Scene3& scene, const Box3& box, Colour colour, SceneLayer layer
 // The toolpath's G path in the G tower plane (green), its D path in the D tower plane (black),
 // the ribbon of wires between them, and both planes' travel rectangles: the extent both tower
 // paths cover, with a margin, so the planes read as planes whatever the machine.
-void addToolpath(Scene3& scene, const TVertexArray& toolpath, double gTower);
+// With `heatOn` (one an entry of the toolpath: whether the heat was on over the step that ends
+// there), the stretches moved with the heat off are drawn again over both paths in their own
+// colour, as a program read from a file has them.
+void addToolpath(Scene3& scene, const TVertexArray& toolpath, double gTower,
+                 const std::vector<bool>& heatOn = {});
 
 // The scene of a cut file's toolpath.
-Scene3 toolpathScene(const TVertexArray& toolpath, double gTower);
+Scene3 toolpathScene(const TVertexArray& toolpath, double gTower,
+                     const std::vector<bool>& heatOn = {});
 
 // The wire of one step: from its D end on the D tower plane to its G end on the G tower plane,
 // in the colour of the wire of the moment.
