@@ -89,4 +89,60 @@ void throwNotANumber(const std::string& prefix, std::string_view value, char let
 }
 } // namespace detail
 
+LineWords lineWords(std::string_view text, const std::array<char, 4>& axes,
+                    const std::string& prefix) {
+    LineWords w;
+    readGcodeWords(withoutChecksum(text), prefix, [&](char letter, double v) {
+        for (std::size_t a = 0; a < 4; ++a)
+            if (letter == gcodeUpper(axes[a])) {
+                w.axis[a] = v;
+                return;
+            }
+        switch (letter) {
+        case 'G':
+            w.g.push_back(gcodeCode(v));
+            return;
+        case 'M':
+            w.m.push_back(gcodeCode(v));
+            return;
+        case 'F':
+            w.f = v;
+            return;
+        case 'P':
+            w.p = v;
+            return;
+        case 'S':
+            w.s = v;
+            return;
+        case 'R':
+            w.r = v;
+            return;
+        case 'L':
+            w.l = v;
+            return;
+        case 'I':
+            w.i = v;
+            return;
+        case 'J':
+            w.j = v;
+            return;
+        case 'K':
+            w.k = v;
+            return;
+        case 'O':
+            w.o = true;
+            return;
+        case 'T':
+            w.tool = true;
+            return;
+        case 'N':
+            return;
+        default:
+            if (!w.unknown)
+                w.unknown = letter;
+        }
+    });
+    return w;
+}
+
 } // namespace korvex

@@ -2,9 +2,11 @@
 // program reads them.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvex {
 
@@ -32,6 +34,21 @@ int firstMCode(std::string_view text);
 // Marlin's commands whose argument is free text (a message, a file name), not words; the code
 // in tenths.
 bool takesFreeText(int mCodeTenths);
+
+// A line's words sorted by what they are: its codes, the four axes of a profile, the rest.
+struct LineWords {
+    std::vector<int> g, m;                     // in tenths
+    std::array<std::optional<double>, 4> axis; // by the axis letters asked for, in their order
+    std::optional<double> f, p, s, r, l, i, j, k;
+    bool o = false;              // Marlin's O, the power word M3 takes beside S
+    bool tool = false;           // a T word
+    std::optional<char> unknown; // the first letter that is none of these (N is the line's number)
+};
+
+// The words of `text` (its checksum left out) by readGcodeWords's rules, for a machine whose
+// four axis letters are `axes`.
+LineWords lineWords(std::string_view text, const std::array<char, 4>& axes,
+                    const std::string& prefix);
 
 // Calls onWord(letter, value) for each word of `text` in order, the letter in upper case. A
 // grbl system command ($H, $X, ...) has no words, and the words end at an M code that takes

@@ -42,46 +42,17 @@ std::string codeText(char letter, int tenths) {
     return gcodeCodeText(letter, tenths);
 }
 
-struct Words {
-    std::vector<int> g, m; // in tenths
-    std::array<std::optional<double>, 4> axis;
-    std::optional<double> f, s;
-    bool others = false; // words beside G, M, the axes, F, S, O and N
-    bool power = false;  // an S or O word (Marlin's M3 takes O for power too)
+// What the path reads of a line's words: beside them, whether it has any other word, and
+// whether it sets a power (Marlin's M3 takes O as well as S).
+struct Words : LineWords {
+    bool others = false;
+    bool power = false;
 };
 
 Words wordsOf(std::string_view text, const MachineProfile& p, const std::string& prefix) {
-    Words w;
-    readGcodeWords(withoutChecksum(text), prefix, [&](char letter, double v) {
-        switch (letter) {
-        case 'G':
-            w.g.push_back(gcodeCode(v));
-            return;
-        case 'M':
-            w.m.push_back(gcodeCode(v));
-            return;
-        case 'F':
-            w.f = v;
-            return;
-        case 'S':
-            w.s = v;
-            w.power = true;
-            return;
-        case 'O':
-            w.power = true;
-            return;
-        case 'N':
-            return;
-        default:
-            break;
-        }
-        for (std::size_t k = 0; k < 4; ++k)
-            if (letter == gcodeUpper(p.axes[k])) {
-                w.axis[k] = v;
-                return;
-            }
-        w.others = true;
-    });
+    Words w{lineWords(text, p.axes, prefix)};
+    w.others = w.p || w.r || w.l || w.i || w.j || w.k || w.tool || w.unknown;
+    w.power = w.s || w.o;
     return w;
 }
 

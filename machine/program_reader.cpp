@@ -27,12 +27,7 @@ constexpr double kMostArcChords = 1e6;
 
 using Point = std::array<double, 4>; // machine units, Axis order
 
-struct Words {
-    std::vector<int> g, m; // in tenths
-    std::array<std::optional<double>, 4> axis;
-    std::optional<double> f, p, s, r, l, i, j, k;
-    bool tool = false;
-};
+using Words = LineWords;
 
 // Marlin's "*71" is the XOR of every byte before the star; a line whose sum is wrong was
 // garbled on the way, and Marlin asks for it again rather than run it.
@@ -230,55 +225,9 @@ class Reader {
     }
 
     Words words(std::string_view text) const {
-        Words w;
-        readGcodeWords(withoutChecksum(text), prefix_, [&](char letter, double v) {
-            for (std::size_t k = 0; k < 4; ++k)
-                if (letter == gcodeUpper(p_.axes[k])) {
-                    w.axis[k] = v;
-                    return;
-                }
-            switch (letter) {
-            case 'G':
-                w.g.push_back(gcodeCode(v));
-                return;
-            case 'M':
-                w.m.push_back(gcodeCode(v));
-                return;
-            case 'F':
-                w.f = v;
-                return;
-            case 'P':
-                w.p = v;
-                return;
-            case 'S':
-                w.s = v;
-                return;
-            case 'R':
-                w.r = v;
-                return;
-            case 'L':
-                w.l = v;
-                return;
-            case 'I':
-                w.i = v;
-                return;
-            case 'J':
-                w.j = v;
-                return;
-            case 'K':
-                w.k = v;
-                return;
-            case 'T':
-                w.tool = true;
-                return;
-            case 'N':
-            case 'O':
-                return;
-            default:
-                break;
-            }
-            refuse("the word " + std::string(1, letter) + " cannot be read");
-        });
+        Words w = lineWords(text, p_.axes, prefix_);
+        if (w.unknown)
+            refuse("the word " + std::string(1, *w.unknown) + " cannot be read");
         return w;
     }
 
