@@ -2,6 +2,7 @@
 #include "machine/program_path.h"
 
 #include "machine/gcode_writer.h"
+#include "square_cut.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,7 @@
 namespace korvex {
 namespace {
 
-// A small cut: the approach to (10,10 | 20,10), then four moves round a square and out.
-TVertexArray squareCut() {
-    TVertexArray t;
-    t.push_back({0, 10, 10, 20, 10});
-    t.push_back({2, 30, 10, 40, 10});
-    t.push_back({4, 30, 30, 40, 30});
-    t.push_back({2, 10, 30, 20, 30});
-    t.push_back({3, 10, 10, 20, 10});
-    return t;
-}
+using test::squareCut;
 
 std::vector<ProgramLine> written(const MachineProfile& p) {
     return programLines(gcodeProgram(squareCut(), p, {}).text, p);

@@ -3,6 +3,7 @@
 
 #include "machine/gcode_writer.h"
 #include "model/number_text.h"
+#include "square_cut.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,10 @@ namespace {
 
 using test::errorOf;
 
-// The approach to (10,10 | 20,10), then four moves round a square: 2 s, 4 s, 2 s and 3 s.
+// squareCut: the approach to (10,10 | 20,10), then four moves round a square.
 // grbl-mega-5x: lines 10 to 13 are the moves, 7 the heat on, 8 the preheat, 14 the heat off.
 // Marlin: lines 8 to 11, heat on at 6, preheat at 7, heat off at 12.
-TVertexArray squareCut() {
-    TVertexArray t;
-    t.push_back({0, 10, 10, 20, 10});
-    t.push_back({2, 30, 10, 40, 10});
-    t.push_back({4, 30, 30, 40, 30});
-    t.push_back({2, 10, 30, 20, 30});
-    t.push_back({3, 10, 10, 20, 10});
-    return t;
-}
+using test::squareCut;
 
 std::vector<ProgramLine> written(const TVertexArray& t, const MachineProfile& p) {
     return programLines(gcodeProgram(t, p, {}).text, p);
