@@ -21,6 +21,8 @@ void WorkDocument::load(PlannedJob job, ToolpathOrigin origin) {
 
 void WorkDocument::edited() {
     job_.reset();
+    // A program's heat belongs to its own steps: a changed toolpath is cut as Korvex cuts one.
+    origin_.heatOn.clear();
     tell(WorkChange::Toolpath);
 }
 

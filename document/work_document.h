@@ -22,7 +22,8 @@ struct ToolpathOrigin {
     Kind kind = Kind::None;
     std::string file;       // a cut file's, a job's or a program's name without its folder
     Side side = Side::Both; // a job's: the side whose program was planned, Both for the whole job
-    // A program's: whether its heat was on over each step, which the 3D view draws apart.
+    // A program's: whether its heat was on over each step, which the 3D view draws apart and a
+    // program written from it keeps. A change to the toolpath drops it.
     std::vector<bool> heatOn = {};
 
     bool operator==(const ToolpathOrigin&) const = default;

@@ -231,9 +231,13 @@ struct Prepared {
 
 // Every step planned once, before anything is written: its errors stop the export here.
 Prepared firstPass(const TVertexArray& toolpath, const MachineProfile& profile,
-                   const Planner& planner, bool strictAcceleration) {
+                   const Planner& planner, bool strictAcceleration, const std::vector<bool>& heat) {
     if (toolpath.empty())
         throw Error("The toolpath has no steps to write");
+    if (!heat.empty() && heat.size() != toolpath.size())
+        throw Error(
+            "The program's heat covers " + integerText(static_cast<std::int64_t>(heat.size())) +
+            " steps, its toolpath has " + integerText(static_cast<std::int64_t>(toolpath.size())));
     Prepared prep;
     GcodeSummary& sum = prep.summary;
     sum.steps = toolpath.size();
@@ -419,10 +423,12 @@ void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile&
     const int travelDecimals = feedDecimals(p.travelFeed);
     Point at = planner.point(toolpath[0], 0);
     e.move(at, p.travelFeed, travelDecimals, 0);
-    if (!p.heatOn.empty())
+    const bool ownHeat = !options.heat.empty();
+    bool hot = !ownHeat;
+    if (hot && !p.heatOn.empty())
         e.line(heatOnLine(p));
     // A preheat shorter than the dwell's last digit is none: "G4 P0" would only stop the wire.
-    if (p.preheat > 0 && dwellText(p, p.preheat) != "0")
+    if (hot && p.preheat > 0 && dwellText(p, p.preheat) != "0")
         e.dwell(p.preheat);
 
     Kind mode = Kind::PerMinute;
@@ -432,6 +438,12 @@ void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile&
         at = to;
         if (s.kind == Kind::LeftOut)
             continue;
+        if (ownHeat && options.heat[i] != hot) {
+            hot = options.heat[i];
+            const std::string& code = hot ? heatOnLine(p) : p.heatOff;
+            if (!code.empty())
+                e.line(code);
+        }
         if (s.kind == Kind::Dwell) {
             e.dwell(s.time, i);
             continue;
@@ -443,7 +455,7 @@ void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile&
         e.move(to, s.feed, s.feedDecimals, i);
     }
 
-    if (!p.heatOff.empty())
+    if (hot && !p.heatOff.empty())
         e.line(p.heatOff);
     if (mode == Kind::InverseTime)
         e.line("G94");
@@ -525,7 +537,8 @@ std::string accelerationUnit(Units units) {
 GcodeProgram gcodeProgram(const TVertexArray& toolpath, const MachineProfile& profile,
                           const GcodeOptions& options) {
     const Planner planner(profile, options.strict);
-    const Prepared prep = firstPass(toolpath, profile, planner, options.strictAcceleration);
+    const Prepared prep =
+        firstPass(toolpath, profile, planner, options.strictAcceleration, options.heat);
     StringSink out;
     writeProgram(out, toolpath, profile, options, planner, prep);
     return {out.take(), prep.summary};
@@ -534,14 +547,15 @@ GcodeProgram gcodeProgram(const TVertexArray& toolpath, const MachineProfile& pr
 GcodeSummary checkGcode(const TVertexArray& toolpath, const MachineProfile& profile,
                         const GcodeOptions& options) {
     return firstPass(toolpath, profile, Planner(profile, options.strict),
-                     options.strictAcceleration)
+                     options.strictAcceleration, options.heat)
         .summary;
 }
 
 GcodeSummary writeGcode(const std::string& path, const TVertexArray& toolpath,
                         const MachineProfile& profile, const GcodeOptions& options) {
     const Planner planner(profile, options.strict);
-    const Prepared prep = firstPass(toolpath, profile, planner, options.strictAcceleration);
+    const Prepared prep =
+        firstPass(toolpath, profile, planner, options.strictAcceleration, options.heat);
     SafeFileWriter file(path);
     writeProgram(file, toolpath, profile, options, planner, prep);
     file.commit();
@@ -551,7 +565,8 @@ GcodeSummary writeGcode(const std::string& path, const TVertexArray& toolpath,
 GcodeSummary writeGcode(SafeFileWriter& file, const TVertexArray& toolpath,
                         const MachineProfile& profile, const GcodeOptions& options) {
     const Planner planner(profile, options.strict);
-    const Prepared prep = firstPass(toolpath, profile, planner, options.strictAcceleration);
+    const Prepared prep =
+        firstPass(toolpath, profile, planner, options.strictAcceleration, options.heat);
     writeProgram(file, toolpath, profile, options, planner, prep);
     return prep.summary;
 }

@@ -20,6 +20,11 @@ struct GcodeOptions {
     bool strict = false; // refuse steps faster than a tower may move, instead of slowing them
     // Refuse a step too short for the machine's acceleration, instead of counting it.
     bool strictAcceleration = false;
+    // A program read from G-code keeps its own heat: whether it is on over each step, beside the
+    // toolpath. The heat lines then go where it changes and the program's own dwells stand for
+    // the preheat. Empty: the heat comes on after the approach, with the profile's preheat, and
+    // stays on to the end.
+    std::vector<bool> heat = {};
 };
 
 // Steps that start from rest or stop at their end, held to the profile's acceleration: the first

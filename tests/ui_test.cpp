@@ -8,6 +8,8 @@
 #include "job/job_scene.h"
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
+#include "machine/program_reader.h"
+#include "machine/program_report.h"
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "picture_check.h"
@@ -2290,6 +2292,22 @@ class UiTest : public QObject {
         QVERIFY(!dock->findChild<QPlainTextEdit*>()->toPlainText().isEmpty());
         QCOMPARE(recentFiles().value(0),
                  (RecentFile{RecentFile::Kind::Program, program, "grbl-mega-5x"}));
+        // Exported for LinuxCNC it keeps its times and its heat.
+        const QString converted = dir.filePath("for linuxcnc.ngc");
+        dialogs->machines = {QString("linuxcnc")};
+        dialogs->answers = {converted};
+        window.exportAction->trigger();
+        QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
+        const MachineProfile grbl = builtInMachine("grbl-mega-5x");
+        const MachineProfile linuxcnc = builtInMachine("linuxcnc");
+        const ProgramReport before =
+            reportProgram(readProgramFile(program.toStdString(), grbl), grbl, std::nullopt);
+        const ProgramReport after = reportProgram(
+            readProgramFile(converted.toStdString(), linuxcnc), linuxcnc, std::nullopt);
+        QVERIFY(std::abs(after.totalTime - before.totalTime) < 1e-6 * before.totalTime);
+        QVERIFY(std::abs(after.heatOnTime - before.heatOnTime) < 1e-6 * before.heatOnTime);
+        QVERIFY(before.heatOnTime < before.totalTime);
+
         // With KORVEX_UI_SHOTS set, the window and the 3D view as they look, for a person.
         if (const QString shots = qEnvironmentVariable("KORVEX_UI_SHOTS"); !shots.isEmpty()) {
             dialogs->answers = {example("wing_cores-left.ngc")};

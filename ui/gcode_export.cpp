@@ -58,7 +58,8 @@ std::string exportGcode(const GcodeExportRequest& request, const WorkDocument& w
     const MachineProfile profile = machineProfile(pathText(request.machine));
     QSettings().setValue(kMachineKey, request.machine);
     const std::string& source = work.sourceName();
-    const GcodeOptions options{.source = source.empty() ? "toolpath" : source};
+    const GcodeOptions options{.source = source.empty() ? "toolpath" : source,
+                               .heat = work.origin().heatOn};
     return gcodeSummaryText(
         writeGcode(pathText(request.output), work.toolpath(), profile, options));
 }

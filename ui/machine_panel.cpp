@@ -555,7 +555,9 @@ template <class F> void MachinePanel::run(const QString& title, F&& call) {
 
 void MachinePanel::sendToolpath() {
     run(QStringLiteral("Send"), [this] {
-        const std::string program = gcodeProgram(work_.toolpath(), profile_, {}).text;
+        const std::string program =
+            gcodeProgram(work_.toolpath(), profile_, {.source = {}, .heat = work_.origin().heatOn})
+                .text;
         return startProgram(programLines(program, profile_), std::nullopt);
     });
 }
