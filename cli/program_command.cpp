@@ -6,6 +6,7 @@
 #include "files/cut_file.h"
 #include "job/job.h"
 #include "job/job_file.h"
+#include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
 #include "machine/program_reader.h"
 #include "machine/program_report.h"
@@ -22,8 +23,10 @@ namespace {
 
 struct InspectArgs {
     std::string programPath;
-    std::string outPath; // empty for no cut file
+    std::string outPath;   // empty for no cut file
+    std::string gcodePath; // empty for no program written
     std::string machine = "linuxcnc";
+    std::string target; // the machine the program is written for; empty for the same
     std::optional<korvex::Block> block;
     std::string jobPath; // the block from a job file, when given
 };
@@ -59,6 +62,8 @@ InspectArgs parseInspect(CommandArgs args) {
     CommandOptions options;
     const CLI::Option* out = options.value("-o", a.outPath);
     options.value("--machine", a.machine);
+    const CLI::Option* gcode = options.value("--gcode", a.gcodePath);
+    const CLI::Option* target = options.value("--for", a.target);
     std::vector<std::string> block;
     const CLI::Option* blockGiven = options.repeated("--block", 4, block);
     const CLI::Option* jobGiven = options.value("--job", a.jobPath);
@@ -68,6 +73,12 @@ InspectArgs parseInspect(CommandArgs args) {
         throw UsageError{"inspect takes one G-code program"};
     if (out->count() == 0)
         a.outPath.clear();
+    if (gcode->count() == 0)
+        a.gcodePath.clear();
+    if (target->count() == 0)
+        a.target.clear();
+    else if (a.gcodePath.empty())
+        throw UsageError{"--for names the machine of --gcode OUT.ngc"};
     if (blockGiven->count() != 0 && jobGiven->count() != 0)
         throw UsageError{"inspect takes --block or --job, not both"};
     if (blockGiven->count() != 0)
@@ -95,6 +106,17 @@ int runInspect(CommandArgs argv) {
     flushOut();
     if (!args.outPath.empty())
         onFile(args.outPath, [&] { korvex::writeCutFile(args.outPath, program.toolpath); });
+    if (!args.gcodePath.empty()) {
+        const korvex::MachineProfile target =
+            args.target.empty() ? profile : machineFor(args.target);
+        // The program's own heat and dwells go with it, so it keeps its times.
+        const korvex::GcodeOptions options{.source = args.programPath, .heat = program.heatOn};
+        korvex::GcodeSummary summary;
+        onFile(args.gcodePath, [&] {
+            summary = korvex::writeGcode(args.gcodePath, program.toolpath, target, options);
+        });
+        printOut("Written for " + target.name + ": " + korvex::gcodeSummaryText(summary));
+    }
     return 0;
 }
 

@@ -150,6 +150,9 @@ class Reader {
             case 170:
             case 180:
             case 190:
+            case 171: // the UVW planes: LinuxCNC selects them but cuts no arc there
+            case 181:
+            case 191:
                 plane_ = g;
                 break;
             case 400:
@@ -406,6 +409,13 @@ class Reader {
     Plane planeAxes(const Words& w) const {
         char first = 'X', second = 'Y';
         std::optional<double> ci = w.i, cj = w.j;
+        if (plane_ % 10 != 0)
+            refuse("an arc in the " +
+                   std::string(plane_ == 171   ? "UV"
+                               : plane_ == 181 ? "WU"
+                                               : "VW") +
+                   " plane (" + codeText('G', plane_) +
+                   ") cannot be read: as in LinuxCNC, arcs are cut only in G17, G18 and G19");
         if (plane_ == 180) {
             first = 'Z', second = 'X', ci = w.k, cj = w.i;
         } else if (plane_ == 190) {

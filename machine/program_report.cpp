@@ -109,7 +109,8 @@ ProgramReport reportProgram(const ReadProgram& program, const MachineProfile& pr
                             std::optional<Block> block) {
     ProgramReport r;
     r.units = profile.units;
-    r.passedBy = program.passedBy.size();
+    for (const ProgramNote& n : program.passedBy)
+        r.passedBy.push_back({.line = n.line, .what = n.why});
     r.slowest.fill(std::numeric_limits<double>::infinity());
     const TVertexArray& tp = program.toolpath;
     for (std::size_t i = 1; i < tp.size(); ++i) {
@@ -205,8 +206,7 @@ std::string reportText(const ProgramReport& r) {
              " a second against the controller's " + numberText(b.perSecond) +
              (b.over ? ": the controller falls behind\n" : "\n");
     }
-    if (r.passedBy > 0)
-        t += "Passed by: " + count(r.passedBy) + " codes that move nothing\n";
+    findings(t, "Passed by, moving nothing", r.passedBy);
     return t;
 }
 

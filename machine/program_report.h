@@ -41,7 +41,7 @@ struct ProgramReport {
     std::vector<std::string> outsideTravel;     // "U from -3 to 500, travel 0 to 480"
     std::vector<ProgramFinding> heatOffInBlock; // heat-off moves where the wire is in the block
     std::vector<ProgramFinding> tooFast;        // faster than a tower's top speed
-    std::size_t passedBy = 0;
+    std::vector<ProgramFinding> passedBy;       // codes that move nothing, what each is
     GcodeSummary machine;           // the machine's checks of the toolpath: acceleration and blocks
     std::size_t tooShortLine = 0;   // the program line of the worst step too short, if any
     std::size_t blockFirstLine = 0; // the lines of the busiest stretch of blocks

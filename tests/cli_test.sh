@@ -996,8 +996,18 @@ Travel: xg 0 to 30, yg 0 to 20, xd 0 to 10, yd 0 to 20 mm
 Heat off in the block: 1
   Line 7: a move with the heat off in the block
 Busiest blocks: lines 3 to 3: 1 block in 1 s, 1 a second against the controller's 1000
-Passed by: 1 codes that move nothing" "$out"
+Passed by, moving nothing: 1
+  Line 8: the program's end (M2)" "$out"
 check "inspect cut file" "T:0 XG:0 YG:0 XD:0 YD:0|T:1 XG:10 YG:0 XD:10 YD:0|T:2 XG:10 YG:20 XD:10 YD:20|T:1 XG:30 YG:20 XD:10 YD:20" "$(tr -d '\r' < "$work/hand.cut" | paste -sd '|')"
+# Written again for grblHAL, the program keeps its times and its heat: the heat on before the
+# cut and off before the heat-off move, no preheat of grblHAL's own. Korvex writes no G0, so the
+# rapid comes back as a feed move of its time.
+out=$("$cli" inspect "$work/hand.ngc" --machine linuxcnc --gcode "$work/hand-grbl.nc" --for grblhal 2>"$work/err"); rc=$?
+check "inspect --gcode status" "0 " "$rc $(cat "$work/err")"
+check "inspect --gcode summary" "Written for grblhal: Moves: 3  Total time: 4 s" "$(grep '^Written for' <<<"$out" | sed 's/  Busiest.*//; s/  Faster.*//')"
+check "inspect --gcode heat lines" "M3 S1000|M5" "$(grep -E '^(M3|M5|G4)' "$work/hand-grbl.nc" | paste -sd '|')"
+out=$("$cli" inspect "$work/hand-grbl.nc" --machine grblhal 2>"$work/err"); rc=$?
+check "inspect --gcode reads back" "0 Total time: 4 s  Cutting time: 4 s  Heat on: 2 s" "$rc $(grep '^Total time' <<<"$out")"
 # A program Korvex writes reads back to its cut file's steps, on each dialect.
 for machine in linuxcnc grblhal marlin; do
   "$cli" gcode "$data/example.cut" -o "$work/rt-$machine.ngc" --machine "$machine" >/dev/null

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvex {
@@ -76,6 +78,50 @@ TEST(ReadProgram, every_written_program_reads_back_to_its_toolpath) {
             EXPECT_GT(r.lineOf[i], r.lineOf[i - 1]);
         ASSERT_FALSE(r.passedBy.empty() && !p.endCode.empty());
     }
+}
+
+// The timed steps of a program with the heat over each: what a machine spends its time on.
+std::vector<std::pair<double, bool>> timedSteps(const ReadProgram& r) {
+    std::vector<std::pair<double, bool>> out;
+    for (std::size_t i = 1; i < r.toolpath.size(); ++i)
+        if (r.toolpath[i].T > 0)
+            out.emplace_back(r.toolpath[i].T, r.heatOn[i]);
+    return out;
+}
+
+TEST(ReadProgram, a_program_written_for_another_machine_keeps_its_times_and_heat) {
+    // grbl letters, its own preheat, the heat off for a move out and on again for a second cut.
+    const std::string program = "G21 G90 G94\nG1 X10 Y0 Z10 A0 F1200\nM3 S1000\nG4 P2\n"
+                                "G1 X10 Y30 Z10 A30 F600\nX40\nM5\nG1 X60 Z30 F1200\nM3 "
+                                "S1000\nG4 P0.5\nG1 Y5 A5 F300\nM5\nM2\n";
+    const ReadProgram grbl = readProgram(program, "cam.nc", builtInMachine("grblhal"));
+    const std::vector<std::pair<double, bool>> want = timedSteps(grbl);
+    ASSERT_EQ(want.size(), 7u);
+    for (const std::string& name : builtInMachineNames()) {
+        SCOPED_TRACE(name);
+        const MachineProfile p = builtInMachine(name);
+        const GcodeProgram g =
+            gcodeProgram(grbl.toolpath, p, {.source = "cam.nc", .heat = grbl.heatOn});
+        EXPECT_EQ(g.summary.slowed, 0u);
+        std::vector<std::pair<double, bool>> got = timedSteps(readProgram(g.text, "out.ngc", p));
+        // A park is the machine's own move after the program.
+        if (!p.park.empty() && !got.empty())
+            got.pop_back();
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(got[i].first, want[i].first, 1e-6 * want[i].first);
+            EXPECT_EQ(got[i].second, want[i].second);
+        }
+    }
+    // Without its heat, the toolpath is cut as Korvex cuts one: heated throughout, after a
+    // preheat of the machine's.
+    const MachineProfile linuxcnc = builtInMachine("linuxcnc");
+    const std::vector<std::pair<double, bool>> plain = timedSteps(
+        readProgram(gcodeProgram(grbl.toolpath, linuxcnc, {}).text, "out.ngc", linuxcnc));
+    EXPECT_EQ(plain.size(), want.size() + (linuxcnc.preheat > 0 ? 1 : 0));
+    EXPECT_TRUE(
+        std::all_of(plain.begin() + 1, plain.end(), [](const auto& s) { return s.second; }));
 }
 
 struct HandCase {
@@ -218,6 +264,10 @@ TEST(ReadProgram, refusals_name_the_line_and_its_text) {
          "p.ngc: Line 2 (G2 X10 Y0 I1 J1): the arc's end is not on its circle"},
         {"G94 F600\nG18 G2 X10 I5\n", "p.ngc: Line 2 (G18 G2 X10 I5): an arc in the ZX plane is "
                                       "not on one tower of this machine"},
+        // LinuxCNC selects the UV plane but refuses an arc in it, and so does the reader.
+        {"G94 F600\nG17.1\nG1 U10\nG2 U-10 V0 I-10 J0\n",
+         "p.ngc: Line 4 (G2 U-10 V0 I-10 J0): an arc in the UV plane (G17.1) cannot be read: as in "
+         "LinuxCNC, arcs are cut only in G17, G18 and G19"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
@@ -329,7 +379,7 @@ TEST(ProgramReport, times_and_speeds_of_a_program) {
     // The rapid from where the wire happens to stand is no speed of the program's.
     EXPECT_DOUBLE_EQ(r.fastest[1], 300);
     EXPECT_DOUBLE_EQ(r.slowest[1], 300);
-    EXPECT_EQ(r.passedBy, 1u);
+    EXPECT_EQ(r.passedBy.size(), 1u);
     const std::string text = reportText(r);
     EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1)),
               "Moves: 2  Dwells: 1\nTotal time: 4 s  Cutting time: 2 s  Heat on: 3 s");
