@@ -519,10 +519,13 @@ std::string accelerationLines(const GcodeSummary& summary, const MachineProfile&
     }
     std::string t = "Acceleration needed: " + needed + " " + accelerationUnit(a.units) +
                     " (the machine's: " + has + ")";
-    if (a.tooShort > 0)
-        t += "\n" + tooShortText(a) + "; the controller takes " + fixedText(a.controllerTime, 1) +
-             " s, not " + fixedText(summary.totalTime, 1) + " s";
-    return t;
+    if (a.tooShort == 0)
+        return t;
+    // Steps slowed by less than the digits shown leave the two times reading alike.
+    const std::string controller = fixedText(a.controllerTime, 1);
+    const std::string designed = fixedText(summary.totalTime, 1);
+    t += "\n" + tooShortText(a) + "; the controller takes " + controller + " s";
+    return controller == designed ? t : t + ", not " + designed + " s";
 }
 
 std::string accelerationText(double value) {

@@ -655,6 +655,33 @@ TEST(GcodeAcceleration, job_summary_lines) {
               "40); the controller takes 210 s, not 207.5 s");
 }
 
+TEST(GcodeAcceleration, controller_time_says_not_only_when_the_shown_digits_differ) {
+    struct Case {
+        const char* name;
+        double controller;
+        double designed;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"same to the tenth", 418.43, 418.41, "; the controller takes 418.4 s"},
+        {"rounded alike from either side", 418.449, 418.351, "; the controller takes 418.4 s"},
+        {"a tenth apart", 418.46, 418.41, "; the controller takes 418.5 s, not 418.4 s"},
+        {"whole seconds", 210.04, 207.47, "; the controller takes 210 s, not 207.5 s"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    const MachineProfile p = linuxcncLike();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GcodeSummary s;
+        s.totalTime = c.designed;
+        s.acceleration.tooShort = 1;
+        s.acceleration.worstAxis = 'X';
+        s.acceleration.controllerTime = c.controller;
+        const std::string lines = accelerationLines(s, p);
+        EXPECT_TRUE(lines.ends_with(c.ending)) << lines;
+    }
+}
+
 // ---------------------------------------------------------------- errors
 
 TEST(GcodeErrors, each_refusal_names_its_step) {
