@@ -188,23 +188,21 @@ JobPlan planCalibration(const Job& job, const MachineProfile& machine) {
 }
 
 std::string calibrationSummaryText(const Job& job, const JobPlan& plan) {
-    const auto speeds = [](const SpeedRange& r) {
-        return fixedText(r.slowest, 2) + " to " + fixedText(r.fastest, 2);
-    };
     const CalibrationCut& cut = *job.calibration;
     const JobBlock& b = job.setup.block;
+    const std::string length(unitText(KeyUnit::Length));
+    const std::string speed(unitText(KeyUnit::Speed));
     std::string t;
     for (const StripPlan& s : plan.strips)
-        t += "Strip " + count(s.number) + ": " + numberText(s.speed) + " units/s, passes at y " +
-             numberText(s.levels.upper) + " and " + numberText(s.levels.lower) + " from x " +
-             numberText(b.front - passOverrun(cut)) + " to " +
-             numberText(b.back + passOverrun(cut)) + ", notch at y " + numberText(s.levels.notch) +
-             "\n  Steps: " + count(s.first) + " to " + count(s.last) +
-             "  Time: " + fixedText(s.time, 1) + " s\n";
+        t += "Strip " + count(s.number) + ": " + numberText(s.speed) + " " + speed +
+             ", passes at y " + numberText(s.levels.upper) + " and " + numberText(s.levels.lower) +
+             " " + length + " from x " + numberText(b.front - passOverrun(cut)) + " to " +
+             numberText(b.back + passOverrun(cut)) + " " + length + ", notch at y " +
+             numberText(s.levels.notch) + " " + length + "\n  Steps: " + count(s.first) + " to " +
+             count(s.last) + "  Time: " + fixedText(s.time, 1) + " s\n";
     t += "Steps: " + count(plan.toolpath.size()) + "  Total time: " + fixedText(plan.totalTime, 1) +
          " s\n";
-    t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +
-         " units/s\n";
+    t += towerSpeedsText(plan) + "\n";
     std::string measuring = measuringText(cut);
     measuring.pop_back();
     return t + accelerationLines(plan.machineCheck, plan.machine) + "\n" + slowDownText(job, plan) +

@@ -138,6 +138,10 @@ Job sideOfJob(const Job& job, Side side);
 std::string jobSummaryText(const Job& job, const JobPlan& plan,
                            UnitAdvice advice = chooseUnitInForm);
 
+// "Tower speeds: G 1.98 to 3.34 mm/s, D 0.8 to 2.66 mm/s": the wire ends' slowest and fastest
+// speeds at the two towers, as a job's and a calibration's summaries give them.
+std::string towerSpeedsText(const JobPlan& plan);
+
 // The summary's line on the library's material: the kerf it gives and the speeds it was
 // measured at, or the job's kerf where that differs (the one used); then the kerf guards. Empty
 // where the library lacks the material, and for a starting material used as it is (each part's

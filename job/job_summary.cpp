@@ -13,19 +13,33 @@ namespace korvex {
 
 namespace {
 
+// A length or a speed with the unit the job's keys give it: "273.37 mm", "3 mm/s".
+std::string lengthText(const std::string& number) {
+    return number + " " + std::string(unitText(KeyUnit::Length));
+}
+
+std::string speedText(const std::string& number) {
+    return number + " " + std::string(unitText(KeyUnit::Speed));
+}
+
+// A cut along the chord as the summary gives it: "6 mm", "5%".
+std::string cutText(const ChordLength& cut) {
+    return cut.percent ? chordLengthText(cut) : lengthText(chordLengthText(cut));
+}
+
 // "  Core: sheeting 1.5 top, 1 bottom; leading edge cut 6, trailing edge cut 5%; 2 spar
 // slots", or nothing for a panel cut whole.
 std::string coreText(const PanelPart& panel) {
     std::vector<std::string> items;
     if (panel.sheetingTop > 0 || panel.sheetingBottom > 0)
-        items.push_back("sheeting " + numberText(panel.sheetingTop) + " top, " +
-                        numberText(panel.sheetingBottom) + " bottom");
+        items.push_back("sheeting " + lengthText(numberText(panel.sheetingTop)) + " top, " +
+                        lengthText(numberText(panel.sheetingBottom)) + " bottom");
     std::string cuts;
     if (panel.leCut.value > 0)
-        cuts = "leading edge cut " + chordLengthText(panel.leCut);
+        cuts = "leading edge cut " + cutText(panel.leCut);
     if (panel.teCut.value > 0)
-        cuts += (cuts.empty() ? "" : ", ") + std::string("trailing edge cut ") +
-                chordLengthText(panel.teCut);
+        cuts +=
+            (cuts.empty() ? "" : ", ") + std::string("trailing edge cut ") + cutText(panel.teCut);
     if (!cuts.empty())
         items.push_back(cuts);
     if (!panel.slots.empty())
@@ -39,6 +53,13 @@ std::string coreText(const PanelPart& panel) {
 
 } // namespace
 
+std::string towerSpeedsText(const JobPlan& plan) {
+    const auto speeds = [](const SpeedRange& r) {
+        return fixedText(r.slowest, 2) + " to " + speedText(fixedText(r.fastest, 2));
+    };
+    return "Tower speeds: G " + speeds(plan.speedG) + ", D " + speeds(plan.speedD);
+}
+
 std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advice) {
     if (job.calibration)
         return calibrationSummaryText(job, plan);
@@ -46,7 +67,7 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
                                const std::string& size) {
         std::string text = "  " + std::string(name) + ": " + p.file + " (" +
                            profileSourceText(f.report) + ")" + size + " at position " +
-                           numberText(f.position);
+                           lengthText(numberText(f.position));
         // A shape stands as drawn; only a panel is placed by its airfoil's chord.
         if (!f.report.airfoil && !size.empty())
             text += std::string("; ") + kNotAnAirfoil + ": its leftmost point at x, its y as drawn";
@@ -54,18 +75,15 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
             text += "\n  " + std::string(name) + ": " + unitWarningText(f.report, advice);
         return text + "\n";
     };
-    const auto speeds = [](const SpeedRange& r) {
-        return fixedText(r.slowest, 2) + " to " + fixedText(r.fastest, 2);
-    };
     std::string t;
     for (const PartPlan& part : plan.parts) {
         const JobPart& source = job.parts[part.index];
         t += part.title + ": " + (part.isPanel ? "panel" : "shape") + "\n";
         if (const auto* panel = std::get_if<PanelPart>(&source.kind)) {
             t += face("Root", panel->root, part.root(),
-                      ", chord " + numberText(panel->shape.rootChord));
+                      ", chord " + lengthText(numberText(panel->shape.rootChord)));
             t += face("Tip", tipProfile(*panel), part.tip(),
-                      ", chord " + numberText(panel->shape.tipChord));
+                      ", chord " + lengthText(numberText(panel->shape.tipChord)));
             t += coreText(*panel);
         } else {
             const auto& shape = std::get<ShapePart>(source.kind);
@@ -73,11 +91,13 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
             t += face("D face", shape.d, part.d, "");
         }
         t += std::string(part.isPanel ? "  Chords" : "  Widths") + " at the towers: G " +
-             fixedText(part.chordG, 2) + ", D " + fixedText(part.chordD, 2) + "\n";
+             lengthText(fixedText(part.chordG, 2)) + ", D " +
+             lengthText(fixedText(part.chordD, 2)) + "\n";
         t += "  Kerf: " + std::string(part.isPanel ? "root " : "G ") +
-             fixedText(part.root().kerf, 3) + " at " + fixedText(part.root().speed, 2) +
-             " units/s, " + (part.isPanel ? "tip " : "D ") + fixedText(part.tip().kerf, 3) +
-             " at " + fixedText(part.tip().speed, 2) + " units/s";
+             lengthText(fixedText(part.root().kerf, 3)) + " at " +
+             speedText(fixedText(part.root().speed, 2)) + ", " + (part.isPanel ? "tip " : "D ") +
+             lengthText(fixedText(part.tip().kerf, 3)) + " at " +
+             speedText(fixedText(part.tip().speed, 2));
         // A starting material is marked wherever it is named: its sizes are nobody's measure.
         if (!job.setup.material.empty())
             t += " (" + job.setup.material +
@@ -87,14 +107,13 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan, UnitAdvice advic
     }
     t += "Steps: " + integerText(static_cast<std::int64_t>(plan.toolpath.size())) +
          "  Total time: " + fixedText(plan.totalTime, 1) +
-         " s  Minimum step: " + fixedText(plan.minStep, 3) + "\n";
+         " s  Minimum step: " + lengthText(fixedText(plan.minStep, 3)) + "\n";
     if (plan.joinedSteps > 0)
-        t += "Steps joined within " + numberText(job.setup.tolerance) +
+        t += "Steps joined within " + lengthText(numberText(job.setup.tolerance)) +
              " for the controller's acceleration and its " +
              numberText(plan.machine.blocksPerSecond) +
              " blocks a second: " + integerText(static_cast<std::int64_t>(plan.joinedSteps)) + "\n";
-    t += "Tower speeds: G " + speeds(plan.speedG) + " units/s, D " + speeds(plan.speedD) +
-         " units/s\n";
+    t += towerSpeedsText(plan) + "\n";
     t += accelerationLines(plan.machineCheck, plan.machine) + "\n" + slowDownText(job, plan);
     const std::string material = materialText(job, plan);
     return material.empty() ? t : t + "\n" + material;

@@ -1,6 +1,7 @@
 // The summary's line on the machine's own slow-downs: what they add and where the largest is.
 #include "job/job_plan.h"
 
+#include "job/job_keys.h"
 #include "model/number_text.h"
 
 #include <cstdint>
@@ -50,9 +51,10 @@ std::string slowDownText(const Job& job, const JobPlan& plan) {
     t += ", " + fixedText(s.worstFactor, 2) + " times as long";
     if (part && job.setup.kerfB > 0) {
         const bool panel = part->isPanel;
-        t += ", its kerf " + fixedText(widerKerf(job, part->root(), s.worstFactor), 3) +
+        const std::string mm = " " + std::string(unitText(KeyUnit::Length));
+        t += ", its kerf " + fixedText(widerKerf(job, part->root(), s.worstFactor), 3) + mm +
              (panel ? " wider at the root, " : " wider at G, ") +
-             fixedText(widerKerf(job, part->tip(), s.worstFactor), 3) +
+             fixedText(widerKerf(job, part->tip(), s.worstFactor), 3) + mm +
              (panel ? " at the tip" : " at D");
     }
     return t;

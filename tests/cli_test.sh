@@ -617,18 +617,18 @@ mkdir -p "$jobs" "$work/elsewhere"
 cp "$root/examples/wing_panel.toml" "$root/examples/root_naca2412.dat" "$root/examples/tip_naca0010.dat" "$jobs"
 (cd "$work/elsewhere" && "$cli" job "$jobs/wing_panel.toml" -o "$work/panel.cut" >"$work/out" 2>"$work/err"); rc=$?
 check "job status" "0 " "$rc $(cat "$work/err")"
-check "job summary lines" "Part 1|  Root|  Tip|  Chords at the towers|  Kerf|  Steps|Steps|Steps joined within 0.01 for the controller's acceleration and its 1000 blocks a second|Tower speeds|Acceleration needed" "$(head -n 10 "$work/out" | cut -d: -f1 | paste -sd '|')"
-check "job root" "  Root: $jobs/root_naca2412.dat (Selig), chord 250 at position 800" "$(sed -n 2p "$work/out")"
-check "job tip (root face less the span)" "  Tip: $jobs/tip_naca0010.dat (Selig), chord 180 at position 200" "$(sed -n 3p "$work/out")"
+check "job summary lines" "Part 1|  Root|  Tip|  Chords at the towers|  Kerf|  Steps|Steps|Steps joined within 0.01 mm for the controller's acceleration and its 1000 blocks a second|Tower speeds|Acceleration needed" "$(head -n 10 "$work/out" | cut -d: -f1 | paste -sd '|')"
+check "job root" "  Root: $jobs/root_naca2412.dat (Selig), chord 250 mm at position 800 mm" "$(sed -n 2p "$work/out")"
+check "job tip (root face less the span)" "  Tip: $jobs/tip_naca0010.dat (Selig), chord 180 mm at position 200 mm" "$(sed -n 3p "$work/out")"
 # kerf_a + kerf_b / speed = 0.4 + 1.2 / 3 at the root, whose speed the job sets.
-check "job root kerf" "  Kerf: root 0.8 at 3 units/s, tip" "$(sed -n 's/\(, tip\).*/\1/p' "$work/out")"
+check "job root kerf" "  Kerf: root 0.8 mm at 3 mm/s, tip" "$(sed -n 's/\(, tip\).*/\1/p' "$work/out")"
 check "job material" "(EPS 20 kg/m3, uncalibrated)" "$(sed -n 's/^  Kerf: .* (/(/p' "$work/out")"
 # Steps, total time and tower speeds again from the cut file itself.
 check "job steps and time" \
   "$(tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' '{ t += $2 } END { s = sprintf("%.1f", t); sub(/\.0$/, "", s); printf "Steps: %d  Total time: %s s", NR, s }')" \
   "$(sed -n 7p "$work/out" | sed 's/  Minimum step: .*//')"
 # 2 v^2 / a: the G tower's top speed at LinuxCNC's 50 mm/s^2 asks for steps that long.
-check "job minimum step for the acceleration" "Minimum step: 0.471" "$(sed -n 's/.*  \(Minimum step: .*\)/\1/p' "$work/out")"
+check "job minimum step for the acceleration" "Minimum step: 0.471 mm" "$(sed -n 's/.*  \(Minimum step: .*\)/\1/p' "$work/out")"
 check "job tower speeds" \
   "$(tr -d '\r' < "$work/panel.cut" | awk -F'[: ]' '
       NR > 1 && $2 > 0 { g = sqrt(($4-xg)^2 + ($6-yg)^2) / $2; d = sqrt(($8-xd)^2 + ($10-yd)^2) / $2
@@ -636,7 +636,7 @@ check "job tower speeds" \
                          if (g < gl) gl = g; if (g > gh) gh = g; if (d < dl) dl = d; if (d > dh) dh = d }
       { xg = $4; yg = $6; xd = $8; yd = $10 }
       function f(v,  s) { s = sprintf("%.2f", v); sub(/0+$/, "", s); sub(/\.$/, "", s); return s }
-      END { printf "Tower speeds: G %s to %s units/s, D %s to %s units/s", f(gl), f(gh), f(dl), f(dh) }')" \
+      END { printf "Tower speeds: G %s to %s mm/s, D %s to %s mm/s", f(gl), f(gh), f(dl), f(dh) }')" \
   "$(sed -n 9p "$work/out")"
 (cd "$work/elsewhere" && "$cli" job "$jobs/wing_panel.toml" -o "$work/panel.ngc" >"$work/gout" 2>"$work/err"); rc=$?
 check "job G-code status" "0 " "$rc $(cat "$work/err")"
@@ -686,13 +686,13 @@ check "job quick enough needs" "1" \
   "$(tail -n 2 "$work/out" | head -n 1 | grep -cE '^Acceleration needed: X [0-9.]+, Y [0-9.]+, U [0-9.]+, V [0-9.]+ mm/s² \(the machine.s: 1000, 1000, 1000, 1000\)$')"
 # Only the first and last moves ramp: a fraction of a per cent of the designed time.
 check "job quick enough slows only its ramps" "1" \
-  "$(tail -n 1 "$work/out" | grep -cE '^Machine slow-downs: 2 steps, \+0(\.[0-9])? s \(0(\.[0-9])? %\); the largest at step [0-9]+ \(Part 1\), 1(\.[0-9]+)? times as long, its kerf [0-9.]+ wider at the root, [0-9.]+ at the tip$')"
+  "$(tail -n 1 "$work/out" | grep -cE '^Machine slow-downs: 2 steps, \+0(\.[0-9])? s \(0(\.[0-9])? %\); the largest at step [0-9]+ \(Part 1\), 1(\.[0-9]+)? times as long, its kerf [0-9.]+ mm wider at the root, [0-9.]+ mm at the tip$')"
 for ext in cut ngc; do
   "$cli" job "$jobs/job1.toml" -o "$work/slow.$ext" --strict >"$work/out" 2>"$work/err"; rc=$?
   check "job slow machine status .$ext" "0 " "$rc $(cat "$work/err")"
   check "job slow machine keeps every step .$ext" "0" "$(grep -c '^Too short' "$work/out")"
   check "job slow machine slow-downs .$ext" "1" \
-    "$(grep -cE '^Machine slow-downs: [0-9]+ steps, \+[0-9.]+ s \([0-9.]+ %\); the largest at step [0-9]+ \(Part 1\), [0-9.]+ times as long, its kerf [0-9.]+ wider at the root, [0-9.]+ at the tip$' "$work/out")"
+    "$(grep -cE '^Machine slow-downs: [0-9]+ steps, \+[0-9.]+ s \([0-9.]+ %\); the largest at step [0-9]+ \(Part 1\), [0-9.]+ times as long, its kerf [0-9.]+ mm wider at the root, [0-9.]+ mm at the tip$' "$work/out")"
 done
 check "job slow machine writes what it keeps" "$(sed -n 's/^Steps: [0-9]*  Total time: \([0-9.]*\) s.*/\1/p' "$work/out")" \
   "$(tr -d '\r' < "$work/slow.cut" | awk -F'[: ]' '{ t += $2 } END { s = sprintf("%.1f", t); sub(/\.0$/, "", s); print s }')"
@@ -708,7 +708,7 @@ check "example wing panel G-code" "$(sha256sum < "$root/examples/wing_panel.ngc"
 check "example wing cores status" "0 " "$rc $(cat "$work/err")"
 check "example wing cores parts" "$work/wing_cores-left.ngc:|Part 1 \"inner\": panel|Part 2 \"outer\": panel|$work/wing_cores-right.ngc:|Part 1 \"inner\": panel|Part 2 \"outer\": panel" \
   "$(grep -E '^(Part|/)' "$work/out" | paste -sd '|')"
-check "example wing cores core" "2" "$(grep -c '^  Core: sheeting 1.5 top, 1.5 bottom; leading edge cut 6; 2 spar slots$' <(sed -n '1,/right.ngc:$/p' "$work/out"))"
+check "example wing cores core" "2" "$(grep -c '^  Core: sheeting 1.5 mm top, 1.5 mm bottom; leading edge cut 6 mm; 2 spar slots$' <(sed -n '1,/right.ngc:$/p' "$work/out"))"
 (cd "$root" && "$cli" job examples/fuselage.toml -o "$work/fuselage.ngc" >/dev/null)
 for program in wing_cores-left wing_cores-right fuselage; do
   check "example $program G-code" "$(sha256sum < "$root/examples/$program.ngc")" "$(sha256sum < "$work/$program.ngc")"
@@ -767,12 +767,12 @@ done
 # The starting wing's profiles are NACA sections: it plans as it is, to G-code as to a cut file,
 # from any folder.
 (cd "$work" && "$cli" job "$jobs/new_wing.toml" -o "$work/started.ngc" >"$work/out" 2>"$work/err"); rc=$?
-check "job --new wing plans" "0 Part 1 \"panel\": panel|  Root: naca:2412 (NACA), chord 200 at position 600|  Tip: naca:0010 (NACA), chord 150 at position 0" \
+check "job --new wing plans" "0 Part 1 \"panel\": panel|  Root: naca:2412 (NACA), chord 200 mm at position 600 mm|  Tip: naca:0010 (NACA), chord 150 mm at position 0 mm" \
   "$rc $(head -n 3 "$work/out" | paste -sd '|')$(cat "$work/err")"
 check "job --new wing writes its program" "yes" "$(grep -q '^M2' "$work/started.ngc" && echo yes || echo no)"
 sed 's/"naca:2412"/"naca:4415:open"/; s/"naca:0010"/"NACA:23012"/' "$jobs/new_wing.toml" > "$jobs/sections.toml"
 "$cli" job "$jobs/sections.toml" -o "$work/sections.cut" >"$work/out" 2>"$work/err"; rc=$?
-check "job of other sections plans" "0   Root: naca:4415:open (NACA), chord 200 at position 600" "$rc $(sed -n 2p "$work/out")$(cat "$work/err")"
+check "job of other sections plans" "0   Root: naca:4415:open (NACA), chord 200 mm at position 600 mm" "$rc $(sed -n 2p "$work/out")$(cat "$work/err")"
 sed 's/"naca:0010"/"naca:0010:shut"/' "$jobs/new_wing.toml" > "$jobs/badsection.toml"
 "$cli" job "$jobs/badsection.toml" -o "$work/badsection.cut" >"$work/out" 2>"$work/err"; rc=$?
 check "job of a malformed section" "1 korvex-cli: Part 1 \"panel\": naca:0010:shut: \":shut\" is not a trailing edge: a NACA section is named naca:2412, naca:23012 or, with the classic open trailing edge, naca:2412:open" "$rc $(cat "$work/err")"
@@ -967,7 +967,7 @@ named_job() { # material's lines
 named_job 'name = "XPS blue"'
 "$cli" job "$jobs/named.toml" -o "$work/named.cut" >"$work/out" 2>"$work/err"; rc=$?
 check "job with a library material" "0 " "$rc $(cat "$work/err")"
-check "job library kerf" "  Kerf: root 0.717 at 3 units/s" "$(sed -n 's/\(units\/s\), tip.*/\1/p' "$work/out")"
+check "job library kerf" "  Kerf: root 0.717 mm at 3 mm/s" "$(sed -n 's/\(mm\/s\), tip.*/\1/p' "$work/out")"
 check "job library material line" "Material: XPS blue from the library: kerf_a 0.35, kerf_b 1.1, measured at 1 to 6 mm/s" "$(grep '^Material: ' "$work/out")"
 named_job 'name = "XPS grey"'
 "$cli" job "$jobs/named.toml" -o "$work/named.cut" >"$work/out" 2>"$work/err"; rc=$?

@@ -517,7 +517,7 @@ TEST_F(JobTest, drawings_of_a_real_producer_make_a_tapered_bar) {
     // A rounded bar is no airfoil: the summary says how it was placed, and in which unit.
     const std::string summary = jobSummaryText(job, plan);
     EXPECT_NE(summary.find("Root: " + panelOf(job).root.file +
-                           " (DXF, millimetres by $INSUNITS), chord 200 at position 600; not an "
+                           " (DXF, millimetres by $INSUNITS), chord 200 mm at position 600 mm; not an "
                            "airfoil (no sharp trailing edge): its leftmost point at x, its y as "
                            "drawn\n  Tip: " +
                            panelOf(job).tip.file + " (DXF, inches by $INSUNITS, ×25.4), chord 150"),
@@ -664,7 +664,7 @@ TEST_F(JobTest, steps_are_joined_for_a_controller_that_reads_slowly) {
     EXPECT_NEAR(slow.totalTime - slow.slowDowns.added, quick.totalTime - quick.slowDowns.added,
                 1e-9 * quick.totalTime);
     EXPECT_NE(jobSummaryText(job, slow).find(
-                  "Steps joined within 0.01 for the controller's acceleration "
+                  "Steps joined within 0.01 mm for the controller's acceleration "
                   "and its 20 blocks a second: " +
                   integerText(static_cast<std::int64_t>(slow.joinedSteps)) + "\n"),
               std::string::npos);
@@ -1104,7 +1104,7 @@ TEST_F(JobTest, cores_are_sheeted_trimmed_and_slotted_at_both_faces) {
         EXPECT_GT(distanceToOutline(face.wire.points.front(), airfoil), 0.5);
     }
     EXPECT_NE(jobSummaryText(job, plan).find(
-                  "  Core: sheeting 1.5 top, 1 bottom; leading edge cut 5%; 1 spar slot\n"),
+                  "  Core: sheeting 1.5 mm top, 1 mm bottom; leading edge cut 5%; 1 spar slot\n"),
               std::string::npos);
 }
 
@@ -1611,7 +1611,7 @@ TEST(JobFile, a_job_of_naca_sections_plans) {
         EXPECT_NEAR(distance(root->trailingEdge, {240, 40}), 0, 1e-9);
         const std::string summary = jobSummaryText(job, *plan);
         EXPECT_NE(
-            summary.find("  Root: " + std::string(c.root) + " (NACA), chord 200 at position 600\n"),
+            summary.find("  Root: " + std::string(c.root) + " (NACA), chord 200 mm at position 600 mm\n"),
             std::string::npos)
             << summary;
     }
@@ -1732,7 +1732,7 @@ TEST(JobKeptTimes, the_example_plans_what_its_machine_keeps) {
         << last;
     // The kerf a + b / v at the slowed speed: b (f - 1) / v wider at the root's speed.
     const double wider = job.setup.kerfB * (d.worstFactor - 1) / plan.parts[0].root().speed;
-    EXPECT_NE(last.find(fixedText(wider, 3) + " wider at the root"), std::string::npos) << last;
+    EXPECT_NE(last.find(fixedText(wider, 3) + " mm wider at the root"), std::string::npos) << last;
 }
 
 } // namespace
