@@ -9,7 +9,6 @@
 #include "materials/material_library.h"
 #include "model/number_text.h"
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,17 +16,6 @@
 namespace korvex::cli {
 
 namespace {
-
-// Today as YYYY-MM-DD, in UTC: the day the strips were measured, near enough.
-std::string today() {
-    const auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-    const std::chrono::year_month_day date{days};
-    const auto two = [](unsigned value) {
-        return std::string(value < 10 ? "0" : "") + korvex::integerText(value);
-    };
-    return korvex::integerText(static_cast<int>(date.year())) + "-" +
-           two(static_cast<unsigned>(date.month())) + "-" + two(static_cast<unsigned>(date.day()));
-}
 
 // --fit: the measurements read, fitted, printed (TOML on standard output, the fit's table on
 // standard error) and, with --save, stored in the library.

@@ -7,11 +7,13 @@
 #include "files/io_error.h"
 #include "files/safe_file_writer.h"
 #include "model/error.h"
+#include "model/number_text.h"
 #include "qimage/raster_image.h"
 
 #include <QBuffer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace korvex::cli {
@@ -84,6 +86,16 @@ void writePng(const std::string& path, const korvex::Raster& raster) {
 
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::string today() {
+    const auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    const std::chrono::year_month_day date{days};
+    const auto two = [](unsigned value) {
+        return std::string(value < 10 ? "0" : "") + korvex::integerText(value);
+    };
+    return korvex::integerText(static_cast<int>(date.year())) + "-" +
+           two(static_cast<unsigned>(date.month())) + "-" + two(static_cast<unsigned>(date.day()));
 }
 
 } // namespace korvex::cli

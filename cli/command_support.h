@@ -45,4 +45,7 @@ void writePng(const std::string& path, const korvex::Raster& raster);
 
 bool endsWith(std::string_view text, std::string_view end);
 
+// Today as YYYY-MM-DD, in UTC: the day a material was measured or a program written, near enough.
+std::string today();
+
 } // namespace korvex::cli

@@ -77,8 +77,10 @@ int runGcode(CommandArgs argv) {
     const korvex::MachineProfile profile = machineFor(args.machine);
     korvex::TVertexArray toolpath;
     onFile(args.cutPath, [&] { korvex::readCutFile(args.cutPath, toolpath); });
-    const korvex::GcodeOptions options{
-        .source = args.cutPath, .strict = args.strict, .strictAcceleration = args.strict};
+    const korvex::GcodeOptions options{.source = args.cutPath,
+                                       .strict = args.strict,
+                                       .strictAcceleration = args.strict,
+                                       .date = today()};
     // A step the machine cannot cut is the cut file's matter; a file that cannot be written is
     // the output's. Joined or not, the messages name the file's own steps.
     std::optional<korvex::JoinedToolpath> joined;

@@ -83,6 +83,7 @@ struct Program {
     std::string path;
     korvex::Job job;
     korvex::JobPlan plan;
+    korvex::Side side = korvex::Side::Both; // the whole job's, or one side's
 };
 
 // The whole job, or its two sides, each planned.
@@ -90,7 +91,7 @@ std::vector<Program> planPrograms(const korvex::Job& read, const JobArgs& args) 
     std::vector<Program> programs;
     if (!args.eachSide) {
         korvex::JobPlan plan = korvex::planJob(read);
-        programs.push_back({args.outPath, read, std::move(plan)});
+        programs.push_back({args.outPath, read, std::move(plan), korvex::Side::Both});
         return programs;
     }
     for (const auto& [side, name] :
@@ -98,13 +99,21 @@ std::vector<Program> planPrograms(const korvex::Job& read, const JobArgs& args) 
         korvex::Job job = korvex::sideOfJob(read, side);
         try {
             korvex::JobPlan plan = korvex::planJob(job);
-            programs.push_back({sideOutput(args.outPath, name), std::move(job), std::move(plan)});
+            programs.push_back(
+                {sideOutput(args.outPath, name), std::move(job), std::move(plan), side});
         } catch (korvex::Error& e) {
             e.withPlace({.side = name == std::string_view("left") ? "Left side" : "Right side"});
             throw;
         }
     }
     return programs;
+}
+
+// The header of each program names its side and what the job says of its speed and material.
+korvex::GcodeOptions programOptions(korvex::GcodeOptions options, const Program& program) {
+    korvex::describeJob(options, program.job, program.side);
+    options.date = today();
+    return options;
 }
 
 // The two sides are saved all or none: both are written in full before either replaces its
@@ -123,7 +132,8 @@ void savePrograms(const std::vector<Program>& programs, const JobArgs& args,
             if (args.cut)
                 korvex::writeCutFile(file, p.plan.toolpath);
             else
-                summary = korvex::writeGcode(file, p.plan.toolpath, p.plan.machine, gcodeOptions);
+                summary = korvex::writeGcode(file, p.plan.toolpath, p.plan.machine,
+                                             programOptions(gcodeOptions, p));
         });
         if (!args.cut)
             printOut(korvex::gcodeSummaryText(summary));

@@ -110,7 +110,8 @@ int runInspect(CommandArgs argv) {
         const korvex::MachineProfile target =
             args.target.empty() ? profile : machineFor(args.target);
         // The program's own heat and dwells go with it, so it keeps its times.
-        const korvex::GcodeOptions options{.source = args.programPath, .heat = program.heatOn};
+        const korvex::GcodeOptions options{
+            .source = args.programPath, .heat = program.heatOn, .date = today()};
         korvex::GcodeSummary summary;
         onFile(args.gcodePath, [&] {
             summary = korvex::writeGcode(args.gcodePath, program.toolpath, target, options);

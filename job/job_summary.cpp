@@ -5,8 +5,10 @@
 #include "job/job_keys.h"
 #include "model/number_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace korvex {
@@ -52,6 +54,48 @@ std::string coreText(const PanelPart& panel) {
 }
 
 } // namespace
+
+namespace {
+
+// Where the job's speed is measured, as the header names it: a job of shapes alone has G and D
+// faces, whose G face counts as the root.
+std::string speedFaceText(const Job& job) {
+    const bool shapes = std::all_of(job.parts.begin(), job.parts.end(), [](const JobPart& part) {
+        return std::holds_alternative<ShapePart>(part.kind);
+    });
+    switch (job.setup.speedAt) {
+    case SpeedFace::Root:
+        return shapes ? "the G face" : "the root face";
+    case SpeedFace::Tip:
+        return shapes ? "the D face" : "the tip face";
+    case SpeedFace::Faster:
+        break;
+    }
+    return "whichever face moves farther";
+}
+
+std::string kerfText(const Job& job) {
+    const JobSetup& s = job.setup;
+    if (s.kerfB == 0)
+        return lengthText(numberText(s.kerfA));
+    const std::string model = numberText(s.kerfA) + " + " + numberText(s.kerfB) + " / speed";
+    // A calibration's strips each have their own speed, so its kerf is the model alone.
+    if (job.calibration)
+        return model;
+    return model + ": " + lengthText(fixedText(s.kerfA + s.kerfB / s.speed, 3)) + " at " +
+           speedText(numberText(s.speed));
+}
+
+} // namespace
+
+void describeJob(GcodeOptions& options, const Job& job, Side side) {
+    if (!job.calibration)
+        options.speed = speedText(numberText(job.setup.speed)) + " at " + speedFaceText(job);
+    options.material =
+        (job.setup.material.empty() ? std::string("not named") : job.setup.material) + ", kerf " +
+        kerfText(job);
+    options.side = side == Side::Left ? "left" : side == Side::Right ? "right" : "";
+}
 
 std::string towerSpeedsText(const JobPlan& plan) {
     const auto speeds = [](const SpeedRange& r) {

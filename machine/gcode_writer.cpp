@@ -334,6 +334,26 @@ template <class Sink> class Emitter {
         out_.advance(text.size() + 1);
     }
 
+    // A comment too long for a line goes on as many as it needs, broken between words where
+    // it can be; a frame that leaves no room for a word is shortened as comment() shortens.
+    void wrappedComment(std::string_view text) {
+        const std::size_t frame = 2;
+        if (p_.maxLineLength < frame + kShortestWrap)
+            return comment(text);
+        const std::size_t width = p_.maxLineLength - frame;
+        while (text.size() > width) {
+            std::size_t cut = text.rfind(' ', width);
+            if (cut == std::string_view::npos || cut == 0)
+                cut = width;
+            comment(text.substr(0, cut));
+            text.remove_prefix(cut);
+            while (!text.empty() && text.front() == ' ')
+                text.remove_prefix(1);
+        }
+        if (!text.empty())
+            comment(text);
+    }
+
     // Comments only inform, so one too long for a line is shortened rather than refused.
     void comment(std::string_view text) {
         std::string c(semicolons_ ? "; " : "(");
@@ -374,6 +394,9 @@ template <class Sink> class Emitter {
     }
 
   private:
+    // Below this many characters a line holds too little of a word to be worth breaking into.
+    static constexpr std::size_t kShortestWrap = 8;
+
     [[noreturn]] void throwTooLong(std::string_view text, std::size_t step) const {
         const std::string tooLong = lineTooLongText(text.size(), p_.maxLineLength);
         if (step != kNoStep)
@@ -397,6 +420,28 @@ std::string tooShortText(const AccelerationCheck& a) {
            numberText(a.worstLimit) + ")";
 }
 
+// What the program is for, before its first code: what it was made from and for which machine,
+// then each thing the operator checks before cutting.
+template <class Sink>
+void writeHeader(Emitter<Sink>& e, const MachineProfile& p, const GcodeOptions& options,
+                 const GcodeSummary& sum) {
+    // The program reader knows a program of ours by this first line.
+    e.comment("Korvex G-code from " +
+              (options.source.empty() ? "a toolpath" : commentSafe(options.source)));
+    e.wrappedComment("Machine: " + commentSafe(p.name));
+    const auto optional = [&e](std::string_view label, const std::string& text) {
+        if (!text.empty())
+            e.wrappedComment(std::string(label) + commentSafe(text));
+    };
+    optional("Side: ", options.side);
+    optional("Speed: ", options.speed);
+    optional("Material: ", options.material);
+    e.wrappedComment("Total time: " + fixedText(sum.totalTime, 1) + " s, " + countText(sum.steps) +
+                     " steps, " + countText(sum.moves) + " moves");
+    optional("Date: ", options.date);
+    e.wrappedComment("Heat: " + commentSafe(heatLinesText(p)));
+}
+
 template <class Sink>
 void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile& p,
                   const GcodeOptions& options, const Planner& planner, const Prepared& prep) {
@@ -405,10 +450,7 @@ void writeProgram(Sink& out, const TVertexArray& toolpath, const MachineProfile&
     const GcodeSummary& sum = prep.summary;
     if (p.percent)
         e.line("%");
-    e.comment("Korvex G-code from " +
-              (options.source.empty() ? "a toolpath" : commentSafe(options.source)));
-    e.comment(countText(sum.steps) + " steps, " + countText(sum.moves) + " moves, " +
-              fixedText(sum.totalTime, 1) + " s");
+    writeHeader(e, p, options, sum);
     if (p.displayComments && !marlin) {
         e.line("(AXIS,XY_Z_POS," + fixedText(p.xyZ, p.decimals) + ")");
         e.line("(AXIS,UV_Z_POS," + fixedText(p.uvZ, p.decimals) + ")");
@@ -479,6 +521,17 @@ std::string heatOnLine(const MachineProfile& p) {
          at = text.find(kPower, at + power.size()))
         text.replace(at, kPower.size(), power);
     return text;
+}
+
+std::string heatLinesText(const MachineProfile& p) {
+    const std::string on = heatOnLine(p);
+    if (on.empty() && p.heatOff.empty())
+        return "none, the wire's heat is switched by hand";
+    if (p.heatOff.empty())
+        return on + " turns the wire's heat on";
+    if (on.empty())
+        return p.heatOff + " turns the wire's heat off";
+    return on + " turns the wire's heat on, " + p.heatOff + " off";
 }
 
 std::string stepPrefix(std::size_t step) {

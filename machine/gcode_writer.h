@@ -16,8 +16,8 @@ namespace korvex {
 class SafeFileWriter;
 
 struct GcodeOptions {
-    std::string source;  // named in the header comment (the cut file's name)
-    bool strict = false; // refuse steps faster than a tower may move, instead of slowing them
+    std::string source = {}; // named in the header comment (the cut file's name)
+    bool strict = false;     // refuse steps faster than a tower may move, instead of slowing them
     // Refuse a step too short for the machine's acceleration, instead of counting it.
     bool strictAcceleration = false;
     // A program read from G-code keeps its own heat: whether it is on over each step, beside the
@@ -25,6 +25,14 @@ struct GcodeOptions {
     // the preheat. Empty: the heat comes on after the approach, with the profile's preheat, and
     // stays on to the end.
     std::vector<bool> heat = {};
+    // What else the header comment tells the operator, each line left out when empty: the side
+    // of a job cut on each side ("left"), the speed and where it is measured ("3 mm/s at the
+    // root face"), the material and its kerf, and the day it was written (YYYY-MM-DD, given by
+    // the caller so that the same toolpath always makes the same program).
+    std::string side = {};
+    std::string speed = {};
+    std::string material = {};
+    std::string date = {};
 };
 
 // Steps that start from rest or stop at their end, held to the profile's acceleration: the first
@@ -87,6 +95,9 @@ std::string dwellText(const MachineProfile& profile, double seconds);
 
 // The profile's heat-on line with its power written in: what the program and a heat test send.
 std::string heatOnLine(const MachineProfile& profile);
+
+// The header comment's words on the heat lines: "M3 S100 turns the wire's heat on, M5 off".
+std::string heatLinesText(const MachineProfile& profile);
 
 struct GcodeProgram {
     std::string text;

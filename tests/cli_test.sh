@@ -504,9 +504,17 @@ for case in \
 done
 check "deep TOML no file" "no" "$([ -e "$work/deep.ngc" ] && echo yes || echo no)"
 
-# The shown profile, saved as a file, gives the built-in's program byte for byte.
+# The shown profile, saved as a file, gives the built-in's program byte for byte, but for the
+# machine's name in its header.
 (cd "$data" && "$cli" gcode example.cut -o "$work/mine.ngc" --machine "$work/mine.toml" >/dev/null)
-check "shown profile as a file" "$(od -c "$work/linuxcnc.ngc")" "$(od -c "$work/mine.ngc")"
+check "shown profile as a file" "$(grep -v '^(Machine: ' "$work/linuxcnc.ngc" | od -c)" "$(grep -v '^(Machine: ' "$work/mine.ngc" | od -c)"
+check "shown profile named as a file" "(Machine: mine)" "$(sed -n 2p "$work/mine.ngc")"
+# A machine that takes short lines gets its header broken into as many comment lines as it needs.
+sed 's/^max_line_length = .*/max_line_length = 40/' "$work/mine.toml" > "$work/narrow.toml"
+(cd "$data" && "$cli" gcode example.cut -o "$work/narrow.ngc" --machine "$work/narrow.toml" >/dev/null 2>"$work/err"); rc=$?
+check "short lines header" "0 (Korvex G-code from example.cut)|(Machine: narrow)|(Total time: 45 s, 3 steps, 2 moves)|(Date: $(date -u +%F))|(Heat: M3 S100 turns the wire's heat)|(on, M5 off)" \
+  "$rc $(grep '^(' "$work/narrow.ngc" | grep -v '^(AXIS' | paste -sd '|')$(cat "$work/err")"
+check "short lines within the length" "" "$(awk 'length > 40' "$work/narrow.ngc")"
 
 # machines: every built-in one, its name and the description its profile gives.
 check "machines lists five" "linuxcnc grblhal grbl-mega-5x fluidnc marlin" "$("$cli" machines | cut -d ' ' -f 1 | paste -sd ' ')"
@@ -519,9 +527,11 @@ done
 check "show unknown" "2 korvex-cli: Unknown machine \"nosuch\": the built-in machines are linuxcnc, grblhal, grbl-mega-5x, fluidnc, marlin" \
   "$rc $(head -n 1 "$work/err")"
 
+# A committed program is what the command writes, but for the day it was written.
+undated() { grep -v '^(Date: ' "$1" | sha256sum; }
 # The example wing panel's LinuxCNC program, made from the repository's root.
 (cd "$root" && "$cli" gcode examples/wing.cut -o "$work/wing.ngc" >/dev/null)
-check "example wing G-code" "$(sha256sum < "$root/examples/wing.ngc")" "$(sha256sum < "$work/wing.ngc")"
+check "example wing G-code" "$(undated "$root/examples/wing.ngc")" "$(undated "$work/wing.ngc")"
 
 # The example wing panel converts to the committed cut file.
 if [ -f "$root/examples/wing.cut" ]; then
@@ -699,7 +709,7 @@ check "job slow machine writes what it keeps" "$(sed -n 's/^Steps: [0-9]*  Total
 
 # The committed example program, made from the repository's root as its header shows.
 (cd "$root" && "$cli" job examples/wing_panel.toml -o "$work/wing_panel.ngc" >/dev/null)
-check "example wing panel G-code" "$(sha256sum < "$root/examples/wing_panel.ngc")" "$(sha256sum < "$work/wing_panel.ngc")"
+check "example wing panel G-code" "$(undated "$root/examples/wing_panel.ngc")" "$(undated "$work/wing_panel.ngc")"
 
 # The wing of cores: two panels cut both ways, one program a side, each a travel from the first
 # panel to the second; and the fuselage from two drawings. Both committed byte for byte, and
@@ -709,9 +719,13 @@ check "example wing cores status" "0 " "$rc $(cat "$work/err")"
 check "example wing cores parts" "$work/wing_cores-left.ngc:|Part 1 \"inner\": panel|Part 2 \"outer\": panel|$work/wing_cores-right.ngc:|Part 1 \"inner\": panel|Part 2 \"outer\": panel" \
   "$(grep -E '^(Part|/)' "$work/out" | paste -sd '|')"
 check "example wing cores core" "2" "$(grep -c '^  Core: sheeting 1.5 mm top, 1.5 mm bottom; leading edge cut 6 mm; 2 spar slots$' <(sed -n '1,/right.ngc:$/p' "$work/out"))"
+# Each side's program says which side it is, and what the job says of its speed and material.
+check "example wing cores left header" "(Korvex G-code from examples/wing_cores.toml)|(Machine: linuxcnc)|(Side: left)|(Speed: 3 mm/s at the root face)|(Material: EPS 20 kg/m3, kerf 0.4 + 1.2 / speed: 0.8 mm at 3 mm/s)|(Total time: $(sed -n 's/^Steps: [0-9]*  Total time: \([0-9.]*\) s.*/\1/p' "$work/out" | head -n 1) s, 366 steps, 365 moves)|(Date: $(date -u +%F))|(Heat: M3 S100 turns the wire's heat on, M5 off)" \
+  "$(head -n 8 "$work/wing_cores-left.ngc" | paste -sd '|')"
+check "example wing cores right side" "(Side: right)" "$(sed -n 3p "$work/wing_cores-right.ngc")"
 (cd "$root" && "$cli" job examples/fuselage.toml -o "$work/fuselage.ngc" >/dev/null)
 for program in wing_cores-left wing_cores-right fuselage; do
-  check "example $program G-code" "$(sha256sum < "$root/examples/$program.ngc")" "$(sha256sum < "$work/$program.ngc")"
+  check "example $program G-code" "$(undated "$root/examples/$program.ngc")" "$(undated "$work/$program.ngc")"
 done
 (cd "$root" && "$cli" job examples/wing_cores.toml -o "$work/wing_cores.cut" --each-side >/dev/null)
 # The two sides are saved all or none: one that cannot be saved leaves the other as it was.
@@ -871,7 +885,7 @@ check "calibration csv" "  speed,root,tip|  7,ROOT,TIP|  0.9,ROOT,TIP" "$(grep -
 check "calibration kerf not applied" "1" "$(grep -c 'no kerf is applied to the passes' "$work/out_cut")"
 steps=$(sed -n 's/^Steps: \([0-9]*\)  Total time.*/\1/p' "$work/out_ngc")
 check "calibration cut file steps" "$steps" "$(wc -l < "$work/cal.cut" | tr -d ' ')"
-check "calibration G-code steps" "($steps steps," "$(sed -n 2p "$work/cal.ngc" | cut -d' ' -f1-2)"
+check "calibration G-code steps" "$steps steps" "$(sed -n 's/^(Total time: [0-9.]* s, \([0-9]* steps\),.*/\1/p' "$work/cal.ngc")"
 sed 's/^speeds = .*/speeds = [1, 2, 3]/' "$work/cal.toml" > "$work/cal3.toml"
 "$cli" job "$work/cal3.toml" -o "$work/cal3.ngc" >/dev/null 2>"$work/err"; rc=$?
 check "calibration of three speeds" "1 korvex-cli: $work/cal3.toml:20:10: \"calibration.speeds\" must hold at least 4 speeds, one a strip, not 3" "$rc $(cat "$work/err")"

@@ -121,7 +121,9 @@ TEST(GcodeProgram, tiny_toolpath_exact_text) {
     const GcodeProgram g = gcodeProgram(toolpath, p, {"wing.cut", false});
     EXPECT_EQ(g.text, "%\n"
                       "(Korvex G-code from wing.cut)\n"
-                      "(3 steps, 2 moves, 15 s)\n"
+                      "(Machine: test-linuxcnc)\n"
+                      "(Total time: 15 s, 3 steps, 2 moves)\n"
+                      "(Heat: M3 S50 turns the wire's heat on, M5 off)\n"
                       "(AXIS,XY_Z_POS,0)\n"
                       "(AXIS,UV_Z_POS,300)\n"
                       "G21\n"
@@ -153,7 +155,9 @@ TEST(GcodeProgram, marlin_exact_text) {
     p.displayComments = true; // LinuxCNC's preview comments mean nothing to Marlin
     const TVertexArray toolpath = {{0, 0, 0, 0, 0}, {10, 3, 4, 0.6, 0.8}};
     EXPECT_EQ(programText(toolpath, p), "; Korvex G-code from test.cut\n"
-                                        "; 2 steps, 1 moves, 10 s\n"
+                                        "; Machine: test-linuxcnc\n"
+                                        "; Total time: 10 s, 2 steps, 1 moves\n"
+                                        "; Heat: M3 S255 turns the wire's heat on, M5 off\n"
                                         "G20\n"
                                         "G90\n"
                                         "G1 X0 Y0 U0 V0 F600\n"
@@ -195,6 +199,102 @@ TEST(GcodeProgram, long_source_name_is_shortened_to_fit_the_line) {
     EXPECT_EQ(lines[0], "(Korvex G-code from wwwwwwwwwwwwwwww...)");
     for (const auto& l : lines)
         EXPECT_LE(l.size(), 40u) << l;
+}
+
+// The header's comment lines: every line before the units.
+std::vector<std::string> headerOf(const std::string& program) {
+    std::vector<std::string> out;
+    for (const std::string& line : linesOf(program)) {
+        if (line == "G21" || line == "G20")
+            break;
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST(GcodeHeader, says_what_the_program_is_for_within_the_line_length) {
+    const GcodeOptions job{.source = "j.toml",
+                           .side = "right",
+                           .speed = "3 mm/s at the root face",
+                           .material = "EPS-20-kg-per-cubic-metre, kerf 0.8 mm",
+                           .date = "2027-01-04"};
+    struct Case {
+        const char* name;
+        GcodeOptions options;
+        std::size_t maxLineLength;
+        bool semicolons;
+        std::vector<std::string> header;
+    };
+    const std::vector<Case> cases = {
+        {"a cut file",
+         {.source = "wing.cut", .date = "2027-01-04"},
+         255,
+         false,
+         {"(Korvex G-code from wing.cut)", "(Machine: test-linuxcnc)",
+          "(Total time: 15 s, 3 steps, 2 moves)", "(Date: 2027-01-04)",
+          "(Heat: M3 S50 turns the wire's heat on, M5 off)"}},
+        {"one side of a job",
+         job,
+         255,
+         false,
+         {"(Korvex G-code from j.toml)", "(Machine: test-linuxcnc)", "(Side: right)",
+          "(Speed: 3 mm/s at the root face)", "(Material: EPS-20-kg-per-cubic-metre, kerf 0.8 mm)",
+          "(Total time: 15 s, 3 steps, 2 moves)", "(Date: 2027-01-04)",
+          "(Heat: M3 S50 turns the wire's heat on, M5 off)"}},
+        // Broken between words, and a word longer than a line where it must.
+        {"one side of a job on a short line",
+         job,
+         28,
+         false,
+         {"(Korvex G-code from j.toml)", "(Machine: test-linuxcnc)", "(Side: right)",
+          "(Speed: 3 mm/s at the root)", "(face)", "(Material:)", "(EPS-20-kg-per-cubic-metre,)",
+          "(kerf 0.8 mm)", "(Total time: 15 s, 3 steps,)", "(2 moves)", "(Date: 2027-01-04)",
+          "(Heat: M3 S50 turns the)", "(wire's heat on, M5 off)"}},
+        {"semicolons on a short line",
+         job,
+         24,
+         true,
+         {"; Korvex G-code from ...", "; Machine: test-linuxcnc", "; Side: right",
+          "; Speed: 3 mm/s at the", "; root face", "; Material:", "; EPS-20-kg-per-cubic-me",
+          "; tre, kerf 0.8 mm", "; Total time: 15 s, 3", "; steps, 2 moves", "; Date: 2027-01-04",
+          "; Heat: M3 S50 turns the", "; wire's heat on, M5 off"}},
+    };
+    ASSERT_FALSE(cases.empty());
+    const TVertexArray toolpath = {{0, 1, 2, 3, 4}, {10, 31, 42, 18, 24}, {5, 31, 2, 18, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineProfile p = c.semicolons ? marlinLike() : linuxcncLike();
+        p.maxLineLength = c.maxLineLength;
+        p.preheat = 0;
+        p.heatPower = 50;
+        const std::string program = gcodeProgram(toolpath, p, c.options).text;
+        EXPECT_EQ(headerOf(program), c.header);
+        for (const std::string& line : linesOf(program))
+            EXPECT_LE(line.size(), c.maxLineLength) << line;
+    }
+}
+
+TEST(GcodeHeader, heat_lines_in_the_profiles_codes) {
+    struct Case {
+        const char* on;
+        const char* off;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"M3 S{power}", "M5", "M3 S50 turns the wire's heat on, M5 off"},
+        {"M106 S{power}", "M107", "M106 S50 turns the wire's heat on, M107 off"},
+        {"M3 S{power}", "", "M3 S50 turns the wire's heat on"},
+        {"", "M5", "M5 turns the wire's heat off"},
+        {"", "", "none, the wire's heat is switched by hand"},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MachineProfile p = linuxcncLike();
+        p.heatOn = c.on;
+        p.heatOff = c.off;
+        EXPECT_EQ(heatLinesText(p), c.text);
+    }
 }
 
 TEST(GcodeProgram, dwell_units) {

@@ -516,12 +516,13 @@ TEST_F(JobTest, drawings_of_a_real_producer_make_a_tapered_bar) {
     EXPECT_EQ(plan.parts[0].tip().report.format, "DXF");
     // A rounded bar is no airfoil: the summary says how it was placed, and in which unit.
     const std::string summary = jobSummaryText(job, plan);
-    EXPECT_NE(summary.find("Root: " + panelOf(job).root.file +
-                           " (DXF, millimetres by $INSUNITS), chord 200 mm at position 600 mm; not an "
-                           "airfoil (no sharp trailing edge): its leftmost point at x, its y as "
-                           "drawn\n  Tip: " +
-                           panelOf(job).tip.file + " (DXF, inches by $INSUNITS, ×25.4), chord 150"),
-              std::string::npos)
+    EXPECT_NE(
+        summary.find("Root: " + panelOf(job).root.file +
+                     " (DXF, millimetres by $INSUNITS), chord 200 mm at position 600 mm; not an "
+                     "airfoil (no sharp trailing edge): its leftmost point at x, its y as "
+                     "drawn\n  Tip: " +
+                     panelOf(job).tip.file + " (DXF, inches by $INSUNITS, ×25.4), chord 150"),
+        std::string::npos)
         << summary;
 
     const struct {
@@ -1610,9 +1611,9 @@ TEST(JobFile, a_job_of_naca_sections_plans) {
         EXPECT_NEAR(distance(root->leadingEdge, {40, 40}), 0, 1e-9);
         EXPECT_NEAR(distance(root->trailingEdge, {240, 40}), 0, 1e-9);
         const std::string summary = jobSummaryText(job, *plan);
-        EXPECT_NE(
-            summary.find("  Root: " + std::string(c.root) + " (NACA), chord 200 mm at position 600 mm\n"),
-            std::string::npos)
+        EXPECT_NE(summary.find("  Root: " + std::string(c.root) +
+                               " (NACA), chord 200 mm at position 600 mm\n"),
+                  std::string::npos)
             << summary;
     }
 }
@@ -1733,6 +1734,70 @@ TEST(JobKeptTimes, the_example_plans_what_its_machine_keeps) {
     // The kerf a + b / v at the slowed speed: b (f - 1) / v wider at the root's speed.
     const double wider = job.setup.kerfB * (d.worstFactor - 1) / plan.parts[0].root().speed;
     EXPECT_NE(last.find(fixedText(wider, 3) + " mm wider at the root"), std::string::npos) << last;
+}
+
+TEST(JobHeader, describes_the_speed_the_material_and_the_side) {
+    struct Case {
+        const char* name;
+        std::function<void(Job&)> change;
+        Side side;
+        GcodeOptions expected;
+    };
+    const auto shapes = [](Job& job) { job.parts = {JobPart{"", defaultShape()}}; };
+    const std::vector<Case> cases = {
+        {"a panel at its root",
+         [](Job&) {},
+         Side::Both,
+         {.speed = "3 mm/s at the root face",
+          .material = "EPS 20 kg/m3, kerf 0.4 + 1.2 / speed: 0.8 mm at 3 mm/s"}},
+        {"the left side at the tip",
+         [](Job& job) { job.setup.speedAt = SpeedFace::Tip; },
+         Side::Left,
+         {.side = "left",
+          .speed = "3 mm/s at the tip face",
+          .material = "EPS 20 kg/m3, kerf 0.4 + 1.2 / speed: 0.8 mm at 3 mm/s"}},
+        {"shapes by their faces",
+         [&](Job& job) {
+             shapes(job);
+             job.setup.speedAt = SpeedFace::Tip;
+         },
+         Side::Right,
+         {.side = "right",
+          .speed = "3 mm/s at the D face",
+          .material = "EPS 20 kg/m3, kerf 0.4 + 1.2 / speed: 0.8 mm at 3 mm/s"}},
+        {"at the faster face, a kerf of its own",
+         [](Job& job) {
+             job.setup.speedAt = SpeedFace::Faster;
+             job.setup.material.clear();
+             job.setup.kerfB = 0;
+         },
+         Side::Both,
+         {.speed = "3 mm/s at whichever face moves farther", .material = "not named, kerf 0.4 mm"}},
+        {"a calibration's strips, each at its speed",
+         [](Job& job) {
+             job.parts.clear();
+             job.calibration = CalibrationCut{};
+         },
+         Side::Both,
+         {.material = "EPS 20 kg/m3, kerf 0.4 + 1.2 / speed"}},
+    };
+    ASSERT_FALSE(cases.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = defaultJob();
+        job.setup.speed = 3;
+        job.setup.material = "EPS 20 kg/m3";
+        job.setup.kerfA = 0.4;
+        job.setup.kerfB = 1.2;
+        c.change(job);
+        GcodeOptions options{.source = "kept.toml", .date = "2027-01-04"};
+        describeJob(options, job, c.side);
+        EXPECT_EQ(options.source, "kept.toml");
+        EXPECT_EQ(options.date, "2027-01-04");
+        EXPECT_EQ(options.side, c.expected.side);
+        EXPECT_EQ(options.speed, c.expected.speed);
+        EXPECT_EQ(options.material, c.expected.material);
+    }
 }
 
 } // namespace

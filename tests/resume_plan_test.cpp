@@ -20,8 +20,8 @@ namespace {
 using test::errorOf;
 
 // squareCut: the approach to (10,10 | 20,10), then four moves round a square.
-// grbl-mega-5x: lines 10 to 13 are the moves, 7 the heat on, 8 the preheat, 14 the heat off.
-// Marlin: lines 8 to 11, heat on at 6, preheat at 7, heat off at 12.
+// grbl-mega-5x: lines 12 to 15 are the moves, 9 the heat on, 10 the preheat, 16 the heat off.
+// Marlin: lines 10 to 13, heat on at 8, preheat at 9, heat off at 14.
 using test::squareCut;
 
 std::vector<ProgramLine> written(const TVertexArray& t, const MachineProfile& p) {
@@ -58,8 +58,8 @@ std::vector<ProgramLine> operator+(std::vector<ProgramLine> a, const std::vector
 TEST(ResumePlan, GoesBackAlongTheCutInInverseTimeOnGrbl) {
     const MachineProfile p = builtInMachine("grbl-mega-5x");
     const std::vector<ProgramLine> program = written(squareCut(), p);
-    // Stopped a quarter into line 12 (from 30,30 to 10,30 in 2 s).
-    const ResumePlan plan = resumePlan(program, p, 11, AxisPosition{25, 30, 35, 30});
+    // Stopped a quarter into line 14 (from 30,30 to 10,30 in 2 s).
+    const ResumePlan plan = resumePlan(program, p, 13, AxisPosition{25, 30, 35, 30});
     expectLines(plan.lines, added({{"G21", 0, 0},
                                    {"G90", 0, 0},
                                    {"G93", 0, 0},
@@ -67,33 +67,33 @@ TEST(ResumePlan, GoesBackAlongTheCutInInverseTimeOnGrbl) {
                                    {"G4 P2", 0, 2},
                                    {"G1 X30 Y30 Z40 A30 F120", 0, 0.5},
                                    {"G1 X30 Y10 Z40 A10 F15", 0, 4}}) +
-                                from(program, 11));
+                                from(program, 13));
     EXPECT_EQ(plan.restFrom, 7u);
-    EXPECT_EQ(plan.stoodOn, 12u);
+    EXPECT_EQ(plan.stoodOn, 14u);
     EXPECT_EQ(plan.steps,
               (std::vector<std::string>{
                   "Sets millimetres, absolute positions, inverse-time feed: G21, G90, G93",
                   "Turns the heat on as the program does: M3 S1000, and waits 2 s for the wire "
                   "to heat: G4 P2",
                   "Takes the wire along the program's path at the cutting speed, from where it "
-                  "stands on line 12 to the start of line 11: 2 moves, 4.5 s",
-                  "Sends the program from line 11 to its end: 6 lines, 9 s"}));
+                  "stands on line 14 to the start of line 13: 2 moves, 4.5 s",
+                  "Sends the program from line 13 to its end: 6 lines, 9 s"}));
 }
 
 TEST(ResumePlan, GoesBackAlongTheCutFeedPerMinuteOnMarlin) {
     const MachineProfile p = builtInMachine("marlin");
     const std::vector<ProgramLine> program = written(squareCut(), p);
-    const ResumePlan plan = resumePlan(program, p, 9, AxisPosition{25, 30, 35, 30});
-    // Marlin has no G93 or G94, and line 9 has its own F.
+    const ResumePlan plan = resumePlan(program, p, 11, AxisPosition{25, 30, 35, 30});
+    // Marlin has no G93 or G94, and line 11 has its own F.
     expectLines(plan.lines, added({{"G21", 0, 0},
                                    {"G90", 0, 0},
                                    {"M3 S255", 0, 0},
                                    {"G4 P2000", 0, 2},
                                    {"G1 X30 Y30 U40 V30 F600", 0, 0.5},
                                    {"G1 X30 Y10 U40 V10 F300", 0, 4}}) +
-                                from(program, 9));
+                                from(program, 11));
     EXPECT_EQ(plan.restFrom, 6u);
-    EXPECT_EQ(plan.stoodOn, 10u);
+    EXPECT_EQ(plan.stoodOn, 12u);
 }
 
 TEST(ResumePlan, RestoresTheModesAndTheModalFeedTheLineReliesOn) {
@@ -125,14 +125,14 @@ TEST(ResumePlan, RestoresTheModesAndTheModalFeedTheLineReliesOn) {
 TEST(ResumePlan, GoesOnAtTheNextLineWhenTheWireStandsAtTheEndOfItsMove) {
     const MachineProfile p = builtInMachine("grbl-mega-5x");
     const std::vector<ProgramLine> program = written(squareCut(), p);
-    // The end of line 11 is the start of line 12: the earlier line is where the wire stands.
-    const ResumePlan plan = resumePlan(program, p, 12, AxisPosition{30, 30, 40, 30});
-    EXPECT_EQ(plan.stoodOn, 11u);
+    // The end of line 13 is the start of line 14: the earlier line is where the wire stands.
+    const ResumePlan plan = resumePlan(program, p, 14, AxisPosition{30, 30, 40, 30});
+    EXPECT_EQ(plan.stoodOn, 13u);
     expectLines(
         plan.lines,
         added({{"G21", 0, 0}, {"G90", 0, 0}, {"G93", 0, 0}, {"M3 S1000", 0, 0}, {"G4 P2", 0, 2}}) +
-            from(program, 12));
-    EXPECT_EQ(plan.steps.at(2), "The wire stands at the start of line 12: no move back");
+            from(program, 14));
+    EXPECT_EQ(plan.steps.at(2), "The wire stands at the start of line 14: no move back");
 }
 
 // A path whose moves have different lengths and times, so that the shares differ.
@@ -234,38 +234,38 @@ TEST(ResumePlan, RefusesWithTheReason) {
         std::optional<double> tolerance;
         std::string message;
     };
-    const AxisPosition onLine12{25, 30, 35, 30};
+    const AxisPosition onLine14{25, 30, 35, 30};
     const Case cases[] = {
-        {"the wire's position is not known", 11, std::nullopt, std::nullopt,
+        {"the wire's position is not known", 13, std::nullopt, std::nullopt,
          "Where the wire stands is not known: a resume needs its position"},
-        {"off the path", 11, AxisPosition{25, 35, 35, 35}, std::nullopt,
+        {"off the path", 13, AxisPosition{25, 35, 35, 35}, std::nullopt,
          "The wire stands 5 mm off the program's path, more than 1 mm: a resume cannot tell "
          "where it stopped"},
-        {"one tower off the path is the wire off it", 11, AxisPosition{25, 30, 35, 31.5},
+        {"one tower off the path is the wire off it", 13, AxisPosition{25, 30, 35, 31.5},
          std::nullopt,
          "The wire stands 1.5 mm off the program's path, more than 1 mm: a resume cannot tell "
          "where it stopped"},
-        {"off the path by more than the tolerance given", 11, AxisPosition{25, 30.5, 35, 30.5},
+        {"off the path by more than the tolerance given", 13, AxisPosition{25, 30.5, 35, 30.5},
          0.25,
          "The wire stands 0.5 mm off the program's path, more than 0.25 mm: a resume cannot "
          "tell where it stopped"},
-        {"in the approach", 8, onLine12, std::nullopt,
-         "Line 8 is in the approach, before the cut's first move with the heat on (line 10): "
+        {"in the approach", 10, onLine14, std::nullopt,
+         "Line 10 is in the approach, before the cut's first move with the heat on (line 12): "
          "send the program from its start instead"},
-        {"after the heat off", 15, onLine12, std::nullopt,
-         "Line 15 comes after the heat is turned off (line 14): there is no cut left to go on "
+        {"after the heat off", 17, onLine14, std::nullopt,
+         "Line 17 comes after the heat is turned off (line 16): there is no cut left to go on "
          "with"},
-        {"a comment line", 2, onLine12, std::nullopt,
-         "Line 2 is a comment or a blank line, not one the program sends: the next is line 3"},
-        {"past the end", 17, onLine12, std::nullopt,
-         "Line 17 is past the program's end: its last line is 16"},
-        {"ahead of the wire", 13, AxisPosition{30, 20, 40, 20}, std::nullopt,
-         "Line 13 lies ahead of the wire, which stands on line 11: it would cut forward through "
-         "uncut foam to reach it; continue from line 11 or an earlier line"},
-        {"the next line while the wire is inside its move", 12, AxisPosition{30, 20, 40, 20},
+        {"a comment line", 4, onLine14, std::nullopt,
+         "Line 4 is a comment or a blank line, not one the program sends: the next is line 5"},
+        {"past the end", 19, onLine14, std::nullopt,
+         "Line 19 is past the program's end: its last line is 18"},
+        {"ahead of the wire", 15, AxisPosition{30, 20, 40, 20}, std::nullopt,
+         "Line 15 lies ahead of the wire, which stands on line 13: it would cut forward through "
+         "uncut foam to reach it; continue from line 13 or an earlier line"},
+        {"the next line while the wire is inside its move", 14, AxisPosition{30, 20, 40, 20},
          std::nullopt,
-         "Line 12 lies ahead of the wire, which stands on line 11: it would cut forward through "
-         "uncut foam to reach it; continue from line 11 or an earlier line"},
+         "Line 14 lies ahead of the wire, which stands on line 13: it would cut forward through "
+         "uncut foam to reach it; continue from line 13 or an earlier line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,7 +333,7 @@ TEST(DryRun, LeavesOutTheHeatLinesAndNothingElse) {
         const char* machine;
         std::vector<std::size_t> heatLines;
     };
-    const Case cases[] = {{"grbl-mega-5x", {7, 14}}, {"marlin", {6, 12}}};
+    const Case cases[] = {{"grbl-mega-5x", {9, 16}}, {"marlin", {8, 14}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);
         const MachineProfile p = builtInMachine(c.machine);

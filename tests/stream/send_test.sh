@@ -199,8 +199,10 @@ check "resume reaches line N's start" "$before_n" "$(tail -n 1 "$work/resume.bac
 check_true "resume says what it does first" "$(head -n 6 "$work/resume.err")" \
   "grep -q -x 'Turns the heat on as the program does: M3 S1000, and waits 2 s for the wire to heat: G4 P2' '$work/resume.err'"
 
-# Refused before anything moves: a line in the approach, a wire off the program's path.
-for refusal in "approach|$left_at|3|korvex-cli: Line 3 is in the approach, before the cut's first move with the heat on \\(line [0-9]+\\): send the program from its start instead" \
+# Refused before anything moves: a line in the approach (the first after the header), a wire
+# off the program's path.
+approach=$(grep -n -v '^(' "$work/grbl.ngc" | head -n 1 | cut -d: -f1)
+for refusal in "approach|$left_at|$approach|korvex-cli: Line $approach is in the approach, before the cut's first move with the heat on \\(line [0-9]+\\): send the program from its start instead" \
   "off the path|0,0,0,0|$offered|korvex-cli: The wire stands [0-9.]+ mm off the program's path, more than 1 mm: a resume cannot tell where it stopped"; do
   IFS='|' read -r name fake_at from expected <<< "$refusal"
   start_fake "refused-$name" --protocol grbl --at "$fake_at"
