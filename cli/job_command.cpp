@@ -145,12 +145,20 @@ void savePrograms(const std::vector<Program>& programs, const JobArgs& args,
 } // namespace
 
 int runJob(CommandArgs argv) {
-    const JobArgs args = parseJob(argv);
+    JobArgs args = parseJob(argv);
     if (args.starter) {
         writeOut(korvex::starterJobToml(*args.starter));
         return 0;
     }
-    const std::vector<Program> programs = planPrograms(korvex::readJob(args.jobPath), args);
+    const korvex::Job read = korvex::readJob(args.jobPath);
+    // A block that holds one side at a time cannot be cut whole: its two programs are what the
+    // operator cuts, as --each-side would have asked.
+    if (!args.eachSide && korvex::blockHoldsOneSide(read)) {
+        args.eachSide = true;
+        printOut("The block holds one side of the wing at a time: each side's program is "
+                 "written, as with --each-side");
+    }
+    const std::vector<Program> programs = planPrograms(read, args);
     // Every program's matter, as the plan's own checks, whatever the output: refused before
     // anything is printed or written.
     const korvex::GcodeOptions gcodeOptions{

@@ -108,8 +108,14 @@ int runRender3d(CommandArgs argv) {
         if (args.gTower)
             throw UsageError{"--g-tower is for a cut file: a job has its own towers"};
         korvex::Job job = korvex::readJob(args.inPath);
-        if (args.side)
+        if (args.side) {
             job = korvex::sideOfJob(job, *args.side);
+        } else if (korvex::blockHoldsOneSide(job)) {
+            // The whole job cannot be planned: its left program is the picture to show.
+            job = korvex::sideOfJob(job, korvex::Side::Left);
+            printOut("The block holds one side of the wing at a time: the left side is drawn; "
+                     "--side right draws the other");
+        }
         scene = korvex::jobScene(job.setup, korvex::planJob(job));
     } else {
         if (args.side)

@@ -74,6 +74,19 @@ JobPlan planJob(const Job& job) {
     return plan;
 }
 
+bool blockHoldsOneSide(const Job& job) {
+    const JobSetup& s = job.setup;
+    return std::any_of(job.parts.begin(), job.parts.end(), [&](const JobPart& part) {
+        const auto* panel = std::get_if<PanelPart>(&part.kind);
+        if (!panel || panel->side != Side::Both)
+            return false;
+        PanelPart right = *panel;
+        right.rootFace = s.gTower - panel->rootFace;
+        return !outsideBlockText(right.rootFace, s.block).empty() ||
+               !outsideBlockText(tipFace(right, rootTowerOf(Side::Right)), s.block).empty();
+    });
+}
+
 Job sideOfJob(const Job& job, Side side) {
     Job out = job;
     for (JobPart& part : out.parts)

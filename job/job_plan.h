@@ -131,6 +131,11 @@ struct PlannedJob {
 // program is the left one with the towers exchanged.
 Job sideOfJob(const Job& job, Side side);
 
+// Whether the job's block holds one side of the wing at a time: the right half of a panel cut
+// `both` has a face outside it, as the left half's block leaves no room for its mirror image.
+// Such a job cannot be planned whole; each side's job (sideOfJob) is its own program.
+bool blockHoldsOneSide(const Job& job);
+
 // The lines korvex-cli prints and the dialog shows: one block per part (its files, placement,
 // chords at the towers, kerfs, steps and time), then the job's steps, total time, the towers'
 // slowest and fastest speeds, the acceleration each axis needs and, when some steps are too

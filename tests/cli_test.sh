@@ -347,6 +347,12 @@ for side in left right; do
 done
 check "render3d sides differ" "differ" \
   "$(cmp -s "$work/cores-left.png" "$work/cores-right.png" && echo same || echo differ)"
+# Without --side, such a job draws its left side and says how to draw the other.
+out=$("$cli" render3d "$root/examples/wing_cores.toml" -o "$work/cores-whole.png" --view top 2>"$work/err"); rc=$?
+check "render3d block of one side" "0 The block holds one side of the wing at a time: the left side is drawn; --side right draws the other" \
+  "$rc $out$(cat "$work/err")"
+check "render3d block of one side draws the left" "same" \
+  "$(cmp -s "$work/cores-left.png" "$work/cores-whole.png" && echo same || echo differ)"
 for case in \
   "missing file|1|render3d $work/missing.cut -o $work/r3x.png|$work/missing.cut: File not found" \
   "bad view|2|render3d $data/example.cut -o $work/r3x.png --view back|--view takes front, top, side or iso, not back" \
@@ -724,6 +730,16 @@ check "example wing cores left header" "(Korvex G-code from examples/wing_cores.
   "$(head -n 8 "$work/wing_cores-left.ngc" | paste -sd '|')"
 check "example wing cores right side" "(Side: right)" "$(sed -n 3p "$work/wing_cores-right.ngc")"
 (cd "$root" && "$cli" job examples/fuselage.toml -o "$work/fuselage.ngc" >/dev/null)
+# Without --each-side a block that holds one side at a time gets the same two programs, and a
+# line saying so before the summaries; there is no whole-job program.
+mkdir -p "$work/default"
+(cd "$root" && "$cli" job examples/wing_cores.toml -o "$work/default/cores.ngc" >"$work/out_default" 2>"$work/err"); rc=$?
+check "wing cores by default" "0 The block holds one side of the wing at a time: each side's program is written, as with --each-side|$work/default/cores-left.ngc:" \
+  "$rc $(head -n 2 "$work/out_default" | paste -sd '|')$(cat "$work/err")"
+check "wing cores by default writes both sides" "cores-left.ngc cores-right.ngc" "$(cd "$work/default" && ls | paste -sd ' ')"
+for side in left right; do
+  check "wing cores by default $side as --each-side" "$(undated "$work/wing_cores-$side.ngc")" "$(undated "$work/default/cores-$side.ngc")"
+done
 for program in wing_cores-left wing_cores-right fuselage; do
   check "example $program G-code" "$(undated "$root/examples/$program.ngc")" "$(undated "$work/$program.ngc")"
 done

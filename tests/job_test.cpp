@@ -1736,6 +1736,32 @@ TEST(JobKeptTimes, the_example_plans_what_its_machine_keeps) {
     EXPECT_NE(last.find(fixedText(wider, 3) + " mm wider at the root"), std::string::npos) << last;
 }
 
+TEST(JobSides, a_block_that_holds_one_side_at_a_time) {
+    struct Case {
+        const char* name;
+        Side side;
+        double gFace; // of the block, from 0
+        bool oneSide;
+    };
+    // The panel's left half runs from its root at 600 to its tip at 0; the right half, mirrored
+    // about the middle of the towers at 1175, from 575 to 1175.
+    const Case cases[] = {
+        {"both halves, a block for the left", Side::Both, 600, true},
+        {"both halves, the right half's tip outside", Side::Both, 1100, true},
+        {"both halves in one block", Side::Both, 1175, false},
+        {"the left half alone", Side::Left, 600, false},
+        {"the right half alone", Side::Right, 600, false},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = defaultJob();
+        std::get<PanelPart>(job.parts[0].kind).side = c.side;
+        job.setup.block.gFace = c.gFace;
+        EXPECT_EQ(blockHoldsOneSide(job), c.oneSide);
+    }
+}
+
 TEST(JobHeader, describes_the_speed_the_material_and_the_side) {
     struct Case {
         const char* name;

@@ -1685,15 +1685,21 @@ class UiTest : public QObject {
     }
 
     // A wing cut `both` on a block for one half: as a whole job its right halves fall outside
-    // the block, and the program of each side previews and loads as korvex-cli writes it.
+    // the block, so Preview at "Whole job" shows the left side and selects it; the program of
+    // each side previews and loads as korvex-cli writes it.
     void job_dialog_plans_either_side() {
         const Job job = readJob(pathText(example("wing_cores.toml")));
         JobDialog dialog(*dialogs, job);
+        QCOMPARE(dialog.program->currentText(), QString("Whole job"));
         dialog.Preview();
-        QVERIFY(!dialog.planned());
-        QVERIFY2(dialog.message->text().contains("(right): the root face at 200 lies outside the "
-                                                 "block (250 to 850)"),
+        QVERIFY2(dialog.planned(), qPrintable(dialog.message->text()));
+        QCOMPARE(dialog.program->currentText(), QString("Left side"));
+        QVERIFY2(dialog.message->text().startsWith(
+                     "The block holds one side of the wing at a time: the left side is shown; "
+                     "choose Right side for the other\nPart 1 \"inner\": panel\n"),
                  qPrintable(dialog.message->text()));
+        QVERIFY(test::rows(dialog.planned()->plan.toolpath) ==
+                test::rows(planJob(sideOfJob(job, Side::Left)).toolpath));
         const struct {
             int index;
             Side side;

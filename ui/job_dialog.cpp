@@ -570,9 +570,17 @@ void JobDialog::showError(const std::string& text) {
 bool JobDialog::attempt() {
     planned_.reset();
     std::optional<PlannedJob> made;
+    QString note;
     const auto failure = detailedFailureOf([&] {
         // The fields first: a bad number stops before any file is read.
         Job job = this->job();
+        // Such a job has no whole plan: its left side is what there is to show, and the choice
+        // says so.
+        if (program->currentIndex() == 0 && blockHoldsOneSide(job)) {
+            program->setCurrentIndex(1);
+            note = QStringLiteral("The block holds one side of the wing at a time: the left side "
+                                  "is shown; choose Right side for the other\n");
+        }
         if (program->currentIndex() > 0)
             job = sideOfJob(job, program->currentIndex() == 1 ? Side::Left : Side::Right);
         try {
@@ -591,8 +599,8 @@ bool JobDialog::attempt() {
     const std::optional<std::string> drawn = failureOf([&] {
         content = jobPreview(made->job, made->plan);
         scene = jobScene(made->job.setup, made->plan);
-        message->setText(QString::fromStdString(jobSummaryText(made->job, made->plan))
-                             .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        message->setText(note + QString::fromStdString(jobSummaryText(made->job, made->plan))
+                                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     });
     if (drawn) {
         showError(*drawn);
