@@ -22,9 +22,6 @@ namespace korvex::cli {
 
 namespace {
 
-// What a job's output may end in to be written as G-code.
-constexpr std::string_view kGcodeExtensions[] = {".ngc", ".nc", ".gcode", ".tap"};
-
 // OUT.ngc as OUT-left.ngc: the side's name before the extension.
 std::string sideOutput(const std::string& path, std::string_view side) {
     const std::size_t slash = path.find_last_of('/');
@@ -70,7 +67,7 @@ JobArgs parseJob(CommandArgs args) {
         throw UsageError{"job needs -o OUT.cut or -o OUT.ngc"};
     a.cut = endsWith(a.outPath, ".cut");
     const bool gcode =
-        std::any_of(std::begin(kGcodeExtensions), std::end(kGcodeExtensions),
+        std::any_of(korvex::kProgramExtensions.begin(), korvex::kProgramExtensions.end(),
                     [&](std::string_view extension) { return endsWith(a.outPath, extension); });
     if (!a.cut && !gcode)
         throw UsageError{"job writes a cut file (.cut) or G-code (.ngc, .nc, .gcode, .tap), not " +

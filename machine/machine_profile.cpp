@@ -231,7 +231,7 @@ std::array<AxisRange, 4> readTravel(const TomlTable& top, std::string_view sourc
 
 void readProgram(const TomlTable& top, MachineProfile& p, std::string_view source) {
     const TomlTable t(top.table("program"), "program.", source,
-                      {"start", "end", "park", "end_code", "percent"});
+                      {"start", "end", "park", "end_code", "percent", "extension"});
     p.startBlock = block(t, "start", p.maxLineLength);
     p.endBlock = block(t, "end", p.maxLineLength);
     const toml::array& park = t.array("park");
@@ -257,6 +257,12 @@ void readProgram(const TomlTable& top, MachineProfile& p, std::string_view sourc
     }
     p.endCode = t.choice<std::string>("end_code", {{"M2", "M2"}, {"M30", "M30"}, {"", ""}});
     p.percent = t.boolean("percent");
+    // Optional: profiles written before it was known are given their controller's (profileFrom).
+    p.extension.clear();
+    if (t.has("extension"))
+        p.extension = t.choice<std::string>(
+            "extension",
+            {{".ngc", ".ngc"}, {".nc", ".nc"}, {".gcode", ".gcode"}, {".tap", ".tap"}});
 }
 
 void readDisplay(const TomlTable& top, MachineProfile& p, std::string_view source) {
@@ -306,6 +312,8 @@ MachineProfile profileFrom(const toml::table& root, std::string_view source) {
     readStream(top, p, source);
     if (p.blocksPerSecond == 0)
         p.blocksPerSecond = defaultBlocksPerSecond(p.stream.protocol);
+    if (p.extension.empty())
+        p.extension = defaultExtension(p.stream.protocol);
     return p;
 }
 
@@ -409,6 +417,18 @@ double defaultBlocksPerSecond(StreamProtocol protocol) {
         break;
     }
     return 1000; // one block a servo period of 1 ms
+}
+
+std::string_view defaultExtension(StreamProtocol protocol) {
+    switch (protocol) {
+    case StreamProtocol::Grbl:
+        return ".nc";
+    case StreamProtocol::Marlin:
+        return ".gcode";
+    case StreamProtocol::None:
+        break;
+    }
+    return ".ngc";
 }
 
 double shortestKeptMove(const MachineProfile& profile, Axis x, Axis y, double speed) {

@@ -27,6 +27,7 @@ class FakeDialogs : public Dialogs {
     QStringList offered;                        // the file name each dialog offered
     QStringList titles;
     QStringList messages;
+    QStringList reportTitles; // the title of each titled message, beside its text in messages
     QStringList errors;
     QStringList warningTitles;
     QStringList warnings;
@@ -53,6 +54,10 @@ class FakeDialogs : public Dialogs {
         return true;
     }
     void information(QWidget*, const QString& text) override { messages << text; }
+    void report(QWidget*, const QString& title, const QString& text) override {
+        reportTitles << title;
+        messages << text;
+    }
     bool error(QWidget*, const QString& text) override {
         errors << text;
         return errorAnswer;

@@ -467,6 +467,43 @@ TEST(MachineProfile, blocks_per_second_is_optional_with_its_controllers_default)
     }
 }
 
+TEST(MachineProfile, extension_is_optional_with_its_controllers_default) {
+    const std::string grbl = "[stream]\nprotocol = \"grbl\"\nrx_buffer = 128\nbaud = 115200\n"
+                             "latched_errors = false\nunlock = true\nhome = true\n";
+    std::string marlin = grbl;
+    marlin.replace(marlin.find("\"grbl\""), 6, "\"marlin\"");
+    const std::string given = edited("percent = true", "percent = true\nextension = \".tap\"");
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"run by its controller", kValid, ".ngc"},
+        {"streamed to grbl", std::string(kValid) + grbl, ".nc"},
+        {"streamed to Marlin", std::string(kValid) + marlin, ".gcode"},
+        {"given", given + grbl, ".tap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseMachineProfile(c.text, "t").extension, c.extension);
+    }
+    EXPECT_EQ(
+        errorOf([&] {
+            parseMachineProfile(edited("percent = true", "percent = true\nextension = \"ngc\""),
+                                "src");
+        }),
+        R"(src:30:13: "program.extension" must be ".ngc", ".nc", ".gcode" or ".tap", not "ngc")");
+    const std::pair<const char*, const char*> builtIns[] = {
+        {"linuxcnc", ".ngc"}, {"grblhal", ".nc"},   {"grbl-mega-5x", ".nc"},
+        {"fluidnc", ".nc"},   {"marlin", ".gcode"},
+    };
+    for (const auto& [name, extension] : builtIns) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(builtInMachine(name).extension, extension);
+    }
+}
+
 TEST(MachineProfile, built_in_dialects) {
     struct Case {
         const char* name;

@@ -40,6 +40,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
@@ -169,6 +170,11 @@ struct PictureCount {
             }
     }
 };
+
+// The date the window writes in a program's header.
+std::string todayText() {
+    return QDate::currentDate().toString(Qt::ISODate).toStdString();
+}
 
 QStringList machineChoices() {
     QStringList choices;
@@ -963,11 +969,14 @@ class UiTest : public QObject {
             const QByteArray bytes = bytesOf(out);
             const QStringList lines = QString::fromUtf8(bytes).split('\n');
             QCOMPARE(lines.mid(0, c.firstLines.size()), c.firstLines);
-            const GcodeProgram program = gcodeProgram(
-                window.form().Vertex, builtInMachine(c.machine), {.source = "example.cut"});
+            const GcodeProgram program =
+                gcodeProgram(window.form().Vertex, builtInMachine(c.machine),
+                             {.source = "example.cut", .date = todayText()});
             QCOMPARE(bytes, QByteArray::fromStdString(program.text));
+            QCOMPARE(dialogs->reportTitles.last(), QString("Export G-code"));
             QCOMPARE(dialogs->messages,
-                     QStringList{QString::fromStdString(gcodeSummaryText(program.summary))});
+                     QStringList{"Written to " + out + "\n" +
+                                 QString::fromStdString(gcodeSummaryText(program.summary))});
         }
     }
 
@@ -993,6 +1002,73 @@ class UiTest : public QObject {
         form->Button5->click();
         QCOMPARE(firstLine(), QString("(Korvex G-code from toolpath)"));
         QCOMPARE(dialogs->errors, QStringList{errorText("File not found")});
+    }
+
+    // The output offered is named after the work at hand with the machine's usual extension.
+    void export_offers_the_works_name_with_the_machines_extension() {
+        struct Case {
+            const char* name;
+            ToolpathOrigin origin;
+            const char* machine;
+            QString offered;
+        };
+        using Kind = ToolpathOrigin::Kind;
+        const Case cases[] = {
+            {"a cut file", {Kind::CutFile, "wing.cut"}, "linuxcnc", "wing.ngc"},
+            {"a saved job", {Kind::Job, "wing.korvex.toml", Side::Both}, "grblhal", "wing.nc"},
+            {"one side of a job",
+             {Kind::Job, "cores.toml", Side::Right},
+             "marlin",
+             "cores-right.gcode"},
+            {"a program, never offered over itself",
+             {Kind::Program, "cut.ngc"},
+             "linuxcnc",
+             "cut-linuxcnc.ngc"},
+            {"an import", {Kind::Import, ""}, "fluidnc", "toolpath.nc"},
+        };
+        QVERIFY(std::size(cases) > 0);
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            WorkDocument work;
+            work.replace({{0, 0, 0, 0, 0}, {1, 10, 10, 10, 10}}, c.origin);
+            QCOMPARE(programName(work, builtInMachine(c.machine)), c.offered);
+        }
+    }
+
+    // A job whose block holds one side loads its left side; its export offers that side's name,
+    // adds the machine's extension to a name typed without one, says which side and speed in
+    // its header, and names the file written in the box titled "Export G-code".
+    void export_of_a_jobs_side_names_it_and_adds_the_extension() {
+        QTemporaryDir dir;
+        MainWindow window(*dialogs, *help);
+        dialogs->answers = {example("wing_cores.toml")};
+        dialogs->modal = [](QDialog& d) {
+            dynamic_cast<JobDialog&>(d).loadButton->click();
+            return d.result() == QDialog::Accepted;
+        };
+        window.openJobAction->trigger();
+        QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
+        QCOMPARE(window.work().origin().side, Side::Left);
+        dialogs->machines = {QString("grblhal")};
+        dialogs->answers = {dir.filePath("cores")};
+        dialogs->messages.clear();
+        window.exportAction->trigger();
+        QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('\n')));
+        QCOMPARE(dialogs->offered.last(), QString("wing_cores-left.nc"));
+        const QString written = dir.filePath("cores.nc");
+        QVERIFY(QFileInfo::exists(written));
+        QVERIFY(!QFileInfo::exists(dir.filePath("cores")));
+        const QStringList header = QString::fromUtf8(bytesOf(written)).split('\n').mid(0, 8);
+        QCOMPARE(
+            header.mid(0, 5),
+            (QStringList{"(Korvex G-code from wing_cores.toml)", "(Machine: grblhal)",
+                         "(Side: left)", "(Speed: 3 mm/s at the root face)",
+                         "(Material: EPS 20 kg/m3, kerf 0.4 + 1.2 / speed: 0.8 mm at 3 mm/s)"}));
+        QCOMPARE(header[6], "(Date: " + QString::fromStdString(todayText()) + ")");
+        QCOMPARE(dialogs->reportTitles.last(), QString("Export G-code"));
+        QCOMPARE(dialogs->messages.size(), 1);
+        QVERIFY2(dialogs->messages[0].startsWith("Written to " + written + "\nMoves: "),
+                 qPrintable(dialogs->messages[0]));
     }
 
     // Errors reach a warning titled "Export G-code" through the window's one edge; no file is
@@ -1106,13 +1182,14 @@ class UiTest : public QObject {
             dialogs->answers = {profile, out};
             window.form().Vertex = form->Vertex;
             window.exportAction->trigger();
-            QCOMPARE(dialogs->offered.last(), QString()); // a new window's output dialog
+            // A new window's output dialog offers the work's name with the machine's extension.
+            QCOMPARE(dialogs->offered.last(), QString("toolpath.nc"));
         }
         QCOMPARE(dialogs->machineOffered.last(), QString("marlin"));
         QCOMPARE(bytesOf(out),
                  QByteArray::fromStdString(gcodeProgram(form->Vertex,
                                                         readMachineProfile(profile.toStdString()),
-                                                        {.source = "toolpath"})
+                                                        {.source = "toolpath", .date = todayText()})
                                                .text));
         MainWindow window(*dialogs, *help);
         dialogs->machines = {kProfileFileChoice};

@@ -568,13 +568,11 @@ void TForm1::Button12Click() {
 }
 
 void TForm1::ExportGcodeClick() {
-    const auto request = ExportDialogs.ask(dialogs_, this);
+    const auto request = ExportDialogs.ask(dialogs_, this, work_);
     if (!request)
         return;
-    runMenu(kExportTitle, [&] {
-        const std::string summary = exportGcode(*request, work_);
-        dialogs_.information(this, QString::fromStdString(summary));
-    });
+    runMenu(kExportTitle,
+            [&] { dialogs_.report(this, kExportTitle, exportGcode(*request, work_)); });
 }
 
 // The dialog is made only when asked for, with the entries of the last import; its Import

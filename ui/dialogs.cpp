@@ -63,6 +63,11 @@ void QtDialogs::information(QWidget* parent, const QString& text) {
     box.exec();
 }
 
+void QtDialogs::report(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, title, forDisplay(text), QMessageBox::Ok, parent);
+    box.exec();
+}
+
 bool QtDialogs::error(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), forDisplay(text),
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
@@ -73,6 +78,10 @@ bool QtDialogs::error(QWidget* parent, const QString& text) {
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Warning, title, forDisplay(text), QMessageBox::Ok, parent);
     box.exec();
+}
+
+void Dialogs::report(QWidget* parent, const QString&, const QString& text) {
+    information(parent, text);
 }
 
 int Dialogs::ask(QWidget*, const QString&, const QString&, const QStringList& choices) {

@@ -28,6 +28,9 @@ class Dialogs {
     virtual bool execute(QWidget* parent, FileDialog& dialog) = 0;
     // A modal message with one OK button.
     virtual void information(QWidget* parent, const QString& text) = 0;
+    // The same titled with the command it reports on ("Export G-code"). Dialogs that show no
+    // titles show the text alone.
+    virtual void report(QWidget* parent, const QString& title, const QString& text);
     // The error box: error icon, OK and Cancel. True for OK.
     virtual bool error(QWidget* parent, const QString& text) = 0;
     // A warning with one OK button, titled with what failed ("Open job"): how the menu bar's
@@ -63,6 +66,7 @@ class QtDialogs : public Dialogs {
   public:
     bool execute(QWidget* parent, FileDialog& dialog) override;
     void information(QWidget* parent, const QString& text) override;
+    void report(QWidget* parent, const QString& title, const QString& text) override;
     bool error(QWidget* parent, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     [[noreturn]] void terminate() override;

@@ -2,9 +2,13 @@
 #include "ui/gcode_export.h"
 #include "ui/file_names.h"
 
+#include "job/job_plan.h"
 #include "machine/gcode_writer.h"
 #include "machine/machine_profile.h"
+#include "model/error.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -15,7 +19,29 @@ namespace {
 
 const QString kMachineKey = QStringLiteral("export/machine");
 
+// The machine's usual extension, or LinuxCNC's for a profile that does not read: the export
+// itself reports that profile's fault.
+QString extensionOf(const QString& machine) {
+    try {
+        return QString::fromStdString(machineProfile(pathText(machine)).extension);
+    } catch (const Error&) {
+        return QString::fromLatin1(kProgramExtensions[0]);
+    }
+}
+
 } // namespace
+
+QString programName(const WorkDocument& work, const MachineProfile& profile) {
+    const ToolpathOrigin& origin = work.origin();
+    QString name = QString::fromStdString(origin.file).section(QLatin1Char('.'), 0, 0);
+    if (name.isEmpty())
+        name = QStringLiteral("toolpath");
+    if (origin.kind == ToolpathOrigin::Kind::Job && origin.side != Side::Both)
+        name += origin.side == Side::Left ? QStringLiteral("-left") : QStringLiteral("-right");
+    if (origin.kind == ToolpathOrigin::Kind::Program)
+        name += QLatin1Char('-') + QString::fromStdString(profile.name);
+    return name + QString::fromStdString(profile.extension);
+}
 
 QString rememberedMachine() {
     return QSettings().value(kMachineKey).toString();
@@ -26,7 +52,8 @@ void rememberMachine(const QString& machine) {
     QSettings().setValue(kMachineKey, builtIn ? machine : QFileInfo(machine).absoluteFilePath());
 }
 
-std::optional<GcodeExportRequest> GcodeExportDialogs::ask(Dialogs& dialogs, QWidget* parent) {
+std::optional<GcodeExportRequest> GcodeExportDialogs::ask(Dialogs& dialogs, QWidget* parent,
+                                                          const WorkDocument& work) {
     QStringList choices;
     for (const std::string& name : builtInMachineNames())
         choices << QString::fromStdString(name);
@@ -48,20 +75,35 @@ std::optional<GcodeExportRequest> GcodeExportDialogs::ask(Dialogs& dialogs, QWid
             return std::nullopt;
         request.machine = profileDialog.fileName;
     }
+    const QString extension = extensionOf(request.machine);
+    MachineProfile named;
+    named.name = QFileInfo(request.machine).completeBaseName().toStdString();
+    named.extension = extension.toStdString();
+    const QString offered = programName(work, named);
+    outputDialog.fileName = outputDialog.fileName.isEmpty()
+                                ? offered
+                                : QFileInfo(outputDialog.fileName).dir().filePath(offered);
     if (!dialogs.execute(parent, outputDialog))
         return std::nullopt;
+    if (QFileInfo(outputDialog.fileName).suffix().isEmpty())
+        outputDialog.fileName += extension;
     request.output = outputDialog.fileName;
     return request;
 }
 
-std::string exportGcode(const GcodeExportRequest& request, const WorkDocument& work) {
+QString exportGcode(const GcodeExportRequest& request, const WorkDocument& work) {
     const MachineProfile profile = machineProfile(pathText(request.machine));
     QSettings().setValue(kMachineKey, request.machine);
     const std::string& source = work.sourceName();
-    const GcodeOptions options{.source = source.empty() ? "toolpath" : source,
-                               .heat = work.origin().heatOn};
-    return gcodeSummaryText(
-        writeGcode(pathText(request.output), work.toolpath(), profile, options));
+    GcodeOptions options{.source = source.empty() ? "toolpath" : source,
+                         .heat = work.origin().heatOn,
+                         .date = QDate::currentDate().toString(Qt::ISODate).toStdString()};
+    if (work.job())
+        describeJob(options, work.job()->job, work.origin().side);
+    const GcodeSummary summary =
+        writeGcode(pathText(request.output), work.toolpath(), profile, options);
+    return QStringLiteral("Written to ") + request.output + QLatin1Char('\n') +
+           QString::fromStdString(gcodeSummaryText(summary));
 }
 
 } // namespace korvex

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document/work_document.h"
+#include "machine/machine_profile.h"
 #include "ui/dialogs.h"
 
 #include <optional>
@@ -25,8 +26,10 @@ struct GcodeExportRequest {
 class GcodeExportDialogs {
   public:
     // Asks for the machine, a profile file if so chosen, then the output file; nothing if any
-    // of them is cancelled.
-    std::optional<GcodeExportRequest> ask(Dialogs& dialogs, QWidget* parent);
+    // of them is cancelled. The output offered is named after the work's source (programName),
+    // in the folder of the last export; a name typed without an extension gets the machine's.
+    std::optional<GcodeExportRequest> ask(Dialogs& dialogs, QWidget* parent,
+                                          const WorkDocument& work);
 
     FileDialog profileDialog{FileDialog::Kind::Open,
                              QStringLiteral("Open machine profile"),
@@ -38,15 +41,24 @@ class GcodeExportDialogs {
                             QStringLiteral("G-code (*.ngc *.nc *.gcode);;All files (*)")};
 };
 
+// The file name a program of the work is offered under, with the machine's usual extension: the
+// source's name without its extensions ("wing.cut", "wing.korvex.toml": "wing"), one side's
+// program of a job with the side after it ("wing-left"), a program read from G-code with the
+// machine's name after it so that the source is not offered for overwriting ("wing-grblhal"),
+// and "toolpath" for work from no file.
+QString programName(const WorkDocument& work, const MachineProfile& profile);
+
 // The machine remembered in the application's settings, empty before the first export.
 QString rememberedMachine();
 // Remembers a built-in name as it is and a profile file by its absolute path.
 void rememberMachine(const QString& machine);
 
 // Reads the chosen profile, remembers it and writes the work's toolpath as G-code, naming the
-// file it came from (none: "toolpath") as its source; returns the summary for the operator.
+// file it came from (none: "toolpath") as its source, with today's date and what a job says of
+// its side, speed and material in the header; returns what the operator is told: the file
+// written, then the summary.
 // Throws Error: a profile that does not read is not remembered, and a failed write leaves the
 // old file as it was.
-std::string exportGcode(const GcodeExportRequest& request, const WorkDocument& work);
+QString exportGcode(const GcodeExportRequest& request, const WorkDocument& work);
 
 } // namespace korvex
