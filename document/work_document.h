@@ -25,6 +25,9 @@ struct ToolpathOrigin {
     // A program's: whether its heat was on over each step, which the 3D view draws apart and a
     // program written from it keeps. A change to the toolpath drops it.
     std::vector<bool> heatOn = {};
+    // An import's speed and where it is measured ("2 mm/s at XG"), which a program written from
+    // it names; empty where the toolpath's times came with it.
+    std::string speed = {};
 
     bool operator==(const ToolpathOrigin&) const = default;
 };

@@ -388,7 +388,21 @@ ProfileImport importProfiles(const std::string& gPath, const std::string& dPath,
     result.paired =
         pairProfiles(g.profile, d.profile, {options.minStep, options.cornerDegrees, options.pins});
     result.toolpath = timedToolpath(result.paired, options.speed, options.timing);
+    result.speed = importSpeedText(options.speed, options.timing);
     return result;
+}
+
+std::string importSpeedText(double speed, StepTiming timing) {
+    const char* at = timing == StepTiming::G   ? "XG"
+                     : timing == StepTiming::D ? "XD"
+                                               : "the faster of XG and XD";
+    return numberText(speed) + " mm/s at " + at;
+}
+
+std::string importSpeedText(double speed, TimingReference reference) {
+    if (reference == TimingReference::None)
+        return {};
+    return importSpeedText(speed, reference == TimingReference::G ? StepTiming::G : StepTiming::D);
 }
 
 std::string chooseUnitInForm(std::string_view) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "files/dxf_drawing.h"
+#include "files/dxf_import.h"
 #include "geometry/pairing.h"
 #include "model/vertex.h"
 
@@ -71,7 +72,14 @@ struct ProfileImport {
     PairedProfiles paired;
     ProfileSideReport g;
     ProfileSideReport d;
+    std::string speed; // importSpeedText of its options, for the header of a program made of it
 };
+
+// "2 mm/s at XG", "2 mm/s at XD", "2 mm/s at the faster of XG and XD": an import's speed and
+// where it is measured, as a program's header names them.
+std::string importSpeedText(double speed, StepTiming timing);
+// The same for XG DXF's timing reference; nothing for none, whose steps are not timed.
+std::string importSpeedText(double speed, TimingReference reference);
 
 // What each number of the import may be: a chord 0 or more up to the largest length, a
 // tolerance above 0, a minimum step 0 or more, a corner between 0 and 180 degrees, a speed from

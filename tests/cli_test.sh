@@ -492,7 +492,7 @@ check "unknown machine no file" "no" "$([ -e "$work/u.ngc" ] && echo yes || echo
 check "show status" 0 "$rc"
 sed 's/^scale = /scael = /' "$work/mine.toml" > "$work/typo.toml"
 (cd "$work" && "$cli" gcode "$data/example.cut" -o typo.ngc --machine typo.toml >/dev/null 2>"$work/err"); rc=$?
-check "broken profile names line and column" "1 korvex-cli: typo.toml:7:1:" "$rc $(cut -d ' ' -f 1-2 "$work/err")"
+check "broken profile names line and column" "1 korvex-cli: typo.toml:8:1:" "$rc $(cut -d ' ' -f 1-2 "$work/err")"
 check "broken profile no file" "no" "$([ -e "$work/typo.ngc" ] && echo yes || echo no)"
 
 # A TOML file nested deeper than toml++ can recurse is refused where it goes too deep, whichever

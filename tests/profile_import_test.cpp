@@ -39,6 +39,26 @@ std::string drawing(const std::string& entities) {
 
 class ProfileImportTest : public test::FolderTest {};
 
+TEST(ImportSpeed, names_the_speed_and_where_it_is_measured) {
+    struct Case {
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {importSpeedText(2, StepTiming::G), "2 mm/s at XG"},
+        {importSpeedText(2.5, StepTiming::D), "2.5 mm/s at XD"},
+        {importSpeedText(3, StepTiming::Faster), "3 mm/s at the faster of XG and XD"},
+        {importSpeedText(1.25, TimingReference::G), "1.25 mm/s at XG"},
+        {importSpeedText(4, TimingReference::D), "4 mm/s at XD"},
+        {importSpeedText(4, TimingReference::None), ""},
+    };
+    ASSERT_GT(std::size(cases), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(c.text, c.expected);
+    }
+}
+
 TEST_F(ProfileImportTest, one_outline_pairs_with_a_copy_of_itself) {
     const std::string g = file("g.dxf", drawing(square(0, 0, 10)));
     const ProfileImport r = importProfiles(g, "", {});

@@ -1071,6 +1071,31 @@ class UiTest : public QObject {
                  qPrintable(dialogs->messages[0]));
     }
 
+    // An import's program names the speed it was timed at and where, as the dialog set them.
+    void export_of_an_import_names_its_speed() {
+        QTemporaryDir dir;
+        MainWindow window(*dialogs, *help);
+        dialogs->modal = [](QDialog& d) {
+            auto& dialog = dynamic_cast<ProfileImportDialog&>(d);
+            dialog.gFile->setText(example("fuselage_G.dxf"));
+            dialog.layer->setText("CUT");
+            dialog.speed->setText("2.50");
+            dialog.timing->setCurrentIndex(2);
+            dialog.importButton->click();
+            return d.result() == QDialog::Accepted;
+        };
+        window.importAction->trigger();
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        dialogs->machines = {QString("linuxcnc")};
+        dialogs->answers = {dir.filePath("foil.ngc")};
+        window.exportAction->trigger();
+        QVERIFY2(dialogs->warnings.isEmpty(), qPrintable(dialogs->warnings.join('\n')));
+        const QStringList header = QString::fromUtf8(bytesOf(dir.filePath("foil.ngc"))).split('\n');
+        QCOMPARE(header.mid(0, 3),
+                 (QStringList{"(Korvex G-code from toolpath)", "(Machine: linuxcnc)",
+                              "(Speed: 2.5 mm/s at the faster of XG and XD)"}));
+    }
+
     // Errors reach a warning titled "Export G-code" through the window's one edge; no file is
     // left, an existing one keeps its bytes, and a profile that does not read is not remembered.
     void failed_exports_show_the_error_and_leave_files_alone() {

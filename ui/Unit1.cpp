@@ -522,7 +522,10 @@ void TForm1::Button5Click() {
     run([&] {
         TVertexArray imported;
         const std::size_t count = importXG(pathOf(OpenDialog1), importContext(), imported);
-        work_.replace(std::move(imported), {ToolpathOrigin::Kind::Import, {}});
+        work_.replace(std::move(imported),
+                      {.kind = ToolpathOrigin::Kind::Import,
+                       .file = {},
+                       .speed = importSpeedText(Settings.Speed, timingReferenceOf(textOf(Edit8)))});
         dialogs_.information(this, QString::fromStdString(vertexCountMessage(count)));
         Button6->setEnabled(true);
         Button2->setEnabled(true);
@@ -586,7 +589,9 @@ void TForm1::ImportProfilesClick() {
     runMenu(kImportTitle, [&] {
         enableToolpathCommands();
         setWindowTitle(profilesCaption(dialog.gFile->text(), dialog.dFile->text()));
-        work_.replace(dialog.imported()->toolpath, {ToolpathOrigin::Kind::Import, {}});
+        work_.replace(
+            dialog.imported()->toolpath,
+            {.kind = ToolpathOrigin::Kind::Import, .file = {}, .speed = dialog.imported()->speed});
         showNewToolpath();
     });
 }

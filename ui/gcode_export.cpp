@@ -97,6 +97,7 @@ QString exportGcode(const GcodeExportRequest& request, const WorkDocument& work)
     const std::string& source = work.sourceName();
     GcodeOptions options{.source = source.empty() ? "toolpath" : source,
                          .heat = work.origin().heatOn,
+                         .speed = work.origin().speed,
                          .date = QDate::currentDate().toString(Qt::ISODate).toStdString()};
     if (work.job())
         describeJob(options, work.job()->job, work.origin().side);

@@ -223,10 +223,27 @@ for _ in 1 2 3; do
 done
 dialog=$(wait_window "Export G-code")
 check "output dialog appears" "yes" "$([ -n "$dialog" ] && echo yes || echo no)"
-enter_text "Export G-code" "$work/example.gcode"
-box=$(wait_window "korvex")
+# The summary box carries the command's title too: it is the "Export G-code" window that is not
+# the file dialog.
+other_window() { # title, id: prints another visible window of that title, waiting up to 10 s
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -v -x "$2" | head -n1)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+box=
+for _ in 1 2 3; do
+  keys_to "Export G-code" key ctrl+a || break
+  xdotool type --delay 15 "$work/example.gcode"
+  xdotool key Return
+  box=$(other_window "Export G-code" "$dialog") && break
+  echo "note: \"Export G-code\" stayed open; the text goes again"
+done
 check "summary appears" "yes" "$([ -n "$box" ] && echo yes || echo no)"
-dismiss korvex
+dismiss "Export G-code"
 check "G-code in Marlin's dialect" "; Korvex G-code from example.cut" "$(head -n1 "$work/example.gcode" 2>/dev/null)"
 check "machine remembered" "[export] machine=marlin" \
   "$(grep -h -A1 '^\[export\]' "$work/config/Korvex/korvex.conf" 2>/dev/null | xargs)"
