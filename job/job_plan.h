@@ -144,8 +144,9 @@ std::string jobSummaryText(const Job& job, const JobPlan& plan,
                            UnitAdvice advice = chooseUnitInForm);
 
 // The header comment's words on a job's program (GcodeOptions): the speed and the face it is
-// measured at, the material and its kerf at that speed, and for one side's program of a wing cut
-// on both sides (`side` Left or Right; Both for the whole job) that side.
+// measured at (a calibration's speeds strip by strip), the material and its kerf at that speed, and
+// for one side's program of a wing cut on both sides (`side` Left or Right; Both for the whole job)
+// that side.
 void describeJob(GcodeOptions& options, const Job& job, Side side = Side::Both);
 
 // "Tower speeds: G 1.98 to 3.34 mm/s, D 0.8 to 2.66 mm/s": the wire ends' slowest and fastest

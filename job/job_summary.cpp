@@ -89,8 +89,14 @@ std::string kerfText(const Job& job) {
 } // namespace
 
 void describeJob(GcodeOptions& options, const Job& job, Side side) {
-    if (!job.calibration)
+    if (job.calibration) {
+        std::string speeds;
+        for (const double speed : job.calibration->speeds)
+            speeds += (speeds.empty() ? "" : ", ") + numberText(speed);
+        options.speed = "strip by strip, " + speedText(speeds);
+    } else {
         options.speed = speedText(numberText(job.setup.speed)) + " at " + speedFaceText(job);
+    }
     options.material =
         (job.setup.material.empty() ? std::string("not named") : job.setup.material) + ", kerf " +
         kerfText(job);

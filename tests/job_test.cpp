@@ -1805,7 +1805,8 @@ TEST(JobHeader, describes_the_speed_the_material_and_the_side) {
              job.calibration = CalibrationCut{};
          },
          Side::Both,
-         {.material = "EPS 20 kg/m3, kerf 0.4 + 1.2 / speed"}},
+         {.speed = "strip by strip, 1, 1.5, 2, 3, 4, 6 mm/s",
+          .material = "EPS 20 kg/m3, kerf 0.4 + 1.2 / speed"}},
     };
     ASSERT_FALSE(cases.empty());
     for (const Case& c : cases) {
