@@ -1015,6 +1015,10 @@ class UiTest : public QObject {
         using Kind = ToolpathOrigin::Kind;
         const Case cases[] = {
             {"a cut file", {Kind::CutFile, "wing.cut"}, "linuxcnc", "wing.ngc"},
+            {"a dot of the name's own",
+             {Kind::CutFile, "wing_v1.2.cut"},
+             "marlin",
+             "wing_v1.2.gcode"},
             {"a saved job", {Kind::Job, "wing.korvex.toml", Side::Both}, "grblhal", "wing.nc"},
             {"one side of a job",
              {Kind::Job, "cores.toml", Side::Right},

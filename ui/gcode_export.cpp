@@ -13,27 +13,47 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <string_view>
+
 namespace korvex {
 
 namespace {
 
 const QString kMachineKey = QStringLiteral("export/machine");
 
-// The machine's usual extension, or LinuxCNC's for a profile that does not read: the export
-// itself reports that profile's fault.
-QString extensionOf(const QString& machine) {
+// The chosen machine's profile, to name its program by; for a profile file that does not read,
+// its name with the default extension: the export itself reports that file's fault.
+MachineProfile namingProfile(const QString& machine) {
     try {
-        return QString::fromStdString(machineProfile(pathText(machine)).extension);
+        return machineProfile(pathText(machine));
     } catch (const Error&) {
-        return QString::fromLatin1(kProgramExtensions[0]);
+        MachineProfile p;
+        p.name = QFileInfo(machine).completeBaseName().toStdString();
+        return p;
     }
+}
+
+// The source's name without the extension Korvex gave it; a dot of the name's own stays
+// ("wing_v1.2.cut": "wing_v1.2").
+QString sourceStem(const std::string& file) {
+    QString name = QString::fromStdString(file);
+    QStringList extensions{QStringLiteral(".korvex.toml"), QStringLiteral(".toml"),
+                           QStringLiteral(".cut")};
+    for (const std::string_view extension : kProgramExtensions)
+        extensions << QString::fromLatin1(extension.data(), qsizetype(extension.size()));
+    for (const QString& extension : extensions)
+        if (name.endsWith(extension)) {
+            name.chop(extension.size());
+            return name;
+        }
+    return QFileInfo(name).completeBaseName();
 }
 
 } // namespace
 
 QString programName(const WorkDocument& work, const MachineProfile& profile) {
     const ToolpathOrigin& origin = work.origin();
-    QString name = QString::fromStdString(origin.file).section(QLatin1Char('.'), 0, 0);
+    QString name = sourceStem(origin.file);
     if (name.isEmpty())
         name = QStringLiteral("toolpath");
     if (origin.kind == ToolpathOrigin::Kind::Job && origin.side != Side::Both)
@@ -75,11 +95,9 @@ std::optional<GcodeExportRequest> GcodeExportDialogs::ask(Dialogs& dialogs, QWid
             return std::nullopt;
         request.machine = profileDialog.fileName;
     }
-    const QString extension = extensionOf(request.machine);
-    MachineProfile named;
-    named.name = QFileInfo(request.machine).completeBaseName().toStdString();
-    named.extension = extension.toStdString();
-    const QString offered = programName(work, named);
+    const MachineProfile profile = namingProfile(request.machine);
+    const QString extension = QString::fromStdString(profile.extension);
+    const QString offered = programName(work, profile);
     outputDialog.fileName = outputDialog.fileName.isEmpty()
                                 ? offered
                                 : QFileInfo(outputDialog.fileName).dir().filePath(offered);
