@@ -250,14 +250,14 @@ std::string zshOptionSpec(const OptionEntry& option, std::span<const std::string
 }
 
 std::string zshCommand(const CommandEntry& command, std::span<const std::string> machines) {
-    std::string out = "    " + std::string(command.name) + ")\n        _arguments -S";
-    forEachOption(command, [&](const OptionEntry& option) {
-        out += " \\\n            " + zshOptionSpec(option, machines);
-    });
-    out += " \\\n            '(- *)'{-h,--help}'[print this command'\\''s help]'";
+    const std::string next = " \\\n                ";
+    std::string out = "        " + std::string(command.name) + ")\n            _arguments -S";
+    forEachOption(
+        command, [&](const OptionEntry& option) { out += next + zshOptionSpec(option, machines); });
+    out += next + "'(- *)'{-h,--help}'[print this command'\\''s help]'";
     if (command.files.kind != Completes::Nothing)
-        out += " \\\n            '*:file:" + zshQuoted(zshAction(command.files, machines)) + "'";
-    return out + " && ret=0\n        ;;\n";
+        out += next + "'*:file:" + zshQuoted(zshAction(command.files, machines)) + "'";
+    return out + " && ret=0\n            ;;\n";
 }
 
 } // namespace

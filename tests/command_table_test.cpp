@@ -41,6 +41,8 @@ TEST(CommandTable, every_command_parses_each_option_its_entry_declares) {
             ADD_FAILURE() << "no help";
         } catch (const korvex::cli::HelpAsked& asked) {
             EXPECT_EQ(asked.command, &command);
+        } catch (const std::logic_error& e) {
+            ADD_FAILURE() << e.what();
         }
     }
 }
