@@ -102,10 +102,11 @@ class TForm1 : public QWidget {
     QPushButton* Button12;          // Translate, never shown
 
     GcodeExportDialogs ExportDialogs; // File → Export G-code…
-    FileDialog OpenJobDialog{FileDialog::Kind::Open,
-                             QStringLiteral("Open job"),
-                             {},
-                             QStringLiteral("Jobs (*.toml);;All files (*)")}; // File → Open job…
+    FileDialog OpenJobDialog{
+        FileDialog::Kind::Open,
+        QStringLiteral("Open job"),
+        {},
+        QStringLiteral("Jobs (*.korvex.toml *.toml);;All files (*)")}; // File → Open job…
     FileDialog OpenProgramDialog{
         FileDialog::Kind::Open,
         QStringLiteral("Open program"),
