@@ -1,6 +1,4 @@
-// The command line's file kinds, and opening each as the File menu does.
-#include "ui/file_kinds.h"
-
+// The files named on the command line, each opened as the File menu opens its kind.
 #include "ui/Unit1.h"
 
 #include <QFileInfo>
@@ -10,13 +8,11 @@ namespace korvex {
 
 namespace {
 
-QString unknownFileKindText(const QString& path) {
-    return path + QStringLiteral(": Korvex opens jobs (.toml), cut files (.cut), profiles (.dxf, "
-                                 ".dat) and G-code programs (.ngc, .nc, .gcode, .tap, .txt).");
-}
+enum class FileKind { Job, CutFile, Profile, Program, Unknown };
 
-} // namespace
-
+// By the last extension, in any case, as the File menu's filters name them: .toml a job
+// (NAME.korvex.toml too), .cut a cut file, .dxf and .dat a profile, .ngc .nc .gcode .tap .txt a
+// program.
 FileKind fileKindOf(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("toml"))
@@ -32,6 +28,13 @@ FileKind fileKindOf(const QString& path) {
         return FileKind::Program;
     return FileKind::Unknown;
 }
+
+QString unknownFileKindText(const QString& path) {
+    return path + QStringLiteral(": Korvex opens jobs (.toml), cut files (.cut), profiles (.dxf, "
+                                 ".dat) and G-code programs (.ngc, .nc, .gcode, .tap, .txt).");
+}
+
+} // namespace
 
 void TForm1::openFiles(const QStringList& paths) {
     QStringList profiles;
