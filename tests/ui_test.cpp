@@ -2382,17 +2382,18 @@ class UiTest : public QObject {
         QVERIFY(dialogs->titles.isEmpty() && dialogs->errors.isEmpty());
     }
 
-    // Save job… adds ".toml" to a name without an extension, and only then.
+    // Save job… adds ".korvex.toml" to a name without an extension, and only then; both job
+    // dialogs list Korvex's jobs and any TOML file.
     void save_job_adds_the_extension() {
         QTemporaryDir dir;
         struct Case {
             QString typed, saved;
         };
         const Case cases[] = {
-            {dir.filePath("plain"), dir.filePath("plain.toml")},
+            {dir.filePath("plain"), dir.filePath("plain.korvex.toml")},
             {dir.filePath("named.toml"), dir.filePath("named.toml")},
             {dir.filePath("wing.v2"), dir.filePath("wing.v2")},
-            {dir.filePath("my.jobs/wing"), dir.filePath("my.jobs/wing.toml")},
+            {dir.filePath("my.jobs/wing"), dir.filePath("my.jobs/wing.korvex.toml")},
         };
         QVERIFY(QDir(dir.path()).mkdir("my.jobs"));
         const Job job = readJob(pathText(example("wing_panel.toml")));
@@ -2406,7 +2407,10 @@ class UiTest : public QObject {
             QVERIFY(jobText(readJob(pathText(c.saved))) == jobText(job));
             QCOMPARE(recentFiles().value(0), (RecentFile{RecentFile::Kind::Job, c.saved}));
         }
-        QCOMPARE(filesIn(dir), (QStringList{"named.toml", "plain.toml", "wing.v2"}));
+        QCOMPARE(filesIn(dir), (QStringList{"named.toml", "plain.korvex.toml", "wing.v2"}));
+        const QString jobs = "Jobs (*.korvex.toml *.toml);;All files (*)";
+        QCOMPARE(JobDialog(*dialogs, job).saveDialog.filter, jobs);
+        QCOMPARE(form->OpenJobDialog.filter, jobs);
     }
 
     // A job that cannot be saved names the file once, before the reason.

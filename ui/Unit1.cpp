@@ -580,8 +580,17 @@ void TForm1::ExportGcodeClick() {
 // The dialog is made only when asked for, with the entries of the last import; its Import
 // leaves the toolpath as XG DXF and XD DXF do, fitted and drawn.
 void TForm1::ImportProfilesClick() {
+    importProfiles({});
+}
+
+void TForm1::importProfiles(const QStringList& files) {
     ProfileImportDialog dialog(dialogs_, Settings.Speed, this);
     restoreImportEntries(dialog);
+    if (!files.isEmpty()) {
+        dialog.gFile->setText(files.value(0));
+        dialog.dFile->setText(files.value(1));
+        dialog.Preview();
+    }
     if (!dialogs_.runModal(dialog) || !dialog.imported())
         return;
     rememberImportEntries(dialog);
@@ -652,8 +661,11 @@ void TForm1::openJob(const QString& path) {
 }
 
 void TForm1::OpenProgramClick() {
-    if (!dialogs_.execute(this, OpenProgramDialog))
-        return;
+    if (dialogs_.execute(this, OpenProgramDialog))
+        openProgramAsking(OpenProgramDialog.fileName);
+}
+
+void TForm1::openProgramAsking(const QString& path) {
     // The machine it was written for: its axis letters, feed rules, units and limits.
     QStringList choices;
     for (const std::string& name : builtInMachineNames())
@@ -669,7 +681,7 @@ void TForm1::OpenProgramClick() {
             return;
         machine = OpenProgramProfileDialog.fileName;
     }
-    openProgram(OpenProgramDialog.fileName, *machine);
+    openProgram(path, *machine);
 }
 
 void TForm1::openProgram(const QString& path, const QString& machine) {
@@ -708,8 +720,12 @@ void TForm1::OpenRecent(const RecentFile& file) {
         openProgram(file.path, file.machine);
         return;
     }
-    OpenDialog1.fileName = file.path; // Open .cut file offers it next, as if chosen there
-    setWindowTitle(file.path);
+    openCutFileNamed(file.path);
+}
+
+void TForm1::openCutFileNamed(const QString& path) {
+    OpenDialog1.fileName = path; // Open .cut file offers it next, as if chosen there
+    setWindowTitle(path);
     runMenu(kOpenCutFileTitle, [&] { openCutFile(); });
 }
 

@@ -631,9 +631,10 @@ void JobDialog::Save() {
     }
     if (!dialogs_.execute(this, saveDialog))
         return;
-    // A name typed without an extension gets the one the Open job dialog lists.
+    // A name typed without an extension gets Korvex's own double one, by which the desktop
+    // knows a job from any other TOML file.
     if (QFileInfo(saveDialog.fileName).suffix().isEmpty())
-        saveDialog.fileName += QStringLiteral(".toml");
+        saveDialog.fileName += QStringLiteral(".korvex.toml");
     const std::string path = pathText(saveDialog.fileName);
     if (const auto failure = detailedFailureOf(
             [&] { withPlace({.file = path}, [&] { writeJobFile(path, *job); }); })) {

@@ -143,7 +143,7 @@ class JobDialog : public QDialog {
     FileDialog saveDialog{FileDialog::Kind::Save,
                           QStringLiteral("Save job"),
                           {},
-                          QStringLiteral("Jobs (*.toml);;All files (*)")};
+                          QStringLiteral("Jobs (*.korvex.toml *.toml);;All files (*)")};
 
   public Q_SLOTS:
     void Preview();
