@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: built by CPack from the build, it holds the programs, their manual pages,
-# the desktop files, icons, examples and copyright; unpacked into a scratch root its programs
-# run and print their versions, and its manual pages render without warnings and name every
-# command and option the programs' help lists.
+# the desktop files, icons, completions, examples and copyright; unpacked into a scratch root
+# its programs run and print their versions, and its manual pages render without warnings and
+# name every command and option the programs' help lists.
 # Usage: package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -29,6 +29,8 @@ expected=(
   /usr/share/doc/korvex/examples/wing_panel.toml
   /usr/share/doc/korvex/examples/wing.cut
   /usr/share/doc/korvex/examples/wing_root_G.dxf
+  /usr/share/bash-completion/completions/korvex-cli
+  /usr/share/zsh/vendor-completions/_korvex-cli
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/org.korvex.Korvex.png")
