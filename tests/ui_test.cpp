@@ -2481,6 +2481,7 @@ class UiTest : public QObject {
             machine = dynamic_cast<JobDialog&>(d).machine->currentText();
             return false;
         };
+        dialogs->choices = {1}; // Discard the job loaded with its machine changed
         form->NewJobClick();
         QCOMPARE(machine, QString("marlin"));
     }

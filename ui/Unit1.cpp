@@ -624,8 +624,27 @@ void TForm1::runJobDialog(JobDialog& dialog, const QString& title) {
         work_.load(*dialog.planned(),
                    {ToolpathOrigin::Kind::Job, QFileInfo(path).fileName().toStdString(),
                     plannedSide(dialog)});
+        work_.setEditedJob({dialog.job(), pathText(path), dialog.changed()});
         showNewToolpath();
     });
+}
+
+bool TForm1::mayDropEditedJob(const QString& title, const QString& doing) {
+    const std::optional<EditedJob>& edited = work_.editedJob();
+    if (!edited || !edited->unsaved)
+        return true;
+    const QString path = pathShown(edited->path);
+    const UnsavedChoice choice = askToSave(dialogs_, this, title, unsavedJobQuestion(path, doing));
+    if (choice != UnsavedChoice::Save)
+        return choice == UnsavedChoice::Discard;
+    FileDialog dialog = saveJobDialog(path);
+    const JobSaving saving = saveJob(dialogs_, this, dialog, edited->job);
+    if (saving.outcome == JobSaving::Outcome::Failed)
+        dialogs_.warning(this, dialog.title, QString::fromStdString(saving.failure));
+    if (saving.outcome != JobSaving::Outcome::Saved)
+        return false;
+    work_.editedJobSaved(pathText(dialog.fileName));
+    return true;
 }
 
 void TForm1::enableToolpathCommands() {
@@ -635,6 +654,8 @@ void TForm1::enableToolpathCommands() {
 }
 
 void TForm1::NewJobClick() {
+    if (!mayDropEditedJob(kNewJobTitle, QStringLiteral("starting a new job")))
+        return;
     // The starting wing's profiles are sections made from their names: it previews at once.
     Job job = starterJob("wing");
     if (const QString machine = rememberedJobMachine(); !machine.isEmpty())
@@ -655,6 +676,8 @@ void TForm1::openJob(const QString& path) {
                          QString::fromStdString(*failure)); // it names the file
         return;
     }
+    if (!mayDropEditedJob(kOpenJobTitle, QStringLiteral("opening another job")))
+        return;
     addRecentFile(RecentFile::Kind::Job, path);
     JobDialog dialog(dialogs_, job, path, this);
     runJobDialog(dialog, kOpenJobTitle);

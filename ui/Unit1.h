@@ -124,6 +124,11 @@ class TForm1 : public QWidget {
     // file, an import or a command that changed the toolpath.
     const std::optional<PlannedJob>& loadedJob() const { return work_.job(); }
 
+    // Before `doing` ("quitting") drops the job loaded as edited: if it has unsaved changes, asks
+    // whether to save them, titled `title`. False when the command is to stop: Cancel, or a save
+    // cancelled or failed.
+    bool mayDropEditedJob(const QString& title, const QString& doing);
+
     // Set, Draw and AutoScale as steps that other commands run; they throw on error.
     void Set();
     void Draw();

@@ -127,6 +127,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (!form_->mayDropEditedJob(QStringLiteral("Quit"), QStringLiteral("quitting"))) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 
