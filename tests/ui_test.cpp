@@ -2585,6 +2585,7 @@ class UiTest : public QObject {
         inner.name = "inner";
         std::get<PanelPart>(inner.kind).slots = {SparSlot{}};
         job.parts.push_back(inner);
+        job.parts.push_back({"", defaultShape()});
         using Set = std::function<void(JobDialog&, const QString&)>;
         const auto setup = [](const char* path) {
             return Set([path](JobDialog& d, const QString& t) { d.setupField(path)->setText(t); });
@@ -2624,6 +2625,20 @@ class UiTest : public QObject {
              "Part 2 \"inner\": Slot 1: Depth (mm): must be above 0, not -1"},
             {"slot width that does not read", 1, slot(2), "x",
              "Part 2 \"inner\": Slot 1: Width (mm): \"x\" is not a number"},
+            {"empty root file", 0, [](JobDialog& d, const QString& t) { d.rootFile->setText(t); },
+             "", "Part 1: Root file: must not be empty"},
+            {"named part's empty root file", 1,
+             [](JobDialog& d, const QString& t) { d.rootFile->setText(t); }, "",
+             "Part 2 \"inner\": Root file: must not be empty"},
+            {"empty machine", 0,
+             [](JobDialog& d, const QString& t) { d.machine->setCurrentText(t); }, "",
+             "Machine: must not be empty"},
+            {"leading edge cut below 0", 1,
+             [](JobDialog& d, const QString& t) { d.leCut->setText(t); }, "-2",
+             "Part 2 \"inner\": Leading edge cut: must be 0 or more, not -2"},
+            {"shape's empty G face file", 2,
+             [](JobDialog& d, const QString& t) { d.gFile->setText(t); }, "",
+             "Part 3: G face file: must not be empty"},
         };
         QVERIFY(std::size(cases) > 0);
         QCOMPARE(QString::fromStdString(std::string(slotNumbers()[3].name)), QString("depth"));
