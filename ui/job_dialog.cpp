@@ -11,6 +11,7 @@
 #include "ui/recent_files.h"
 #include "ui/scene_view.h"
 #include "ui/settings.h"
+#include "ui/window_habits.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -86,8 +86,7 @@ JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWid
 
     // Room for the setup's groups and a panel's form with the preview under them, on screens
     // that have it.
-    const QRect screen = this->screen()->availableGeometry();
-    resize(std::min(1040, screen.width()), std::min(900, screen.height()));
+    resize(fittedToScreen(*this, QSize(1040, 900)));
 
     connectFiles();
     connectParts();
