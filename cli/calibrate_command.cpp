@@ -48,7 +48,7 @@ int fitMeasurements(const std::string& path, double width, const std::string& sa
 int runCalibrate(CommandArgs argv) {
     std::string fitPath, widthText, saveAs, machine = "grbl-mega-5x";
     bool fresh = false;
-    CommandOptions options;
+    CommandOptions options(commandNamed("calibrate"));
     options.flag("--new", fresh);
     const CLI::Option* machineGiven = options.value("--machine", machine);
     const CLI::Option* fit = options.value("--fit", fitPath);

@@ -6,6 +6,9 @@
 // The whole library here: App.hpp alone lacks the formatter and config-reader definitions.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace korvex::cli {
 
 namespace {
@@ -35,7 +38,7 @@ std::string ourMessage(const CLI::App& app, const CLI::ParseError& e) {
 
 } // namespace
 
-CommandOptions::CommandOptions() {
+CommandOptions::CommandOptions(const CommandEntry& command) : command_(command) {
     app_.set_help_flag();
     app_.allow_extras();
     app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -44,36 +47,74 @@ CommandOptions::CommandOptions() {
         ->expected(kAnyNumber, kAnyNumber)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    for (const std::string_view name : kHelpOptions)
+        help_.push_back(app_.add_flag(std::string(name))->disable_flag_override());
+}
+
+void CommandOptions::checkDeclared(const std::string& name, int values, bool repeatable) const {
+    const OptionEntry* option = findOption(command_, name);
+    const std::string where = "korvex-cli " + std::string(command_.name) + " " + name;
+    if (option == nullptr)
+        throw std::logic_error(where + ": not in the command table");
+    if (valueCount(*option) != values || option->repeatable != repeatable)
+        throw std::logic_error(where + ": not as the command table declares it");
 }
 
 CLI::Option* CommandOptions::value(const std::string& name, std::string& to) {
+    checkDeclared(name, 1, false);
     return app_.add_option(name, to);
 }
 
 CLI::Option* CommandOptions::values(const std::string& name, std::array<std::string, 3>& to) {
+    checkDeclared(name, static_cast<int>(to.size()), false);
     return app_.add_option(name, to);
 }
 
 CLI::Option* CommandOptions::repeated(const std::string& name, int count,
                                       std::vector<std::string>& to) {
+    checkDeclared(name, count, true);
     return app_.add_option(name, to)->expected(count)->allow_extra_args(false)->multi_option_policy(
         CLI::MultiOptionPolicy::TakeAll);
 }
 
 CLI::Option* CommandOptions::flag(const std::string& name, bool& to) {
+    checkDeclared(name, 0, false);
     return app_.add_flag(name, to)->disable_flag_override();
 }
 
 void CommandOptions::parse(std::span<const std::string_view> args) {
+    for (const HelpSection& section : command_.sections) {
+        for (const OptionEntry& option : section.options) {
+            if (app_.get_option_no_throw(std::string(option.name)) == nullptr)
+                throw std::logic_error("korvex-cli " + std::string(command_.name) + " " +
+                                       std::string(option.name) +
+                                       ": in the command table but not parsed");
+        }
+    }
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app_.parse(reversed);
     } catch (const CLI::ParseError& e) {
+        // Which arguments were values is not known after a failure: a help option anywhere
+        // before "--" is asked for, and the help explains the failure.
+        const auto end = std::find(args.begin(), args.end(), "--");
+        if (helpAsked() || std::any_of(args.begin(), end, [](std::string_view arg) {
+                return std::find(std::begin(kHelpOptions), std::end(kHelpOptions), arg) !=
+                       std::end(kHelpOptions);
+            }))
+            throw HelpAsked{&command_};
         // An unknown option seen before the failure came first on the command line.
         rejectUnknown();
         throw UsageError{ourMessage(app_, e)};
     }
+    if (helpAsked())
+        throw HelpAsked{&command_};
+}
+
+bool CommandOptions::helpAsked() const {
+    return std::any_of(help_.begin(), help_.end(),
+                       [](const CLI::Option* o) { return o->count() > 0; });
 }
 
 std::vector<std::string> CommandOptions::unknown() const {
@@ -90,8 +131,9 @@ void CommandOptions::rejectUnknown() const {
         throw UsageError{"unknown option " + options.front()};
 }
 
-std::string oneCutFile(std::span<const std::string_view> args, const char* usage) {
-    CommandOptions options;
+std::string oneCutFile(const CommandEntry& command, std::span<const std::string_view> args,
+                       const char* usage) {
+    CommandOptions options(command);
     options.parse(args);
     if (!options.unknown().empty() || options.files().size() != 1)
         throw UsageError{usage};

@@ -1,6 +1,8 @@
 // A korvex-cli command's options on CLI11, its parse errors reported in korvex-cli's own words.
 #pragma once
 
+#include "cli/command_table.h"
+
 #include <CLI/App.hpp>
 
 #include <array>
@@ -12,18 +14,28 @@
 
 namespace korvex::cli {
 
-// Wrong arguments: the message, then the usage on standard error, exit status 2.
+// Wrong arguments: the message, then the usage on standard error, exit status 2. The command
+// they were given to is set where it is known; without one, the usage is the whole usage.
 struct UsageError {
     std::string what;
+    const CommandEntry* command = nullptr;
+};
+
+// -h or --help among a command's options: its help on standard output, exit status 0.
+struct HelpAsked {
+    const CommandEntry* command;
 };
 
 // The files of a command and its options. An option takes the arguments after it whatever they
 // look like, so "--offset-y -3" and "-o -x" read as typed; given twice, the last one counts.
 // After "--" every argument is a file, "-w.cut" too.
-// CLI11's help is left out: korvex-cli has its own usage text.
+// Only the options the command's table entry declares may be added, each as the entry declares
+// it, and all of them before parse(): the parser cannot drift from the help and the
+// completions. A breach is a std::logic_error. CLI11's help is left out: -h and --help throw
+// HelpAsked, whatever else the arguments hold.
 class CommandOptions {
   public:
-    CommandOptions();
+    explicit CommandOptions(const CommandEntry& command);
     CommandOptions(const CommandOptions&) = delete;
     CommandOptions& operator=(const CommandOptions&) = delete;
 
@@ -35,7 +47,8 @@ class CommandOptions {
     // the order typed.
     CLI::Option* repeated(const std::string& name, int count, std::vector<std::string>& to);
 
-    // Throws UsageError for an option that the arguments run out before it has its values
+    // Throws HelpAsked where -h or --help is given as an option, else UsageError for an option
+    // that the arguments run out before it has its values
     // ("-o needs a value", "--project needs three values"), or for an unknown option typed
     // before it.
     void parse(std::span<const std::string_view> args);
@@ -48,12 +61,20 @@ class CommandOptions {
     const std::vector<std::string>& files() const { return files_; }
 
   private:
+    // The command's declaration of an option added as `values` values, each time or repeated.
+    void checkDeclared(const std::string& name, int values, bool repeatable) const;
+
+    bool helpAsked() const;
+
+    const CommandEntry& command_;
     CLI::App app_;
     std::vector<std::string> files_;
+    std::vector<const CLI::Option*> help_;
 };
 
 // The one cut file of a command without options; anything else is UsageError `usage`.
-std::string oneCutFile(std::span<const std::string_view> args, const char* usage);
+std::string oneCutFile(const CommandEntry& command, std::span<const std::string_view> args,
+                       const char* usage);
 
 // A number given on the command line, read with the number rules like every other text;
 // `otherwise` when the option was not given.

@@ -23,4 +23,9 @@ int runSend(CommandArgs args);
 int runCalibrate(CommandArgs args);
 int runMaterials(CommandArgs args);
 
+using CommandRunner = int (*)(CommandArgs args);
+
+// The entry of the command of that name in the command table; nullptr for another name.
+CommandRunner commandRunner(std::string_view name);
+
 } // namespace korvex::cli

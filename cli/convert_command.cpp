@@ -32,7 +32,7 @@ struct ConvertArgs {
 ConvertArgs parseConvert(CommandArgs args) {
     ConvertArgs a;
     std::array<std::string, 3> project;
-    CommandOptions options;
+    CommandOptions options(commandNamed("convert"));
     const CLI::Option* out = options.value("-o", a.outPath);
     options.value("--speed", a.speedText);
     options.value("--timing", a.timingText);

@@ -30,7 +30,7 @@ struct GcodeArgs {
 
 GcodeArgs parseGcode(CommandArgs args) {
     GcodeArgs a;
-    CommandOptions options;
+    CommandOptions options(commandNamed("gcode"));
     const CLI::Option* out = options.value("-o", a.outPath);
     options.value("--machine", a.machine);
     options.flag("--strict", a.strict);

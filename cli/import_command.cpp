@@ -85,7 +85,7 @@ ImportArgs parseImport(CommandArgs args) {
     ImportArgs a;
     std::string chordG, chordD, tolerance, minStep, corner, speed, timing = "XG", units;
     PointTexts points;
-    CommandOptions options;
+    CommandOptions options(commandNamed("import"));
     const CLI::Option* out = options.value("-o", a.outPath);
     const CLI::Option* chordGiven = options.value("--chord-g", chordG);
     const CLI::Option* chordDGiven = options.value("--chord-d", chordD);

@@ -45,7 +45,7 @@ struct JobArgs {
 JobArgs parseJob(CommandArgs args) {
     JobArgs a;
     std::string starter;
-    CommandOptions options;
+    CommandOptions options(commandNamed("job"));
     const CLI::Option* out = options.value("-o", a.outPath);
     const CLI::Option* fresh = options.value("--new", starter);
     options.flag("--strict", a.strict);
@@ -66,9 +66,10 @@ JobArgs parseJob(CommandArgs args) {
     if (out->count() == 0)
         throw UsageError{"job needs -o OUT.cut or -o OUT.ngc"};
     a.cut = endsWith(a.outPath, ".cut");
-    const bool gcode =
-        std::any_of(korvex::kProgramExtensions.begin(), korvex::kProgramExtensions.end(),
-                    [&](std::string_view extension) { return endsWith(a.outPath, extension); });
+    const bool gcode = std::any_of(std::begin(kGcodeExtensions), std::end(kGcodeExtensions),
+                                   [&](std::string_view extension) {
+                                       return endsWith(a.outPath, "." + std::string(extension));
+                                   });
     if (!a.cut && !gcode)
         throw UsageError{"job writes a cut file (.cut) or G-code (.ngc, .nc, .gcode, .tap), not " +
                          a.outPath};

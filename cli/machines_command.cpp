@@ -40,7 +40,7 @@ void listMachines() {
 
 int runMachines(CommandArgs argv) {
     std::string show;
-    CommandOptions options;
+    CommandOptions options(commandNamed("machines"));
     const CLI::Option* shown = options.value("--show", show);
     options.parse(argv);
     options.rejectUnknown();

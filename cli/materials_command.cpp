@@ -52,7 +52,7 @@ void listAll() {
 } // namespace
 
 int runMaterials(CommandArgs argv) {
-    CommandOptions options;
+    CommandOptions options(commandNamed("materials"));
     options.parse(argv);
     options.rejectUnknown();
     if (options.files().size() > 1)

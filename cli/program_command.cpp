@@ -59,7 +59,7 @@ korvex::Block blockOption(const std::vector<std::string>& v) {
 
 InspectArgs parseInspect(CommandArgs args) {
     InspectArgs a;
-    CommandOptions options;
+    CommandOptions options(commandNamed("inspect"));
     const CLI::Option* out = options.value("-o", a.outPath);
     options.value("--machine", a.machine);
     const CLI::Option* gcode = options.value("--gcode", a.gcodePath);

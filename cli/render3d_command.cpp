@@ -58,7 +58,7 @@ Render3dArgs parseRender3d(CommandArgs args) {
     Render3dArgs a;
     std::string view = "iso", azimuth, elevation, size, gTower, side;
     bool perspective = false;
-    CommandOptions options;
+    CommandOptions options(commandNamed("render3d"));
     const CLI::Option* out = options.value("-o", a.outPath);
     options.value("--view", view);
     const CLI::Option* azimuthGiven = options.value("--azimuth", azimuth);

@@ -34,7 +34,7 @@ struct RenderArgs {
 
 RenderArgs parseRender(CommandArgs args) {
     RenderArgs a;
-    CommandOptions options;
+    CommandOptions options(commandNamed("render"));
     const CLI::Option* out = options.value("-o", a.outPath);
     // The scale and the two offsets are what --autoscale fits.
     const std::array<const CLI::Option*, 3> view{options.value("--scale", a.scale),

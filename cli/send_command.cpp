@@ -47,7 +47,7 @@ SendArgs parseSend(CommandArgs args) {
     SendArgs a;
     std::string baud;
     std::string fromLine;
-    CommandOptions options;
+    CommandOptions options(commandNamed("send"));
     const CLI::Option* port = options.value("--port", a.port);
     const CLI::Option* baudGiven = options.value("--baud", baud);
     options.value("--machine", a.machine);

@@ -13,7 +13,7 @@
 namespace korvex::cli {
 
 int runSpeeds(CommandArgs argv) {
-    const std::string path = oneCutFile(argv, "speeds takes one cut file");
+    const std::string path = oneCutFile(commandNamed("speeds"), argv, "speeds takes one cut file");
     korvex::TVertexArray toolpath;
     onFile(path, [&] { korvex::readCutFile(path, toolpath); });
     const korvex::SpeedProfile speeds = korvex::speedProfile(toolpath);

@@ -10,7 +10,7 @@
 namespace korvex::cli {
 
 int runTotal(CommandArgs argv) {
-    const std::string path = oneCutFile(argv, "total takes one cut file");
+    const std::string path = oneCutFile(commandNamed("total"), argv, "total takes one cut file");
     korvex::TVertexArray toolpath;
     double total = 0;
     onFile(path, [&] { total = korvex::readCutFile(path, toolpath); });

@@ -2,6 +2,7 @@
 #include "document/work_document.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace korvex {
 
@@ -29,6 +30,18 @@ void WorkDocument::edited() {
 void WorkDocument::setXgAxisText(std::string text) {
     xgAxisText_ = std::move(text);
     tell(WorkChange::XgAxisText);
+}
+
+void WorkDocument::setEditedJob(EditedJob job) {
+    editedJob_ = std::move(job);
+    tell(WorkChange::EditedJob);
+}
+
+void WorkDocument::editedJobSaved(std::string path) {
+    assert(editedJob_ && "a job saved that was never loaded");
+    editedJob_->path = std::move(path);
+    editedJob_->unsaved = false;
+    tell(WorkChange::EditedJob);
 }
 
 WorkDocument::Watch WorkDocument::watch(Observer observer) const {

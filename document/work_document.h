@@ -1,5 +1,6 @@
 // The work at hand that the windows share: the toolpath, where it came from, the job it was
-// planned from and the XG axis position, each change told once to whoever watches.
+// planned from, the job last loaded as edited and the XG axis position, each change told once to
+// whoever watches.
 #pragma once
 
 #include "job/job.h"
@@ -32,9 +33,18 @@ struct ToolpathOrigin {
     bool operator==(const ToolpathOrigin&) const = default;
 };
 
+// The job as the job dialog's fields stood when it was loaded: the whole job, whichever side was
+// planned from it.
+struct EditedJob {
+    Job job;
+    std::string path;     // the file it was read from or last saved to; empty for none
+    bool unsaved = false; // it has changes that file does not hold
+};
+
 enum class WorkChange {
     Toolpath,   // replaced, loaded or changed in place, with its origin and job
     XgAxisText, // the XG axis position as typed
+    EditedJob,  // another job loaded as edited, or that job saved
 };
 
 class WorkDocument {
@@ -55,6 +65,9 @@ class WorkDocument {
     // The job the toolpath was planned from, while the toolpath is that plan's: none after a
     // cut file, an import or a command that changed the toolpath.
     const std::optional<PlannedJob>& job() const { return job_; }
+    // The job last loaded from the job dialog, until another is: a toolpath changed or replaced
+    // since keeps it, so that its unsaved changes are never dropped unasked.
+    const std::optional<EditedJob>& editedJob() const { return editedJob_; }
     // The XG axis position as the operator typed it, read as a number by whoever needs it.
     const std::string& xgAxisText() const { return xgAxisText_; }
     // Counts the changes told so far, for a watcher that looks only now and then.
@@ -74,6 +87,9 @@ class WorkDocument {
     // The toolpath was changed in place through toolpath().
     void edited();
     void setXgAxisText(std::string text);
+    void setEditedJob(EditedJob job);
+    // The edited job was written to `path`: that file holds it now.
+    void editedJobSaved(std::string path);
 
     // `observer` hears every change from now on, until the returned watch is dropped.
     // Watching changes nothing in the document, so a reader may watch too.
@@ -85,6 +101,7 @@ class WorkDocument {
     TVertexArray toolpath_;
     ToolpathOrigin origin_;
     std::optional<PlannedJob> job_;
+    std::optional<EditedJob> editedJob_;
     std::string xgAxisText_;
     std::uint64_t version_ = 0;
     mutable std::vector<std::weak_ptr<const Observer>> observers_;

@@ -259,10 +259,21 @@ void readProgram(const TomlTable& top, MachineProfile& p, std::string_view sourc
     p.percent = t.boolean("percent");
     // Optional: profiles written before it was known are given their controller's (profileFrom).
     p.extension.clear();
-    if (t.has("extension"))
-        p.extension = t.choice<std::string>(
-            "extension",
-            {{".ngc", ".ngc"}, {".nc", ".nc"}, {".gcode", ".gcode"}, {".tap", ".tap"}});
+    if (!t.has("extension"))
+        return;
+    p.extension = t.text("extension");
+    std::string list;
+    for (std::size_t i = 0; i < kProgramExtensions.size(); ++i) {
+        const std::string dotted = "." + std::string(kProgramExtensions[i]);
+        if (p.extension == dotted)
+            return;
+        list += (i == 0                               ? ""
+                 : i + 1 == kProgramExtensions.size() ? " or "
+                                                      : ", ") +
+                inQuotes(dotted);
+    }
+    t.fail(t.node("extension"),
+           t.name("extension") + " must be " + list + ", not " + inQuotes(p.extension));
 }
 
 void readDisplay(const TomlTable& top, MachineProfile& p, std::string_view source) {

@@ -106,8 +106,8 @@ struct MachineProfile {
     std::vector<double> park;            // four positions in machine units, or none
     std::string endCode = "M2";          // M2, M30, or empty for none (Marlin has neither)
     bool percent = false;                // '%' as first and last line
-    // The ending its controller's programs usually carry, one of kProgramExtensions: what a
-    // program's file name is offered with.
+    // The ending its controller's programs usually carry, a dot and one of kProgramExtensions:
+    // what a program's file name is offered with.
     std::string extension = ".ngc";
 
     std::array<AxisRange, 4> travel{}; // machine units, in Axis order
@@ -122,10 +122,10 @@ struct MachineProfile {
     bool operator==(const MachineProfile&) const = default;
 };
 
-// The endings a G-code program's file may carry: LinuxCNC's .ngc, the grbl family's .nc, Marlin's
-// .gcode, and the .tap of older controllers.
-inline constexpr std::array<std::string_view, 4> kProgramExtensions{".ngc", ".nc", ".gcode",
-                                                                    ".tap"};
+// The endings a G-code program's file may carry, without their dot as globs and completions take
+// them: LinuxCNC's .ngc, the grbl family's .nc, Marlin's .gcode, and the .tap of older
+// controllers.
+inline constexpr std::array<std::string_view, 4> kProgramExtensions{"ngc", "nc", "gcode", "tap"};
 
 // The ending a profile without `program.extension` gets, by how it is streamed: .nc for the grbl
 // family, .gcode for Marlin, .ngc for a controller that runs its own files (LinuxCNC).

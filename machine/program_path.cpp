@@ -38,10 +38,6 @@ std::string bareText(std::string_view text) {
     return std::string(text);
 }
 
-std::string codeText(char letter, int tenths) {
-    return gcodeCodeText(letter, tenths);
-}
-
 // What the path reads of a line's words: beside them, whether it has any other word, and
 // whether it sets a power (Marlin's M3 takes O as well as S).
 struct Words : LineWords {
@@ -109,21 +105,21 @@ std::optional<std::string> unfollowableG(int g) {
         return "sets offsets (G10)";
     case 280:
     case 300:
-        return "goes to a stored position (" + codeText('G', g) + ")";
+        return "goes to a stored position (" + gcodeCodeText('G', g) + ")";
     case 530:
         return "moves in machine coordinates (G53)";
     default:
         break;
     }
     if (g >= 550 && g < 600)
-        return "changes the work coordinates (" + codeText('G', g) + ")";
+        return "changes the work coordinates (" + gcodeCodeText('G', g) + ")";
     if (g >= 920 && g < 930)
-        return "sets the position (" + codeText('G', g) + ")";
+        return "sets the position (" + gcodeCodeText('G', g) + ")";
     if (g >= 380 && g < 390)
-        return "probes (" + codeText('G', g) + ")";
+        return "probes (" + gcodeCodeText('G', g) + ")";
     if (g >= 730 && g <= 890)
-        return "a canned cycle (" + codeText('G', g) + ")";
-    return "an unknown G code (" + codeText('G', g) + ")";
+        return "a canned cycle (" + gcodeCodeText('G', g) + ")";
+    return "an unknown G code (" + gcodeCodeText('G', g) + ")";
 }
 
 // M codes that never move the wire: stops, the program's end, heat and coolant, fans, grbl's and
@@ -186,7 +182,8 @@ class PathReader {
         for (const int m : w.m) {
             end |= m == 20 || m == 300;
             if (!harmlessM(m) && m != heatOnCode_ && m != heatOffCode_ && out.unfollowable.empty())
-                out.unfollowable = "an unknown M code (" + codeText('M', m) + ") that may move";
+                out.unfollowable =
+                    "an unknown M code (" + gcodeCodeText('M', m) + ") that may move";
         }
         if (dwell) {
             if (collecting_) {
@@ -267,7 +264,7 @@ class PathReader {
     std::string resentHeatOn(const ProgramLine& line, const Words& w, int code, bool only) const {
         if (only && (w.power || !power_))
             return bareText(line.text);
-        std::string t = codeText('M', code);
+        std::string t = gcodeCodeText('M', code);
         if (power_)
             t += " S" + fixedText(*power_, p_.decimals);
         return t;

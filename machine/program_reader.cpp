@@ -50,25 +50,21 @@ std::optional<std::string> checksumFault(std::string_view text) {
     return std::nullopt;
 }
 
-std::string codeText(char letter, int tenths) {
-    return gcodeCodeText(letter, tenths);
-}
-
 // Why a G code cannot be read, for one the reader does not run.
 std::string refusedG(int g) {
     if (g >= 380 && g < 390)
         return "a probe move cannot be read";
     if (g >= 730 && g <= 890)
-        return "a canned cycle (" + codeText('G', g) + ") cannot be read";
+        return "a canned cycle (" + gcodeCodeText('G', g) + ") cannot be read";
     if (g == 280 || g == 300)
-        return "a move to a stored position (" + codeText('G', g) + ") cannot be read";
+        return "a move to a stored position (" + gcodeCodeText('G', g) + ") cannot be read";
     if (g == 530)
         return "a move in machine coordinates (G53) cannot be read";
     if (g >= 550 && g < 600)
-        return "another work coordinate system (" + codeText('G', g) + ") cannot be read";
+        return "another work coordinate system (" + gcodeCodeText('G', g) + ") cannot be read";
     if (g == 410 || g == 420 || g == 430)
-        return "cutter compensation (" + codeText('G', g) + ") cannot be read";
-    return "the code " + codeText('G', g) + " cannot be read";
+        return "cutter compensation (" + gcodeCodeText('G', g) + ") cannot be read";
+    return "the code " + gcodeCodeText('G', g) + " cannot be read";
 }
 
 // Why an M code moves nothing, or nothing for one that may.
@@ -76,31 +72,31 @@ std::optional<std::string> passedM(int m) {
     switch (m) {
     case 0:
     case 10:
-        return "a pause (" + codeText('M', m) + ")";
+        return "a pause (" + gcodeCodeText('M', m) + ")";
     case 20:
     case 300:
-        return "the program's end (" + codeText('M', m) + ")";
+        return "the program's end (" + gcodeCodeText('M', m) + ")";
     case 60:
         return "a tool change (M6)";
     case 70:
     case 80:
     case 90:
-        return "coolant (" + codeText('M', m) + ")";
+        return "coolant (" + gcodeCodeText('M', m) + ")";
     case 170:
     case 180:
     case 840:
-        return "motors on or off (" + codeText('M', m) + ")";
+        return "motors on or off (" + gcodeCodeText('M', m) + ")";
     case 1060:
     case 1070:
-        return "a fan (" + codeText('M', m) + ")";
+        return "a fan (" + gcodeCodeText('M', m) + ")";
     case 820:
     case 830:
-        return "the extruder's mode (" + codeText('M', m) + ")";
+        return "the extruder's mode (" + gcodeCodeText('M', m) + ")";
     case 1140:
         return "a position report (M114)";
     case 1170:
     case 1180:
-        return "a message (" + codeText('M', m) + ")";
+        return "a message (" + gcodeCodeText('M', m) + ")";
     case 4000:
         return "a wait for the moves (M400)";
     default:
@@ -249,7 +245,7 @@ class Reader {
                 if (m == 20 || m == 300)
                     ended();
             } else
-                refuse("the code " + codeText('M', m) + " cannot be read");
+                refuse("the code " + gcodeCodeText('M', m) + " cannot be read");
         }
     }
 
@@ -414,7 +410,7 @@ class Reader {
                    std::string(plane_ == 171   ? "UV"
                                : plane_ == 181 ? "WU"
                                                : "VW") +
-                   " plane (" + codeText('G', plane_) +
+                   " plane (" + gcodeCodeText('G', plane_) +
                    ") cannot be read: as in LinuxCNC, arcs are cut only in G17, G18 and G19");
         if (plane_ == 180) {
             first = 'Z', second = 'X', ci = w.k, cj = w.i;

@@ -223,6 +223,42 @@ for case in \
 done
 check "help" "0" "$("$cli" --help >/dev/null; echo $?)"
 
+# The usage, byte for byte. Each command's help (--help or -h) is its part of the usage, on
+# standard output with status 0.
+check "usage bytes" "$(od -c "$data/korvex_cli_usage.txt")" "$("$cli" --help | od -c)"
+usage=$("$cli" --help)
+commands=$(sed -n 's/^  korvex-cli \([a-z0-9]*\) .*/\1/p' <<<"$usage" | uniq)
+check "commands in the usage" "13" "$(wc -w <<<"$commands")"
+for command in $commands; do
+  for flag in --help -h; do
+    out=$("$cli" "$command" "$flag" 2>"$work/err"); rc=$?
+    synopsis=${out%%$'\n\n'*}
+    synopsis=${synopsis#Usage:$'\n'}
+    described=${out#*$'\n\n'}
+    check "$command $flag" "0 Usage: its own lines in the usage, described in it" \
+      "$rc $(head -n 1 <<<"$out") $([ "$(grep -c '^  korvex-cli ' <<<"$synopsis")" = "$(grep -c "^  korvex-cli $command " <<<"$synopsis")" ] && echo its own lines) $([[ $usage == *"$synopsis"* ]] && echo in the usage,) $([[ $described == "$command "* && $usage == *"$described"* ]] && echo described in it)$(cat "$work/err")"
+  done
+done
+check "total --help" "$(printf 'Usage:\n  korvex-cli total FILE.cut\n\ntotal    prints the total time of a cut file.')" "$("$cli" total --help)"
+# Help is asked for whatever else is typed with it; after "--", or as an option's value,
+# "--help" is a file.
+for args in "job --bogus --help" "convert --help -o" "gcode -h a.cut b.cut" "calibrate --new --fit x.csv -h"; do
+  # shellcheck disable=SC2086
+  out=$("$cli" $args 2>"$work/err"); rc=$?
+  check "help asked [$args]" "0 $(sed -n 2p <<<"$("$cli" ${args%% *} --help)")" "$rc $(sed -n 2p <<<"$out")$(cat "$work/err")"
+done
+mkdir "$work/help"
+cp "$data/example.cut" "$work/help/--help"
+check "a cut file named --help" "Total time:  45  sec" "$(cd "$work/help" && "$cli" total -- --help)"
+rm "$work/help/--help"
+out=$(cd "$work/help" && "$cli" convert -o --help -- "$data/example_g.dxf"); rc=$?
+check "an output named --help" "0 Number of vertices: 3 T:0" "$rc $out $(head -c 3 "$work/help/--help")"
+# A wrong argument to a command shows that command's usage; one to no command, the whole usage.
+"$cli" total a.cut b.cut >/dev/null 2>"$work/err"; rc=$?
+check "a command's usage" "2 $(printf 'korvex-cli: total takes one cut file\nUsage:\n  korvex-cli total FILE.cut\n  korvex-cli total --help')" "$rc $(cat "$work/err")"
+"$cli" frobnicate >/dev/null 2>"$work/err"; rc=$?
+check "the whole usage" "2 korvex-cli: unknown command frobnicate $(od -c "$data/korvex_cli_usage.txt")" "$rc $(head -n 1 "$work/err") $(tail -n +2 "$work/err" | od -c)"
+
 # After "--" every argument is a file, one whose name starts with "-" too, for every command.
 mkdir "$work/dashed"
 cp "$data/example.cut" "$work/dashed/-w.cut"

@@ -2494,17 +2494,18 @@ class UiTest : public QObject {
         QVERIFY(dialogs->titles.isEmpty() && dialogs->errors.isEmpty());
     }
 
-    // Save job… adds ".toml" to a name without an extension, and only then.
+    // Save job… adds ".korvex.toml" to a name without an extension, and only then; both job
+    // dialogs list Korvex's jobs and any TOML file.
     void save_job_adds_the_extension() {
         QTemporaryDir dir;
         struct Case {
             QString typed, saved;
         };
         const Case cases[] = {
-            {dir.filePath("plain"), dir.filePath("plain.toml")},
+            {dir.filePath("plain"), dir.filePath("plain.korvex.toml")},
             {dir.filePath("named.toml"), dir.filePath("named.toml")},
             {dir.filePath("wing.v2"), dir.filePath("wing.v2")},
-            {dir.filePath("my.jobs/wing"), dir.filePath("my.jobs/wing.toml")},
+            {dir.filePath("my.jobs/wing"), dir.filePath("my.jobs/wing.korvex.toml")},
         };
         QVERIFY(QDir(dir.path()).mkdir("my.jobs"));
         const Job job = readJob(pathText(example("wing_panel.toml")));
@@ -2518,7 +2519,10 @@ class UiTest : public QObject {
             QVERIFY(jobText(readJob(pathText(c.saved))) == jobText(job));
             QCOMPARE(recentFiles().value(0), (RecentFile{RecentFile::Kind::Job, c.saved}));
         }
-        QCOMPARE(filesIn(dir), (QStringList{"named.toml", "plain.toml", "wing.v2"}));
+        QCOMPARE(filesIn(dir), (QStringList{"named.toml", "plain.korvex.toml", "wing.v2"}));
+        const QString jobs = "Jobs (*.korvex.toml *.toml);;All files (*)";
+        QCOMPARE(JobDialog(*dialogs, job).saveDialog.filter, jobs);
+        QCOMPARE(form->OpenJobDialog.filter, jobs);
     }
 
     // A job that cannot be saved names the file once, before the reason.
@@ -2589,6 +2593,7 @@ class UiTest : public QObject {
             machine = dynamic_cast<JobDialog&>(d).machine->currentText();
             return false;
         };
+        dialogs->choices = {1}; // Discard the job loaded with its machine changed
         form->NewJobClick();
         QCOMPARE(machine, QString("marlin"));
     }
@@ -2692,6 +2697,7 @@ class UiTest : public QObject {
         inner.name = "inner";
         std::get<PanelPart>(inner.kind).slots = {SparSlot{}};
         job.parts.push_back(inner);
+        job.parts.push_back({"", defaultShape()});
         using Set = std::function<void(JobDialog&, const QString&)>;
         const auto setup = [](const char* path) {
             return Set([path](JobDialog& d, const QString& t) { d.setupField(path)->setText(t); });
@@ -2731,6 +2737,20 @@ class UiTest : public QObject {
              "Part 2 \"inner\": Slot 1: Depth (mm): must be above 0, not -1"},
             {"slot width that does not read", 1, slot(2), "x",
              "Part 2 \"inner\": Slot 1: Width (mm): \"x\" is not a number"},
+            {"empty root file", 0, [](JobDialog& d, const QString& t) { d.rootFile->setText(t); },
+             "", "Part 1: Root file: must not be empty"},
+            {"named part's empty root file", 1,
+             [](JobDialog& d, const QString& t) { d.rootFile->setText(t); }, "",
+             "Part 2 \"inner\": Root file: must not be empty"},
+            {"empty machine", 0,
+             [](JobDialog& d, const QString& t) { d.machine->setCurrentText(t); }, "",
+             "Machine: must not be empty"},
+            {"leading edge cut below 0", 1,
+             [](JobDialog& d, const QString& t) { d.leCut->setText(t); }, "-2",
+             "Part 2 \"inner\": Leading edge cut: must be 0 or more, not -2"},
+            {"shape's empty G face file", 2,
+             [](JobDialog& d, const QString& t) { d.gFile->setText(t); }, "",
+             "Part 3: G face file: must not be empty"},
         };
         QVERIFY(std::size(cases) > 0);
         QCOMPARE(QString::fromStdString(std::string(slotNumbers()[3].name)), QString("depth"));

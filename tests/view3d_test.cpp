@@ -6,6 +6,7 @@
 #include "view/camera.h"
 #include "view/draw3d.h"
 #include "view/scene3d.h"
+#include "view/stroke_letters.h"
 
 #include <gtest/gtest.h>
 
@@ -459,6 +460,125 @@ TEST(Draw3d, empty_scene_is_a_blank_picture) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 50; ++x)
             ASSERT_EQ(r.pixel(x, y), kWhite);
+}
+
+// The letters as they are drawn, '#' for the colour and '.' for the white ground.
+TEST(StrokeLetters, g_and_d_match_their_pictures) {
+    // clang-format off
+    const char* const expected[] = {
+        "..................................",
+        "..................................",
+        ".....########.....########........",
+        "....##########....#########.......",
+        "...###......###...##.....###......",
+        "..###........###..##......###.....",
+        "..##..........##..##.......###....",
+        "..##..............##........###...",
+        "..##..............##.........###..",
+        "..##..............##..........##..",
+        "..##..............##..........##..",
+        "..##....########..##..........##..",
+        "..##....########..##..........##..",
+        "..##..........##..##..........##..",
+        "..##..........##..##..........##..",
+        "..##..........##..##.........###..",
+        "..##..........##..##........###...",
+        "..##..........##..##.......###....",
+        "..###........###..##......###.....",
+        "...###......###...##.....###......",
+        "....##########....#########.......",
+        ".....########.....########........",
+        "..................................",
+        "..................................",
+    };
+    // clang-format on
+    ASSERT_GT(std::size(expected), 0u);
+    const int width = strokeTextWidth("GD") + 2 * kLetterGap;
+    const int height = kLetterHeight + 2 * kLetterGap;
+    Raster r(width + 2, height + 2);
+    r.setPenColour(kBlack);
+    for (int y = 0; y < r.height(); ++y) // a frame of black round the ground
+        for (const int x : {0, r.width() - 1}) {
+            r.moveTo(x, y);
+            r.lineTo(x + 1, y);
+        }
+    drawStrokeText(r, 1 + kLetterGap, 1 + kLetterGap, "GD", kBlack);
+    std::string rows;
+    for (int y = 1; y < r.height() - 1; ++y) {
+        for (int x = 1; x < r.width() - 1; ++x)
+            rows += r.pixel(x, y) == kWhite ? '.' : '#';
+        rows += '\n';
+    }
+    std::string want;
+    for (const char* row : expected)
+        want += std::string(row) + '\n';
+    EXPECT_EQ(rows, want);
+}
+
+// Each tower plane's frame is labelled with its tower's name in its path's colour, beside its
+// own corner, in every standard view; the labels' white ground covers none of the paths.
+TEST(Draw3d, tower_planes_are_labelled_clear_of_the_paths) {
+    TVertexArray t;
+    for (int i = 0; i <= 40; ++i) {
+        const double a = i * 2 * 3.14159265358979 / 40;
+        t.push_back({0.1, 100 + 80 * std::cos(a), 60 + 30 * std::sin(a), 110 + 50 * std::cos(a),
+                     70 + 20 * std::sin(a)});
+    }
+    const Scene3 scene = toolpathScene(t, 900);
+    ASSERT_EQ(scene.labels.size(), 2u);
+    Scene3 unlabelled = scene;
+    unlabelled.labels.clear();
+    Scene3 paths = unlabelled;
+    std::erase_if(paths.polylines, [](const Polyline3& l) {
+        return l.layer != SceneLayer::ToolpathG && l.layer != SceneLayer::ToolpathD;
+    });
+    const char* const views[] = {"front", "top", "side", "iso"};
+    for (const char* name : views) {
+        SCOPED_TRACE(name);
+        const Camera camera = standardView(*standardViewNamed(name));
+        Raster labelled(400, 300), plain(400, 300), pathsOnly(400, 300);
+        drawScene(labelled, scene, camera);
+        drawScene(plain, unlabelled, camera);
+        drawScene(pathsOnly, paths, camera);
+        const Projector projector(camera, scene.box, 400, 300);
+        const auto corner = [&](const SceneLabel& label) {
+            const ScreenPoint p = projector.project(label.at);
+            return std::pair{p.x, p.y};
+        };
+        // Where each label's colour was drawn, its middle.
+        struct Found {
+            double x = 0, y = 0;
+            int count = 0;
+        };
+        Found found[2];
+        int covered = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) {
+                if (pathsOnly.pixel(x, y) != kWhite && labelled.pixel(x, y) != plain.pixel(x, y))
+                    ++covered;
+                if (labelled.pixel(x, y) == plain.pixel(x, y))
+                    continue;
+                for (std::size_t i = 0; i < 2; ++i)
+                    if (labelled.pixel(x, y) == scene.labels[i].colour) {
+                        found[i].x += x;
+                        found[i].y += y;
+                        ++found[i].count;
+                    }
+            }
+        EXPECT_EQ(covered, 0) << keepPicture(labelled, "labels");
+        EXPECT_EQ(scene.labels[0].text, "G");
+        EXPECT_EQ(scene.labels[0].colour, kGPathColour);
+        EXPECT_EQ(scene.labels[1].text, "D");
+        EXPECT_EQ(scene.labels[1].colour, kDPathColour);
+        for (std::size_t i = 0; i < 2; ++i) {
+            ASSERT_GT(found[i].count, 20) << keepPicture(labelled, "labels");
+            const double x = found[i].x / found[i].count, y = found[i].y / found[i].count;
+            const auto [ownX, ownY] = corner(scene.labels[i]);
+            const auto [otherX, otherY] = corner(scene.labels[1 - i]);
+            EXPECT_LT(std::hypot(x - ownX, y - ownY), std::hypot(x - otherX, y - otherY))
+                << keepPicture(labelled, "labels");
+        }
+    }
 }
 
 } // namespace

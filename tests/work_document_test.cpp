@@ -110,6 +110,22 @@ TEST(WorkDocument, the_xg_axis_text_is_kept_as_typed) {
     EXPECT_EQ(document.xgAxisText(), "9o0");
 }
 
+// Its unsaved changes outlast whatever the toolpath goes through, until it is saved.
+TEST(WorkDocument, the_edited_job_outlasts_toolpath_changes_until_saved) {
+    Watched w;
+    w.document.setEditedJob({defaultJob(), "", true});
+    w.document.replace(kCut, kCutOrigin);
+    w.document.edited();
+    ASSERT_TRUE(w.document.editedJob());
+    EXPECT_TRUE(w.document.editedJob()->unsaved);
+    EXPECT_EQ(w.document.editedJob()->job, defaultJob());
+    w.document.editedJobSaved("/jobs/wing.toml");
+    EXPECT_FALSE(w.document.editedJob()->unsaved);
+    EXPECT_EQ(w.document.editedJob()->path, "/jobs/wing.toml");
+    EXPECT_EQ(w.heard, (std::vector<WorkChange>{WorkChange::EditedJob, WorkChange::Toolpath,
+                                                WorkChange::Toolpath, WorkChange::EditedJob}));
+}
+
 TEST(WorkDocument, dropped_watch_hears_nothing_and_either_may_go_first) {
     int first = 0, second = 0;
     auto document = std::make_unique<WorkDocument>();

@@ -581,8 +581,17 @@ void TForm1::ExportGcodeClick() {
 // The dialog is made only when asked for, with the entries of the last import; its Import
 // leaves the toolpath as XG DXF and XD DXF do, fitted and drawn.
 void TForm1::ImportProfilesClick() {
+    importProfiles({});
+}
+
+void TForm1::importProfiles(const QStringList& files) {
     ProfileImportDialog dialog(dialogs_, Settings.Speed, this);
     restoreImportEntries(dialog);
+    if (!files.isEmpty()) {
+        dialog.gFile->setText(files.value(0));
+        dialog.dFile->setText(files.value(1));
+        dialog.Preview();
+    }
     if (!dialogs_.runModal(dialog) || !dialog.imported())
         return;
     rememberImportEntries(dialog);
@@ -618,8 +627,27 @@ void TForm1::runJobDialog(JobDialog& dialog, const QString& title) {
         work_.load(*dialog.planned(),
                    {ToolpathOrigin::Kind::Job, QFileInfo(path).fileName().toStdString(),
                     plannedSide(dialog)});
+        work_.setEditedJob({dialog.job(), pathText(path), dialog.changed()});
         showNewToolpath();
     });
+}
+
+bool TForm1::mayDropEditedJob(const QString& title, const QString& doing) {
+    const std::optional<EditedJob>& edited = work_.editedJob();
+    if (!edited || !edited->unsaved)
+        return true;
+    const QString path = pathShown(edited->path);
+    const UnsavedChoice choice = askToSave(dialogs_, this, title, unsavedJobQuestion(path, doing));
+    if (choice != UnsavedChoice::Save)
+        return choice == UnsavedChoice::Discard;
+    FileDialog dialog = saveJobDialog(path);
+    const JobSaving saving = saveJob(dialogs_, this, dialog, edited->job);
+    if (saving.outcome == JobSaving::Outcome::Failed)
+        dialogs_.warning(this, dialog.title, QString::fromStdString(saving.failure));
+    if (saving.outcome != JobSaving::Outcome::Saved)
+        return false;
+    work_.editedJobSaved(pathText(dialog.fileName));
+    return true;
 }
 
 void TForm1::enableToolpathCommands() {
@@ -629,6 +657,8 @@ void TForm1::enableToolpathCommands() {
 }
 
 void TForm1::NewJobClick() {
+    if (!mayDropEditedJob(kNewJobTitle, QStringLiteral("starting a new job")))
+        return;
     // The starting wing's profiles are sections made from their names: it previews at once.
     Job job = starterJob("wing");
     if (const QString machine = rememberedJobMachine(); !machine.isEmpty())
@@ -649,14 +679,19 @@ void TForm1::openJob(const QString& path) {
                          QString::fromStdString(*failure)); // it names the file
         return;
     }
+    if (!mayDropEditedJob(kOpenJobTitle, QStringLiteral("opening another job")))
+        return;
     addRecentFile(RecentFile::Kind::Job, path);
     JobDialog dialog(dialogs_, job, path, this);
     runJobDialog(dialog, kOpenJobTitle);
 }
 
 void TForm1::OpenProgramClick() {
-    if (!dialogs_.execute(this, OpenProgramDialog))
-        return;
+    if (dialogs_.execute(this, OpenProgramDialog))
+        openProgramAsking(OpenProgramDialog.fileName);
+}
+
+void TForm1::openProgramAsking(const QString& path) {
     // The machine it was written for: its axis letters, feed rules, units and limits.
     QStringList choices;
     for (const std::string& name : builtInMachineNames())
@@ -672,7 +707,7 @@ void TForm1::OpenProgramClick() {
             return;
         machine = OpenProgramProfileDialog.fileName;
     }
-    openProgram(OpenProgramDialog.fileName, *machine);
+    openProgram(path, *machine);
 }
 
 void TForm1::openProgram(const QString& path, const QString& machine) {
@@ -711,8 +746,12 @@ void TForm1::OpenRecent(const RecentFile& file) {
         openProgram(file.path, file.machine);
         return;
     }
-    OpenDialog1.fileName = file.path; // Open .cut file offers it next, as if chosen there
-    setWindowTitle(file.path);
+    openCutFileNamed(file.path);
+}
+
+void TForm1::openCutFileNamed(const QString& path) {
+    OpenDialog1.fileName = path; // Open .cut file offers it next, as if chosen there
+    setWindowTitle(path);
     runMenu(kOpenCutFileTitle, [&] { openCutFile(); });
 }
 

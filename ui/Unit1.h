@@ -102,10 +102,11 @@ class TForm1 : public QWidget {
     QPushButton* Button12;          // Translate, never shown
 
     GcodeExportDialogs ExportDialogs; // File → Export G-code…
-    FileDialog OpenJobDialog{FileDialog::Kind::Open,
-                             QStringLiteral("Open job"),
-                             {},
-                             QStringLiteral("Jobs (*.toml);;All files (*)")}; // File → Open job…
+    FileDialog OpenJobDialog{
+        FileDialog::Kind::Open,
+        QStringLiteral("Open job"),
+        {},
+        QStringLiteral("Jobs (*.korvex.toml *.toml);;All files (*)")}; // File → Open job…
     FileDialog OpenProgramDialog{
         FileDialog::Kind::Open,
         QStringLiteral("Open program"),
@@ -122,6 +123,11 @@ class TForm1 : public QWidget {
     // The job the toolpath was planned from, while the toolpath is that plan's: none after a cut
     // file, an import or a command that changed the toolpath.
     const std::optional<PlannedJob>& loadedJob() const { return work_.job(); }
+
+    // Before `doing` ("quitting") drops the job loaded as edited: if it has unsaved changes, asks
+    // whether to save them, titled `title`. False when the command is to stop: Cancel, or a save
+    // cancelled or failed.
+    bool mayDropEditedJob(const QString& title, const QString& doing);
 
     // Set, Draw and AutoScale as steps that other commands run; they throw on error.
     void Set();
@@ -157,6 +163,11 @@ class TForm1 : public QWidget {
     // File → Open Recent: opens the file as Open .cut file or Open job would; a file that has
     // gone is taken off the list with a warning.
     void OpenRecent(const RecentFile& file);
+    // The files named on the command line, each opened as the File menu opens its kind: a job
+    // (.toml) in the job dialog, a cut file (.cut), profiles (.dxf, .dat: the first is G, a
+    // second D) in Import profiles, a program (.ngc .nc .gcode .tap .txt) for the machine asked
+    // for. Any other file, or a third profile, is refused with a warning.
+    void openFiles(const QStringList& paths);
     void Edit1Change();
     void Edit2Change();
     void Edit3Change();
@@ -195,6 +206,13 @@ class TForm1 : public QWidget {
     void openJob(const QString& path);
     // Reads a G-code program for `machine` into the toolpath and reports on it.
     void openProgram(const QString& path, const QString& machine);
+    // Asks for the machine the program was written for, then opens it.
+    void openProgramAsking(const QString& path);
+    // Reads a cut file as Open Recent does, an error shown in a warning.
+    void openCutFileNamed(const QString& path);
+    // Import profiles, its G and D files given (empty: as the last import left them) and
+    // previewed.
+    void importProfiles(const QStringList& files);
     void runJobDialog(JobDialog& dialog, const QString& title);
     // A toolpath that replaced the old one from the menu bar: fitted as AutoScale fits it but
     // inside a margin, and drawn; an open speed chart is redrawn for it. Throws on error.

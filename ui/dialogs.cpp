@@ -88,6 +88,17 @@ int Dialogs::ask(QWidget*, const QString&, const QString&, const QStringList& ch
     return static_cast<int>(choices.size()) - 1;
 }
 
+UnsavedChoice askToSave(Dialogs& dialogs, QWidget* parent, const QString& title,
+                        const QString& text) {
+    // In the order of UnsavedChoice; Cancel last, as ask takes the last for Esc.
+    const int at =
+        dialogs.ask(parent, title, text,
+                    {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")});
+    if (at == 0)
+        return UnsavedChoice::Save;
+    return at == 1 ? UnsavedChoice::Discard : UnsavedChoice::Cancel;
+}
+
 int QtDialogs::ask(QWidget* parent, const QString& title, const QString& text,
                    const QStringList& choices) {
     QMessageBox box(QMessageBox::Warning, title, forDisplay(text), QMessageBox::NoButton, parent);

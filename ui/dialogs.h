@@ -55,6 +55,12 @@ class Dialogs {
                                            const QString& label, const QString& initial);
 };
 
+// What to do with work that is not saved, before a command drops it.
+enum class UnsavedChoice { Save, Discard, Cancel };
+// Asks "Save", "Discard" or "Cancel", Cancel also taken by Esc and the window's close button.
+UnsavedChoice askToSave(Dialogs& dialogs, QWidget* parent, const QString& title,
+                        const QString& text);
+
 // The application title: the executable's file name without its extension, which the message
 // boxes carry ("/opt/korvex/korvex.bin" gives "korvex"; a leading dot is no extension).
 QString applicationTitle(const QString& executablePath);

@@ -40,7 +40,8 @@ QString sourceStem(const std::string& file) {
     QStringList extensions{QStringLiteral(".korvex.toml"), QStringLiteral(".toml"),
                            QStringLiteral(".cut")};
     for (const std::string_view extension : kProgramExtensions)
-        extensions << QString::fromLatin1(extension.data(), qsizetype(extension.size()));
+        extensions << QLatin1Char('.') +
+                          QString::fromLatin1(extension.data(), qsizetype(extension.size()));
     for (const QString& extension : extensions)
         if (name.endsWith(extension)) {
             name.chop(extension.size());

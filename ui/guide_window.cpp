@@ -1,6 +1,8 @@
 // Help → Korvex guide: the guide page in a text browser, one window per main window.
 #include "ui/guide_window.h"
 
+#include "ui/window_habits.h"
+
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -17,7 +19,8 @@ GuideWindow::GuideWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser);
-    resize(760, 820);
+    resize(fittedToScreen(*this, QSize(760, 820)));
+    closeOnEsc(*this);
 }
 
 GuideWindow& showGuide(QWidget& owner) {

@@ -11,6 +11,7 @@
 #include "ui/recent_files.h"
 #include "ui/scene_view.h"
 #include "ui/settings.h"
+#include "ui/window_habits.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -86,8 +86,7 @@ JobDialog::JobDialog(Dialogs& dialogs, const Job& job, const QString& path, QWid
 
     // Room for the setup's groups and a panel's form with the preview under them, on screens
     // that have it.
-    const QRect screen = this->screen()->availableGeometry();
-    resize(std::min(1040, screen.width()), std::min(900, screen.height()));
+    resize(fittedToScreen(*this, QSize(1040, 900)));
 
     connectFiles();
     connectParts();
@@ -347,6 +346,9 @@ void JobDialog::setJob(const Job& job) {
     showEntryFields();
     shown_ = -1; // nothing of the old job to keep
     refreshList(job_.parts.empty() ? -1 : 0);
+    // As the fields read it, which is what a later reading is compared with.
+    saved_ = job_;
+    failureOf([this] { saved_ = this->job(); });
 }
 
 JobSetup JobDialog::readSetup() const {
@@ -624,34 +626,79 @@ void JobDialog::Load() {
 }
 
 void JobDialog::Save() {
-    // Only a job that reads back is saved: the reader checks every value as checkJob does.
+    save();
+}
+
+bool JobDialog::save() {
     std::optional<Job> job;
-    if (const auto failure = detailedFailureOf([&] {
-            job = this->job();
-            try {
-                checkJob(*job);
-            } catch (const JobValueError& e) {
-                throw Error(fieldError(*job, e));
-            }
-        })) {
+    // A field that does not read stops before any file is asked for.
+    if (const auto failure = detailedFailureOf([&] { job = this->job(); })) {
         message->setText(QString::fromStdString(*failure));
-        return;
+        return false;
     }
-    if (!dialogs_.execute(this, saveDialog))
-        return;
-    // A name typed without an extension gets the one the Open job dialog lists.
-    if (QFileInfo(saveDialog.fileName).suffix().isEmpty())
-        saveDialog.fileName += QStringLiteral(".toml");
-    const std::string path = pathText(saveDialog.fileName);
-    if (const auto failure = detailedFailureOf(
-            [&] { withPlace({.file = path}, [&] { writeJobFile(path, *job); }); })) {
-        message->setText(QString::fromStdString(*failure));
-        return;
+    const JobSaving saving = saveJob(dialogs_, this, saveDialog, *job);
+    if (saving.outcome != JobSaving::Outcome::Saved) {
+        if (saving.outcome == JobSaving::Outcome::Failed)
+            message->setText(QString::fromStdString(saving.failure));
+        return false;
     }
-    addRecentFile(RecentFile::Kind::Job, saveDialog.fileName);
-    rememberJobMachine(machine->currentText());
+    saved_ = *job;
     showTitle();
     message->setText(QStringLiteral("Saved ") + saveDialog.fileName);
+    return true;
+}
+
+bool JobDialog::changed() const {
+    std::optional<Job> now;
+    if (failureOf([&] { now = job(); }))
+        return true;
+    return *now != saved_;
+}
+
+void JobDialog::reject() {
+    if (changed()) {
+        const UnsavedChoice choice = askToSave(
+            dialogs_, this, windowTitle(),
+            unsavedJobQuestion(saveDialog.fileName, QStringLiteral("closing the job dialog")));
+        if (choice == UnsavedChoice::Cancel || (choice == UnsavedChoice::Save && !save()))
+            return;
+    }
+    QDialog::reject();
+}
+
+FileDialog saveJobDialog(const QString& path) {
+    return {FileDialog::Kind::Save, QStringLiteral("Save job"), path,
+            QStringLiteral("Jobs (*.korvex.toml *.toml);;All files (*)")};
+}
+
+JobSaving saveJob(Dialogs& dialogs, QWidget* parent, FileDialog& dialog, const Job& job) {
+    // Only a job that reads back is saved: the reader checks every value as checkJob does.
+    if (const auto failure = detailedFailureOf([&] {
+            try {
+                checkJob(job);
+            } catch (const JobValueError& e) {
+                throw Error(fieldError(job, e));
+            }
+        }))
+        return {JobSaving::Outcome::Failed, *failure};
+    if (!dialogs.execute(parent, dialog))
+        return {JobSaving::Outcome::Cancelled};
+    // A name typed without an extension gets Korvex's own double one, by which the desktop
+    // knows a job from any other TOML file.
+    if (QFileInfo(dialog.fileName).suffix().isEmpty())
+        dialog.fileName += QStringLiteral(".korvex.toml");
+    const std::string path = pathText(dialog.fileName);
+    if (const auto failure =
+            detailedFailureOf([&] { withPlace({.file = path}, [&] { writeJobFile(path, job); }); }))
+        return {JobSaving::Outcome::Failed, *failure};
+    addRecentFile(RecentFile::Kind::Job, dialog.fileName);
+    rememberJobMachine(pathShown(job.setup.machine));
+    return {JobSaving::Outcome::Saved};
+}
+
+QString unsavedJobQuestion(const QString& path, const QString& doing) {
+    const QString job = path.isEmpty() ? QStringLiteral("the new job") : QFileInfo(path).fileName();
+    return QStringLiteral("Save the changes to %1 before %2?").arg(job, doing);
 }
 
 } // namespace korvex

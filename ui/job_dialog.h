@@ -38,6 +38,24 @@ class SceneView;
 // jobPreview (job/job_preview.h) fitted to the raster, as the dialog first shows it.
 void drawJobPlan(Raster& raster, const Job& job, const JobPlan& plan);
 
+// The Save job dialog, offering `path`.
+FileDialog saveJobDialog(const QString& path);
+
+// Save job…: `job` checked as its reader will check it (a refusal worded by the dialog's
+// fields), a file asked for in `dialog`, and `job` written there, ".korvex.toml" added to a name
+// typed without an extension; the file saved goes first among the recent files. Cancelled with
+// the file dialog; failed with the reason, the file named.
+struct JobSaving {
+    enum class Outcome { Saved, Cancelled, Failed };
+    Outcome outcome;
+    std::string failure = {};
+};
+JobSaving saveJob(Dialogs& dialogs, QWidget* parent, FileDialog& dialog, const Job& job);
+
+// The question before `doing` drops a job's unsaved changes ("quitting"): the job named by its
+// file's name, or as a new job when it has none.
+QString unsavedJobQuestion(const QString& path, const QString& doing);
+
 class JobDialog : public QDialog {
     Q_OBJECT
 
@@ -52,6 +70,13 @@ class JobDialog : public QDialog {
     // The job as the fields stand. Throws Error naming the field whose text does not read, and
     // the part it belongs to ("Part 2: Span (mm): ...").
     Job job() const;
+
+    // Whether the fields differ from the job as it was set or last saved; a field that does not
+    // read is a change. Changing a field and changing it back is none.
+    bool changed() const;
+
+    // Cancel, Esc and the window's close button: with changes, asks first whether to save them.
+    void reject() override;
 
     // The plan of the last Preview or Load (of the side `program` names), nothing after a failure.
     const std::optional<PlannedJob>& planned() const { return planned_; }
@@ -140,10 +165,7 @@ class JobDialog : public QDialog {
                              {},
                              QStringLiteral("Machine profiles (*.toml)")};
     // Its file name is the job's file once the job has one.
-    FileDialog saveDialog{FileDialog::Kind::Save,
-                          QStringLiteral("Save job"),
-                          {},
-                          QStringLiteral("Jobs (*.toml);;All files (*)")};
+    FileDialog saveDialog = saveJobDialog({});
 
   public Q_SLOTS:
     void Preview();
@@ -188,10 +210,12 @@ class JobDialog : public QDialog {
     template <class Change> void changeParts(Change&& change);
 
     bool attempt();
+    bool save();
     void showError(const std::string& text);
 
     Dialogs& dialogs_;
     Job job_;        // the job last set, with every part as last kept from its form
+    Job saved_;      // the job as its fields read when it was set or last saved
     int shown_ = -1; // the part whose form is shown
     KeyForm<JobSetup> setup_;
     KeyForm<PanelPart> panel_;

@@ -85,12 +85,26 @@ QString slotLabel(std::string_view path) {
     return labelIn(slotChoices(), path);
 }
 
+// A profile's file by its key ("root.file"), as its field is labelled ("Root file").
+template <class T>
+QString fileLabelIn(std::span<const ProfileKey<T>> profiles, std::string_view path) {
+    for (const ProfileKey<T>& key : profiles)
+        if (path == keyPath(key.name, profileTexts()[0].name))
+            return shown(key.label);
+    return {};
+}
+
 // The label of a part's own key (not a slot's), as its form shows it.
 QString partLabel(const JobPart& part, std::string_view key) {
-    if (!std::holds_alternative<PanelPart>(part.kind))
-        return labelIn(shapeNumbers(), key);
-    QString label = labelIn(panelNumbers(), key);
-    return label.isEmpty() ? labelIn(panelChoices(), key) : label;
+    if (!std::holds_alternative<PanelPart>(part.kind)) {
+        const QString label = labelIn(shapeNumbers(), key);
+        return label.isEmpty() ? fileLabelIn(shapeProfiles(), key) : label;
+    }
+    for (const QString& label : {labelIn(panelNumbers(), key), labelIn(panelChoices(), key),
+                                 fileLabelIn(panelProfiles(), key)})
+        if (!label.isEmpty())
+            return label;
+    return {};
 }
 
 template <class Key, class Edit>

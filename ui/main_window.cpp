@@ -9,6 +9,7 @@
 #include "ui/recent_files.h"
 #include "ui/scene_view.h"
 #include "ui/view3d_window.h"
+#include "ui/window_habits.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -19,9 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 
 namespace korvex {
 
@@ -47,13 +46,7 @@ MainWindow::MainWindow(Dialogs& dialogs, TForm2& help)
     int barHeight = bar->heightForWidth(client.width());
     if (barHeight < 0)
         barHeight = bar->sizeHint().height();
-    QSize size(client.width(), client.height() + barHeight);
-    // No larger than the screen, its title bar included, which the window system adds later.
-    if (const QScreen* screen = this->screen()) {
-        const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-        size = size.boundedTo(screen->availableGeometry().size() - QSize(0, titleBar));
-    }
-    resize(size);
+    resize(fittedToScreen(*this, QSize(client.width(), client.height() + barHeight)));
 }
 
 MainWindow::~MainWindow() {
@@ -127,6 +120,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (!form_->mayDropEditedJob(QStringLiteral("Quit"), QStringLiteral("quitting"))) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 
@@ -152,6 +149,7 @@ void MainWindow::showProgramReport(const QString& title, const QString& report) 
         report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         report_->setMinimumWidth(420);
         reportDock_->setWidget(report_);
+        closeOnEsc(*reportDock_);
         addDockWidget(Qt::RightDockWidgetArea, reportDock_);
     }
     reportDock_->setWindowTitle(QStringLiteral("Program report: %1").arg(title));

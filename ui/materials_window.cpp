@@ -10,6 +10,7 @@
 #include "model/number_text.h"
 #include "ui/dialogs.h"
 #include "ui/file_names.h"
+#include "ui/window_habits.h"
 
 #include <QChart>
 #include <QChartView>
@@ -76,6 +77,7 @@ MaterialsWindow::MaterialsWindow(Dialogs& dialogs, QWidget& owner)
     layoutControls();
     connectControls();
     refreshList();
+    closeOnEsc(*this);
 }
 
 void MaterialsWindow::createControls() {

@@ -4,6 +4,7 @@
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "ui/preview_view.h"
+#include "ui/window_habits.h"
 #include "view/palette.h"
 
 #include <QComboBox>
@@ -61,7 +62,7 @@ ProfileImportDialog::ProfileImportDialog(Dialogs& dialogs, double speedValue, QW
     // In this order, which is also the order Tab moves in.
     makeOptions(speedValue);
     arrange(makeCommands());
-    resize(960, 480);
+    resize(fittedToScreen(*this, QSize(960, 480)));
 
     connect(gBrowse, &QPushButton::clicked, this, [this] { browse(gDialog, gFile); });
     connect(dBrowse, &QPushButton::clicked, this, [this] { browse(dDialog, dFile); });

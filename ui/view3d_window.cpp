@@ -6,6 +6,7 @@
 #include "model/failure.h"
 #include "model/number_text.h"
 #include "ui/scene_view.h"
+#include "ui/window_habits.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@ View3dWindow::View3dWindow(const WorkDocument& work, QWidget& owner)
     createControls();
     layoutControls();
     connectControls();
+    closeOnEsc(*this);
 }
 
 void View3dWindow::createControls() {
@@ -62,7 +64,7 @@ void View3dWindow::layoutControls() {
     layout->addLayout(buttons);
     layout->addWidget(view, 1);
     layout->addWidget(status);
-    resize(1000, 680);
+    resize(fittedToScreen(*this, QSize(1000, 680)));
 }
 
 void View3dWindow::connectControls() {

@@ -1,8 +1,12 @@
 // The 3D drawing: project every point, order the segments by depth slices, draw far to near.
 #include "view/draw3d.h"
 
+#include "view/stroke_letters.h"
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace korvex {
 
@@ -89,6 +93,79 @@ void order(const Scene3& scene, SceneDrawBuffers& b) {
                 b.order[b.sliceStart[key(p, b.slice[i])]++] = {static_cast<std::uint32_t>(i), p};
 }
 
+// A direction on the picture; shorter than a pixel, none.
+struct Direction {
+    double x = 0, y = 0;
+    bool none() const { return std::hypot(x, y) < 1; }
+};
+
+// Whether the frame's edges from a corner, `a` and `b`, leave the quarter (sx, sy) round it
+// clear: neither runs into it, nor does the angle between them (under a half turn, as the frame
+// is convex) span it.
+bool quarterClear(Direction a, Direction b, int sx, int sy) {
+    const auto into = [&](Direction d) { return !d.none() && d.x * sx > 0 && d.y * sy > 0; };
+    if (into(a) || into(b))
+        return false;
+    if (a.none() || b.none())
+        return true;
+    const auto cross = [](Direction u, Direction v) { return u.x * v.y - u.y * v.x; };
+    const Direction middle{static_cast<double>(sx), static_cast<double>(sy)};
+    const double turn = cross(a, b);
+    return turn == 0 || cross(a, middle) * turn <= 0 || cross(middle, b) * turn <= 0;
+}
+
+// The quarter round a label's corner its box goes in: away from the frame's edges, the corner's
+// own outward side first; of those, one inside the picture; else the first clear one, moved
+// into the picture. Ties (a frame seen edge on) go away from the scene's centre.
+std::pair<int, int> labelPlace(const SceneDrawBuffers::Projected& at, Direction a, Direction b,
+                               const ScreenPoint& centre, int width, const Raster& raster) {
+    const auto unit = [](Direction d) {
+        const double l = std::hypot(d.x, d.y);
+        return d.none() ? Direction{} : Direction{d.x / l, d.y / l};
+    };
+    const Direction out{-(unit(a).x + unit(b).x), -(unit(a).y + unit(b).y)};
+    const auto sign = [](double v, double tie) { return std::abs(v) > 1e-9 ? v > 0 : tie > 0; };
+    const int sx = sign(out.x, at.x - centre.x) ? 1 : -1;
+    const int sy = sign(out.y, at.y - centre.y) ? 1 : -1;
+    const int gap = 2 * kLetterGap;
+    const int maxLeft = raster.width() - kLetterGap - width;
+    const int maxTop = raster.height() - kLetterGap - kLetterHeight;
+    const auto box = [&](int qx, int qy) {
+        return std::pair{qx > 0 ? at.x + gap : at.x - gap - width,
+                         qy > 0 ? at.y + gap : at.y - gap - kLetterHeight};
+    };
+    const std::pair<int, int> quarters[] = {{sx, sy}, {sx, -sy}, {-sx, sy}, {-sx, -sy}};
+    std::optional<std::pair<int, int>> firstClear;
+    for (const auto& [qx, qy] : quarters) {
+        if (!quarterClear(a, b, qx, qy))
+            continue;
+        const auto [left, top] = box(qx, qy);
+        if (left >= kLetterGap && left <= maxLeft && top >= kLetterGap && top <= maxTop)
+            return {left, top};
+        if (!firstClear)
+            firstClear = {left, top};
+    }
+    const auto [left, top] = firstClear.value_or(box(sx, sy));
+    return {std::clamp(left, kLetterGap, std::max(kLetterGap, maxLeft)),
+            std::clamp(top, kLetterGap, std::max(kLetterGap, maxTop))};
+}
+
+void drawLabels(Raster& raster, const Scene3& scene, const Projector& projector) {
+    const ScreenPoint centre = projector.project(scene.box.centre());
+    for (const SceneLabel& label : scene.labels) {
+        const ScreenPoint at = projector.project(label.at);
+        const ScreenPoint n0 = projector.project(label.neighbours[0]);
+        const ScreenPoint n1 = projector.project(label.neighbours[1]);
+        if (!std::isfinite(at.depth) || !std::isfinite(n0.depth) || !std::isfinite(n1.depth) ||
+            !std::isfinite(centre.depth))
+            continue;
+        const auto [left, top] =
+            labelPlace(toPixel(at), {n0.x - at.x, n0.y - at.y}, {n1.x - at.x, n1.y - at.y}, centre,
+                       strokeTextWidth(label.text), raster);
+        drawStrokeText(raster, left, top, label.text, label.colour);
+    }
+}
+
 } // namespace
 
 Colour fadedColour(Colour colour, double fade) {
@@ -115,6 +192,7 @@ void drawScene(Raster& raster, const Scene3& scene, const Camera& camera, SceneD
         raster.moveTo(a.x, a.y);
         raster.lineTo(b.x, b.y);
     }
+    drawLabels(raster, scene, projector);
     for (const Polyline3& line : overlay) {
         raster.setPenColour(line.colour);
         for (std::size_t i = 0; i + 1 < line.points.size(); ++i) {

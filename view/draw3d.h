@@ -42,7 +42,8 @@ struct SceneDrawBuffers {
 };
 
 // Clears the raster to white and draws the scene as the camera sees it, fitted to the raster,
-// then the overlay (the wire of the moment) over everything in its own colours. The same scene
+// its labels over the lines, just outside the points they label and within the picture, then
+// the overlay (the wire of the moment) over everything in its own colours. The same scene
 // and camera give the same picture on every machine.
 void drawScene(Raster& raster, const Scene3& scene, const Camera& camera, SceneDrawBuffers& buffers,
                std::span<const Polyline3> overlay = {});

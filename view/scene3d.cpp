@@ -84,6 +84,11 @@ void addTravelRectangles(Scene3& scene, const TVertexArray& toolpath, double gTo
             scene,
             {{minX, minY, z}, {maxX, minY, z}, {maxX, maxY, z}, {minX, maxY, z}, {minX, minY, z}},
             kTravelColour, SceneLayer::Travel);
+    // Opposite corners: where the view shows the two planes over each other, the labels part.
+    scene.labels.push_back(
+        {{minX, minY, gTower}, {{{maxX, minY, gTower}, {minX, maxY, gTower}}}, "G", kGPathColour});
+    scene.labels.push_back(
+        {{maxX, minY, 0}, {{{minX, minY, 0}, {maxX, maxY, 0}}}, "D", kDPathColour});
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "view/palette.h"
 #include "view/raster.h"
 
+#include <array>
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace korvex {
@@ -37,9 +39,19 @@ struct Polyline3 {
     SceneLayer layer = SceneLayer::ToolpathD;
 };
 
+// A few letters written beside a corner of a frame (a convex outline), outside the frame as the
+// picture shows it, so that they stay clear of what the frame holds.
+struct SceneLabel {
+    Point3 at;
+    std::array<Point3, 2> neighbours; // the frame's corners either side of `at`
+    std::string_view text;            // stroke letters (view/stroke_letters.h)
+    Colour colour;
+};
+
 struct Scene3 {
     std::vector<Polyline3> polylines;
-    Box3 box; // of every point, what the camera fits to the picture
+    std::vector<SceneLabel> labels; // over the lines, not in the box
+    Box3 box;                       // of every point, what the camera fits to the picture
 };
 
 // The ribbon shows this many wires at most, spread evenly over the steps: enough to read the
@@ -58,7 +70,9 @@ void addBoxEdges(Scene3& scene, const Box3& box, Colour colour, SceneLayer layer
 
 // The toolpath's G path in the G tower plane (green), its D path in the D tower plane (black),
 // the ribbon of wires between them, and both planes' travel rectangles: the extent both tower
-// paths cover, with a margin, so the planes read as planes whatever the machine.
+// paths cover, with a margin, so the planes read as planes whatever the machine. Each rectangle
+// is labelled with its tower's name at its low corner away from the other tower's label (G at
+// the low x, D at the high x), in its path's colour.
 // With `heatOn` (one an entry of the toolpath: whether the heat was on over the step that ends
 // there), the stretches moved with the heat off are drawn again over both paths in their own
 // colour, as a program read from a file has them.
