@@ -289,7 +289,8 @@ constexpr OptionEntry kJobOptions[] = {
     {.name = "--each-side",
      .label = "--each-side",
      .help = "two programs, OUT-left and OUT-right: the job with its panels'\n"
-             "left halves, and its mirror image, the towers exchanged"},
+             "left halves, and its mirror image, the towers exchanged; a\n"
+             "job whose block holds one side at a time gets them unasked"},
     {.name = "--new",
      .values = "wing|shape",
      .completes = choice(kJobKinds),
