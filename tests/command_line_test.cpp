@@ -63,6 +63,11 @@ class CommandLineTest : public QObject {
             std::function<void()> check;
         };
         QString dialogKind;
+        QTemporaryDir dir;
+        const QString unnamedJob = dir.filePath("wing panel");
+        const QString unnamedCut = dir.filePath("cut");
+        QVERIFY(QFile::copy(example("wing_panel.toml"), unnamedJob));
+        QVERIFY(QFile::copy(data("example.cut"), unnamedCut));
         const Case cases[] = {
             {"job",
              {example("wing_panel.toml")},
@@ -85,6 +90,20 @@ class CommandLineTest : public QObject {
                  QCOMPARE(form->windowTitle(), data("example.cut"));
                  QCOMPARE(form->OpenDialog1.fileName, data("example.cut"));
              }},
+            // Named without an extension, as the desktop still knows them by their first line.
+            {"job with no extension",
+             {unnamedJob},
+             [&] {
+                 dialogs->modal = [&](QDialog& d) {
+                     dialogKind = qobject_cast<JobDialog*>(&d) ? "job" : "other";
+                     return false;
+                 };
+             },
+             [&] { QCOMPARE(dialogKind, QString("job")); }},
+            {"cut file with no extension",
+             {unnamedCut},
+             [] {},
+             [&] { QCOMPARE(form->Vertex.size(), std::size_t{3}); }},
             {"program",
              {example("wing.ngc")},
              [&] { dialogs->machines = {QString("linuxcnc")}; },

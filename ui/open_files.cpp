@@ -1,6 +1,7 @@
 // The files named on the command line, each opened as the File menu opens its kind.
 #include "ui/Unit1.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -10,9 +11,22 @@ namespace {
 
 enum class FileKind { Job, CutFile, Profile, Program, Unknown };
 
+// A file whose name says nothing, known as the desktop knows it by type: by its first line.
+FileKind kindByContent(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileKind::Unknown;
+    const QByteArray start = file.read(64);
+    if (start.startsWith("# Korvex job"))
+        return FileKind::Job;
+    if (start.startsWith("T:") && start.indexOf(" XG:") > 2)
+        return FileKind::CutFile;
+    return FileKind::Unknown;
+}
+
 // By the last extension, in any case, as the File menu's filters name them: .toml a job
 // (NAME.korvex.toml too), .cut a cut file, .dxf and .dat a profile, .ngc .nc .gcode .tap .txt a
-// program.
+// program; a file with none of them by its first line.
 FileKind fileKindOf(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("toml"))
@@ -26,7 +40,7 @@ FileKind fileKindOf(const QString& path) {
                                          QStringLiteral("txt")};
     if (programs.contains(suffix))
         return FileKind::Program;
-    return FileKind::Unknown;
+    return kindByContent(path);
 }
 
 QString unknownFileKindText(const QString& path) {
