@@ -204,7 +204,7 @@ std::string zshQuoted(std::string_view text) {
     return out;
 }
 
-// A text in an _arguments specification, where brackets and colons have meanings of their own.
+// A text in an _arguments entry, where brackets and colons have meanings of their own.
 std::string zshEscaped(std::string_view text) {
     std::string out;
     for (const char c : text) {
@@ -235,18 +235,18 @@ std::string zshAction(const ValueCompletion& completes, std::span<const std::str
 
 // "--project[XD position…]:XD_POS: :XG_POS: :AXIS_POS: ", the values' names each a message.
 std::string zshOptionSpec(const OptionEntry& option, std::span<const std::string> machines) {
-    std::string spec = option.repeatable ? "*" : "";
-    spec += option.name;
+    std::string entry = option.repeatable ? "*" : "";
+    entry += option.name;
     if (!option.help.empty())
-        spec += "[" + zshEscaped(oneLine(option.help)) + "]";
+        entry += "[" + zshEscaped(oneLine(option.help)) + "]";
     std::string_view values = option.values;
     while (!values.empty()) {
         const std::size_t space = values.find(' ');
-        spec +=
+        entry +=
             ":" + zshEscaped(values.substr(0, space)) + ":" + zshAction(option.completes, machines);
         values = space == std::string_view::npos ? std::string_view() : values.substr(space + 1);
     }
-    return "'" + zshQuoted(spec) + "'";
+    return "'" + zshQuoted(entry) + "'";
 }
 
 std::string zshCommand(const CommandEntry& command, std::span<const std::string> machines) {
