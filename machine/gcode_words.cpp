@@ -50,6 +50,44 @@ std::string gcodeCodeText(char letter, int tenths) {
     return t;
 }
 
+std::optional<std::string> stillMCode(int m) {
+    switch (m) {
+    case 0:
+    case 10:
+        return "a pause (" + gcodeCodeText('M', m) + ")";
+    case 20:
+    case 300:
+        return "the program's end (" + gcodeCodeText('M', m) + ")";
+    case 60:
+        return "a tool change (M6)";
+    case 70:
+    case 80:
+    case 90:
+        return "coolant (" + gcodeCodeText('M', m) + ")";
+    case 170:
+    case 180:
+    case 840:
+        return "motors on or off (" + gcodeCodeText('M', m) + ")";
+    case 1060:
+    case 1070:
+        return "a fan (" + gcodeCodeText('M', m) + ")";
+    case 820:
+    case 830:
+        return "the extruder's mode (" + gcodeCodeText('M', m) + ")";
+    case 1140:
+        return "a position report (M114)";
+    case 1540:
+        return "position reports (M154)";
+    case 1170:
+    case 1180:
+        return "a message (" + gcodeCodeText('M', m) + ")";
+    case 4000:
+        return "a wait for the moves (M400)";
+    default:
+        return std::nullopt;
+    }
+}
+
 std::string_view withoutChecksum(std::string_view text) {
     return text.substr(0, std::min(text.size(), text.find('*')));
 }

@@ -24,6 +24,12 @@ int gcodeCode(double value);
 // The code's text as written: "M3", "G38.2".
 std::string gcodeCodeText(char letter, int tenths);
 
+// What an M code that never moves the wire does, as a report names it ("a pause (M0)"): stops,
+// the program's end, tool changes, coolant, motors, fans, the extruder's mode, reports, messages
+// and waits. The heat codes (M3, M4, M5) are none of them: each reader takes those itself.
+// nullopt for any other code.
+std::optional<std::string> stillMCode(int mCodeTenths);
+
 // A line without its Marlin checksum ("*71"), which frames the line and is none of its words.
 std::string_view withoutChecksum(std::string_view text);
 

@@ -122,32 +122,10 @@ std::optional<std::string> unfollowableG(int g) {
     return "an unknown G code (" + gcodeCodeText('G', g) + ")";
 }
 
-// M codes that never move the wire: stops, the program's end, heat and coolant, fans, grbl's and
-// Marlin's waits, reports and messages.
+// M codes the path follows past: the heat, and every code that moves nothing, but a tool
+// change, which may take the machine to its tool-change position.
 bool harmlessM(int m) {
-    switch (m) {
-    case 0:
-    case 10:
-    case 20:
-    case 30:
-    case 40:
-    case 50:
-    case 70:
-    case 80:
-    case 90:
-    case 170:
-    case 300:
-    case 1060:
-    case 1070:
-    case 1140:
-    case 1170:
-    case 1180:
-    case 1540:
-    case 4000:
-        return true;
-    default:
-        return false;
-    }
+    return m == 30 || m == 40 || m == 50 || (m != 60 && stillMCode(m).has_value());
 }
 
 class PathReader {

@@ -67,43 +67,6 @@ std::string refusedG(int g) {
     return "the code " + gcodeCodeText('G', g) + " cannot be read";
 }
 
-// Why an M code moves nothing, or nothing for one that may.
-std::optional<std::string> passedM(int m) {
-    switch (m) {
-    case 0:
-    case 10:
-        return "a pause (" + gcodeCodeText('M', m) + ")";
-    case 20:
-    case 300:
-        return "the program's end (" + gcodeCodeText('M', m) + ")";
-    case 60:
-        return "a tool change (M6)";
-    case 70:
-    case 80:
-    case 90:
-        return "coolant (" + gcodeCodeText('M', m) + ")";
-    case 170:
-    case 180:
-    case 840:
-        return "motors on or off (" + gcodeCodeText('M', m) + ")";
-    case 1060:
-    case 1070:
-        return "a fan (" + gcodeCodeText('M', m) + ")";
-    case 820:
-    case 830:
-        return "the extruder's mode (" + gcodeCodeText('M', m) + ")";
-    case 1140:
-        return "a position report (M114)";
-    case 1170:
-    case 1180:
-        return "a message (" + gcodeCodeText('M', m) + ")";
-    case 4000:
-        return "a wait for the moves (M400)";
-    default:
-        return std::nullopt;
-    }
-}
-
 class Reader {
   public:
     Reader(const MachineProfile& p, ReadProgram& out)
@@ -240,7 +203,7 @@ class Reader {
                 switchedOn_ = true;
             else if (m == heatOffCode_ || m == 50)
                 switchedOn_ = false;
-            else if (const auto why = passedM(m)) {
+            else if (const auto why = stillMCode(m)) {
                 pass(*why);
                 if (m == 20 || m == 300)
                     ended();

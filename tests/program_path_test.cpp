@@ -254,7 +254,7 @@ TEST(ProgramPath, MarksLinesAResumeCannotFollow) {
     }
     // Lines it follows are not marked.
     for (const char* line : {"G17 G21 G40 G49 G54 G61 G64 G80 G90 G94", "M3 S100", "M5", "M8", "M9",
-                             "M0", "M400", "M2"}) {
+                             "M0", "M400", "M84", "M154 S1", "M2"}) {
         SCOPED_TRACE(line);
         const std::vector<ProgramLine> program = programLines(line, p);
         EXPECT_EQ(programPath(program, p).front().unfollowable, "");

@@ -278,13 +278,12 @@ TEST(ReadProgram, refusals_name_the_line_and_its_text) {
 }
 
 TEST(ReadProgram, codes_that_move_nothing_are_passed_by_and_counted) {
-    const ReadProgram r =
-        readProgram("T1 M6\nM8\nG94 F600\nG1 X1\nM0\nM30\n", "p.ngc", builtInMachine("linuxcnc"));
-    const std::vector<ProgramNote> want{{1, "T1 M6", "a tool change (M6)"},
-                                        {1, "T1 M6", "a tool change (T)"},
-                                        {2, "M8", "coolant (M8)"},
-                                        {5, "M0", "a pause (M0)"},
-                                        {6, "M30", "the program's end (M30)"}};
+    const ReadProgram r = readProgram("T1 M6\nM8\nG94 F600\nG1 X1\nM154 S1\nM0\nM30\n", "p.ngc",
+                                      builtInMachine("linuxcnc"));
+    const std::vector<ProgramNote> want{
+        {1, "T1 M6", "a tool change (M6)"}, {1, "T1 M6", "a tool change (T)"},
+        {2, "M8", "coolant (M8)"},          {5, "M154 S1", "position reports (M154)"},
+        {6, "M0", "a pause (M0)"},          {7, "M30", "the program's end (M30)"}};
     EXPECT_EQ(r.passedBy, want);
     EXPECT_EQ(r.toolpath.size(), 2u);
 }
